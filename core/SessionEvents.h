@@ -1,0 +1,27 @@
+#pragma once
+
+class CRouterInfo;
+
+// What the session thread tells the main window. Every operation only posts and never waits.
+class ISessionEvents
+{
+public:
+    enum Code
+    {
+        CodeSessionCleared = 0,
+        CodeHistoryEvent = 1,
+        CodeReadings = 2,
+        CodeFailure = 3,
+        CodeThreadEnded = 4,
+    };
+
+    virtual void OnSessionCleared() = 0;
+    // The receiver gets (and deletes) a heap copy of the record.
+    virtual void OnHistoryEvent(const CRouterInfo& info) = 0;
+    virtual void OnReadings(const CRouterInfo& info) = 0;
+    virtual void OnFailure(int exitCode) = 0;
+    virtual void OnThreadEnded(int exitCode) = 0;
+
+protected:
+    ~ISessionEvents() = default;
+};

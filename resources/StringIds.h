@@ -1,0 +1,128 @@
+#pragma once
+
+// Numbers of the program's string-table texts. The numbers are part of the program's
+// identity: settings keys, history labels and messages are addressed by them.
+namespace strings {
+
+// Model names (the order of the model list lives in the model registry).
+constexpr unsigned IDS_MODEL_AAM6000EV = 105;
+constexpr unsigned IDS_MODEL_SAR703 = 106;
+constexpr unsigned IDS_MODEL_SAR705 = 187;
+constexpr unsigned IDS_MODEL_SAR715 = 188;
+constexpr unsigned IDS_MODEL_AAM6000BI = 189;
+constexpr unsigned IDS_MODEL_AAM6000VI = 190;
+constexpr unsigned IDS_MODEL_SAR110 = 193;
+constexpr unsigned IDS_MODEL_SAR715_PW = 199;
+constexpr unsigned IDS_MODEL_EN5861 = 200;
+constexpr unsigned IDS_MODEL_SAR715_PV = 201;
+constexpr unsigned IDS_MODEL_SAR715_PV_W = 202;
+constexpr unsigned IDS_MODEL_SAR130 = 204;
+constexpr unsigned IDS_MODEL_DM602 = 205;
+
+// Settings file: base name, sections and keys.
+constexpr unsigned IDS_SETTINGS_FILE = 107;
+constexpr unsigned IDS_SECTION_HEADER = 108;
+constexpr unsigned IDS_KEY_FILE_FORMAT_VERSION = 109;
+constexpr unsigned IDS_SECTION_ROUTER = 110;
+constexpr unsigned IDS_KEY_MODEL = 111;
+constexpr unsigned IDS_KEY_ADDRESS = 112;
+constexpr unsigned IDS_KEY_PASSWORD = 113;
+constexpr unsigned IDS_KEY_USERNAME = 114;
+constexpr unsigned IDS_SECTION_CONFIGURATION = 115;
+constexpr unsigned IDS_KEY_TIMER_INTERVAL = 116;
+constexpr unsigned IDS_SECTION_OPTIONS = 117;
+constexpr unsigned IDS_KEY_MAINTAIN_HISTORY = 118;
+constexpr unsigned IDS_KEY_ROUTER_RESTART = 119;
+constexpr unsigned IDS_KEY_MEGABYTE_LIMIT = 120;
+constexpr unsigned IDS_KEY_AUTO_LOAD = 154;
+constexpr unsigned IDS_KEY_SHOW_TRAY_ICON = 157;
+constexpr unsigned IDS_KEY_ALWAYS_ON_TOP = 185;
+constexpr unsigned IDS_KEY_ROUTER_RESTART_HOUR = 195;
+constexpr unsigned IDS_KEY_ROUTER_RESTART_MEGABYTE = 196;
+constexpr unsigned IDS_KEY_HOUR_LIMIT = 197;
+constexpr unsigned IDS_KEY_SHOW_KILOBITS = 198;
+
+// Settings window messages.
+constexpr unsigned IDS_INCOMPLETE_SETTINGS = 121;
+constexpr unsigned IDS_RANGE_SECONDS = 122;
+constexpr unsigned IDS_RANGE_MEGABYTES = 123;
+constexpr unsigned IDS_RANGE_HOURS = 194;
+
+// History file and its labels.
+constexpr unsigned IDS_HISTORY_FILE = 124;
+constexpr unsigned IDS_HISTORY_ESTABLISHED = 125;
+constexpr unsigned IDS_HISTORY_SESSION_DURATION = 126;
+constexpr unsigned IDS_HISTORY_DATA_TRANSFERRED = 127;
+constexpr unsigned IDS_HISTORY_AVERAGE_SPEED = 128;
+constexpr unsigned IDS_HISTORY_DOWNSTREAM = 130;
+constexpr unsigned IDS_HISTORY_UPSTREAM = 131;
+constexpr unsigned IDS_HISTORY_STATS_DURATION = 203;
+
+// Connection events recorded in the history.
+constexpr unsigned IDS_CONNECTION_CLOSED = 129;
+constexpr unsigned IDS_APPLICATION_CLOSED = 155;
+constexpr unsigned IDS_CONNECTION_LOST = 156;
+constexpr unsigned IDS_APPLICATION_DISCONNECTED = 181;
+
+// Unit and state words of the reading texts.
+constexpr unsigned IDS_UNIT_KBYTES_PER_SEC = 132;
+constexpr unsigned IDS_UNIT_KBPS = 133;
+constexpr unsigned IDS_UNIT_MB = 134;
+constexpr unsigned IDS_UNIT_DAYS = 135;
+constexpr unsigned IDS_UNIT_HOURS = 136;
+constexpr unsigned IDS_UNIT_MINUTES = 137;
+constexpr unsigned IDS_UNIT_SECONDS = 138;
+constexpr unsigned IDS_STATUS_CONNECTED = 139;
+constexpr unsigned IDS_STATUS_DISCONNECTED = 140;
+
+// Errors shown by the main window.
+constexpr unsigned IDS_ERR_RESET_ACTIVITY = 141;
+constexpr unsigned IDS_ERR_RESTART_ROUTER = 142;
+constexpr unsigned IDS_ERR_HISTORY = 143;
+constexpr unsigned IDS_ERR_RECONNECT = 144;
+constexpr unsigned IDS_ERR_UPDATE_INFO = 145;
+constexpr unsigned IDS_QUESTION_LOAD_RETRY = 146;
+constexpr unsigned IDS_ERR_LOGIN = 147;
+constexpr unsigned IDS_ERR_CONNECT = 148;
+constexpr unsigned IDS_ERR_INIT_CONNECTION = 149;
+constexpr unsigned IDS_ERR_RETRIEVE_INFO = 150;
+constexpr unsigned IDS_ERR_START_MONITORING = 151;
+constexpr unsigned IDS_ERR_INIT_INFO = 152;
+constexpr unsigned IDS_ERR_CONNECTION_RESET = 153;
+constexpr unsigned IDS_ERR_COPY_ALL = 177;
+constexpr unsigned IDS_ERR_ABOUT = 180;
+constexpr unsigned IDS_ERR_APPLY_SETTINGS = 182;
+constexpr unsigned IDS_ERR_DISCONNECT = 183;
+constexpr unsigned IDS_ERR_SETTINGS_WINDOW = 184;
+constexpr unsigned IDS_ERR_COPY_FIELD = 186;
+
+// Clipboard report.
+constexpr unsigned IDS_CLIP_TITLE = 158;
+constexpr unsigned IDS_CLIP_UNDERLINE = 159;
+constexpr unsigned IDS_CLIP_CONNECTION_INFO = 160;
+constexpr unsigned IDS_CLIP_STATUS = 161;
+constexpr unsigned IDS_CLIP_ADDRESS = 162;
+constexpr unsigned IDS_CLIP_DURATION = 163;
+constexpr unsigned IDS_CLIP_UTILISATION_INFO = 164;
+constexpr unsigned IDS_CLIP_NETWORK = 165;
+constexpr unsigned IDS_CLIP_PROCESSOR = 166;
+constexpr unsigned IDS_CLIP_ACTIVITY_INFO = 167;
+constexpr unsigned IDS_CLIP_CONNECTION_RATE = 169;
+constexpr unsigned IDS_CLIP_DATA_TRANSFERRED = 170;
+constexpr unsigned IDS_CLIP_AVERAGE_SPEED = 171;
+constexpr unsigned IDS_CLIP_CURRENT_SPEED = 172;
+constexpr unsigned IDS_CLIP_MINIMUM_SPEED = 173;
+constexpr unsigned IDS_CLIP_MAXIMUM_SPEED = 174;
+constexpr unsigned IDS_CLIP_DOWNSTREAM = 175;
+constexpr unsigned IDS_CLIP_UPSTREAM = 176;
+constexpr unsigned IDS_CLIP_UPTIME = 191;
+constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
+
+// Tray tip.
+constexpr unsigned IDS_TIP_RECEIVED = 178;
+constexpr unsigned IDS_TIP_SENT = 179;
+
+// The application's title.
+constexpr unsigned IDS_APP_TITLE = 57344;
+
+} // namespace strings

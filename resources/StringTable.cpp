@@ -1,0 +1,180 @@
+#include "resources/StringTable.h"
+
+#include "resources/ResourceException.h"
+#include "resources/StringIds.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <mutex>
+#include <set>
+
+namespace {
+
+struct SEntry
+{
+    unsigned id;
+    const char* text;
+};
+
+using namespace strings;
+
+// Kept sorted by id; a unit test checks the order and that no id appears twice.
+constexpr SEntry kTable[] = {
+    {IDS_MODEL_AAM6000EV, "ASUS AAM6000EV"},
+    {IDS_MODEL_SAR703, "SAR703"},
+    {IDS_SETTINGS_FILE, "Corvalink"},
+    {IDS_SECTION_HEADER, "Corvalink"},
+    {IDS_KEY_FILE_FORMAT_VERSION, "FileFormatVersion"},
+    {IDS_SECTION_ROUTER, "Router Information"},
+    {IDS_KEY_MODEL, "Model"},
+    {IDS_KEY_ADDRESS, "Address"},
+    {IDS_KEY_PASSWORD, "Password"},
+    {IDS_KEY_USERNAME, "Username"},
+    {IDS_SECTION_CONFIGURATION, "Configuration"},
+    {IDS_KEY_TIMER_INTERVAL, "CorvalinkTimerInterval"},
+    {IDS_SECTION_OPTIONS, "Options"},
+    {IDS_KEY_MAINTAIN_HISTORY, "MaintainHistory"},
+    {IDS_KEY_ROUTER_RESTART, "RouterRestart"},
+    {IDS_KEY_MEGABYTE_LIMIT, "MegabyteLimit"},
+    {IDS_INCOMPLETE_SETTINGS, "Incomplete settings."},
+    {IDS_RANGE_SECONDS, "Update Connection Information Every X Second(s):\n\nPlease choose a value "
+                        "between %d and %d second(s)."},
+    {IDS_RANGE_MEGABYTES, "Restart Router After X Megabyte(s):\n\nPlease choose a value between %d "
+                          "and %d megabyte(s)."},
+    {IDS_HISTORY_FILE, "History.log"},
+    {IDS_HISTORY_ESTABLISHED, "Connection Established"},
+    {IDS_HISTORY_SESSION_DURATION, "Session Duration:   "},
+    {IDS_HISTORY_DATA_TRANSFERRED, "Data Transferred:   "},
+    {IDS_HISTORY_AVERAGE_SPEED, "Average Speed:      "},
+    {IDS_CONNECTION_CLOSED, "Connection Closed"},
+    {IDS_HISTORY_DOWNSTREAM, "Downstream"},
+    {IDS_HISTORY_UPSTREAM, "Upstream"},
+    {IDS_UNIT_KBYTES_PER_SEC, "KB/s"},
+    {IDS_UNIT_KBPS, "Kbps"},
+    {IDS_UNIT_MB, "MB"},
+    {IDS_UNIT_DAYS, "day(s)"},
+    {IDS_UNIT_HOURS, "hr(s)"},
+    {IDS_UNIT_MINUTES, "min(s)"},
+    {IDS_UNIT_SECONDS, "sec(s)"},
+    {IDS_STATUS_CONNECTED, "Connected"},
+    {IDS_STATUS_DISCONNECTED, "Disconnected"},
+    {IDS_ERR_RESET_ACTIVITY, "Resetting the activity failed."},
+    {IDS_ERR_RESTART_ROUTER, "Restarting the router failed."},
+    {IDS_ERR_HISTORY, "Maintaining the internet connection history failed."},
+    {IDS_ERR_RECONNECT, "Restarting the router monitoring failed."},
+    {IDS_ERR_UPDATE_INFO, "Updating the router information failed."},
+    {IDS_QUESTION_LOAD_RETRY, "Loading Corvalink failed.  Retry?"},
+    {IDS_ERR_LOGIN, "Invalid username/password."},
+    {IDS_ERR_CONNECT, "Connecting to the router failed."},
+    {IDS_ERR_INIT_CONNECTION, "Initialising the connection to the router failed."},
+    {IDS_ERR_RETRIEVE_INFO, "Retrieving the router information failed."},
+    {IDS_ERR_START_MONITORING, "Starting the router monitoring failed."},
+    {IDS_ERR_INIT_INFO, "Initialising the router information failed."},
+    {IDS_ERR_CONNECTION_RESET, "Connection reset by peer."},
+    {IDS_KEY_AUTO_LOAD, "AutoLoad"},
+    {IDS_APPLICATION_CLOSED, "Application Closed"},
+    {IDS_CONNECTION_LOST, "Connection Lost"},
+    {IDS_KEY_SHOW_TRAY_ICON, "ShowSystemTrayIcon"},
+    {IDS_CLIP_TITLE, "Corvalink"},
+    {IDS_CLIP_UNDERLINE, "========="},
+    {IDS_CLIP_CONNECTION_INFO, "Connection Information"},
+    {IDS_CLIP_STATUS, "Status"},
+    {IDS_CLIP_ADDRESS, "Address"},
+    {IDS_CLIP_DURATION, "Duration"},
+    {IDS_CLIP_UTILISATION_INFO, "Utilisation Information"},
+    {IDS_CLIP_NETWORK, "Network"},
+    {IDS_CLIP_PROCESSOR, "Processor"},
+    {IDS_CLIP_ACTIVITY_INFO, "Activity Information"},
+    {IDS_CLIP_CONNECTION_RATE, "Connection Rate"},
+    {IDS_CLIP_DATA_TRANSFERRED, "Data Transferred"},
+    {IDS_CLIP_AVERAGE_SPEED, "Average Speed"},
+    {IDS_CLIP_CURRENT_SPEED, "Current Speed"},
+    {IDS_CLIP_MINIMUM_SPEED, "Minimum Speed"},
+    {IDS_CLIP_MAXIMUM_SPEED, "Maximum Speed"},
+    {IDS_CLIP_DOWNSTREAM, "Downstream"},
+    {IDS_CLIP_UPSTREAM, "Upstream"},
+    {IDS_ERR_COPY_ALL, "Copying all of the router information failed."},
+    {IDS_TIP_RECEIVED, "Received"},
+    {IDS_TIP_SENT, "Sent"},
+    {IDS_ERR_ABOUT, "Displaying the about window failed."},
+    {IDS_APPLICATION_DISCONNECTED, "Application Disconnected"},
+    {IDS_ERR_APPLY_SETTINGS, "Updating the settings failed."},
+    {IDS_ERR_DISCONNECT, "Disconnecting from the router failed."},
+    {IDS_ERR_SETTINGS_WINDOW, "Displaying the settings window failed."},
+    {IDS_KEY_ALWAYS_ON_TOP, "AlwaysOnTop"},
+    {IDS_ERR_COPY_FIELD, "Copying the router field failed."},
+    {IDS_MODEL_SAR705, "SAR705"},
+    {IDS_MODEL_SAR715, "SAR715"},
+    {IDS_MODEL_AAM6000BI, "ASUS AAM6000BI"},
+    {IDS_MODEL_AAM6000VI, "ASUS AAM6000VI"},
+    {IDS_CLIP_UPTIME, "Uptime"},
+    {IDS_CLIP_SYSTEM_INFO, "System Information"},
+    {IDS_MODEL_SAR110, "SAR110"},
+    {IDS_RANGE_HOURS, "Restart Router After X Hour(s):\n\nPlease choose a value between %d and %d "
+                      "hour(s)."},
+    {IDS_KEY_ROUTER_RESTART_HOUR, "RouterRestartHour"},
+    {IDS_KEY_ROUTER_RESTART_MEGABYTE, "RouterRestartMegabyte"},
+    {IDS_KEY_HOUR_LIMIT, "HourLimit"},
+    {IDS_KEY_SHOW_KILOBITS, "ShowKilobitsPerSecond"},
+    {IDS_MODEL_SAR715_PW, "SAR715-PW"},
+    {IDS_MODEL_EN5861, "Efficient Networks 5861"},
+    {IDS_MODEL_SAR715_PV, "SAR715-PV"},
+    {IDS_MODEL_SAR715_PV_W, "SAR715-PV-W"},
+    {IDS_HISTORY_STATS_DURATION, "Stats Duration:     "},
+    {IDS_MODEL_SAR130, "SAR130"},
+    {IDS_MODEL_DM602, "NetGear DM602"},
+    {IDS_APP_TITLE, "Corvalink"},
+};
+
+static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),
+                             [](const SEntry& a, const SEntry& b) { return a.id < b.id; }),
+              "the string table must stay sorted by id");
+
+// Texts that a test has made missing. Looked at only while some are set.
+std::mutex missingLock;
+std::multiset<unsigned> missing;
+std::atomic<bool> anyMissing{false};
+
+bool IsMissing(unsigned id)
+{
+    if (!anyMissing.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> guard(missingLock);
+    return missing.count(id) != 0;
+}
+
+} // namespace
+
+bool CStringTable::Load(unsigned id, std::string& text)
+{
+    text.clear();
+    const auto* entry = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                                         [](const SEntry& e, unsigned key) { return e.id < key; });
+    if (entry == std::end(kTable) || entry->id != id || IsMissing(id))
+        return false;
+    text = entry->text;
+    return true;
+}
+
+std::string CStringTable::Get(unsigned id)
+{
+    std::string text;
+    if (!Load(id, text))
+        throw CResourceException("string-table text missing");
+    return text;
+}
+
+CStringTable::CScopedMissing::CScopedMissing(unsigned missingId) : id(missingId)
+{
+    std::lock_guard<std::mutex> guard(missingLock);
+    missing.insert(id);
+    anyMissing.store(true, std::memory_order_release);
+}
+
+CStringTable::CScopedMissing::~CScopedMissing()
+{
+    std::lock_guard<std::mutex> guard(missingLock);
+    missing.erase(missing.find(id));
+    anyMissing.store(!missing.empty(), std::memory_order_release);
+}
