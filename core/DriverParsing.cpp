@@ -1,1 +1,181 @@
-// placeholder: replaced by the real implementation
+// The response-parsing helpers of CRouterDriver: values cut out of labelled lines and numbers,
+// clock durations and worded durations read from them.
+#include "core/RouterDriver.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kSecondsPerMinute = 60;
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A duration that does not fit the int it is returned in is as unusable as a malformed one.
+int ToSeconds(std::int64_t total)
+{
+    return total > std::numeric_limits<int>::max() ? -1 : static_cast<int>(total);
+}
+
+// Reads clock groups from the end of a text towards its start.
+class CBackwardScanner
+{
+public:
+    explicit CBackwardScanner(const std::string& scanned)
+        : text(scanned), i(static_cast<std::int64_t>(scanned.size()) - 1)
+    {
+    }
+
+    // Steps left over non-digits; false when the start of the text is passed.
+    bool SkipSeparators()
+    {
+        while (i >= 0 && !IsDigit(text[static_cast<std::size_t>(i)]))
+            --i;
+        return i >= 0;
+    }
+
+    // Collects the run of digits ending at the current byte.
+    int CollectGroup()
+    {
+        const std::int64_t end = i;
+        while (i >= 0 && IsDigit(text[static_cast<std::size_t>(i)]))
+            --i;
+        return CRouterDriver::ParseNumber(
+            text.substr(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(end - i)));
+    }
+
+    bool ReachedStart() const { return i < 0; }
+
+private:
+    const std::string& text;
+    std::int64_t i;
+};
+
+} // namespace
+
+bool CRouterDriver::ExtractField(std::string text, std::string& value,
+                                 const std::string& startLabel, const std::string& endLabel)
+{
+    value.clear();
+    const std::size_t start = text.find(startLabel);
+    if (start == std::string::npos)
+        return false;
+    text.erase(0, start + startLabel.size());
+    const std::size_t end = text.find(endLabel);
+    if (end == std::string::npos || end == 0)
+        return false;
+    text.erase(end);
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return false;
+    const std::size_t last = text.find_last_not_of(kWhiteSpace);
+    value = text.substr(first, last - first + 1);
+    return true;
+}
+
+int CRouterDriver::ParseNumber(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return -1;
+    }
+    return static_cast<int>(value);
+}
+
+int CRouterDriver::ParseClockDuration(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    CBackwardScanner scan(text);
+    std::int64_t total = 0;
+
+    // Seconds and minutes must each leave another group before them.
+    const std::int64_t units[] = {1, kSecondsPerMinute};
+    for (std::int64_t unit : units) {
+        if (!scan.SkipSeparators())
+            return -1;
+        const int group = scan.CollectGroup();
+        if (group < 0 || scan.ReachedStart())
+            return -1;
+        total += group * unit;
+    }
+
+    if (!scan.SkipSeparators())
+        return -1;
+    const int hours = scan.CollectGroup();
+    if (hours < 0)
+        return -1;
+    total += hours * kSecondsPerHour;
+    if (scan.ReachedStart() || !scan.SkipSeparators())
+        return ToSeconds(total);
+
+    const int days = scan.CollectGroup();
+    if (days < 0)
+        return -1;
+    return ToSeconds(total + days * kSecondsPerDay);
+}
+
+int CRouterDriver::ParseWordDuration(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+
+    struct SUnitPair
+    {
+        const char* word;
+        std::int64_t first;
+        std::int64_t second; // 0: only one number is read
+    };
+    static constexpr SUnitPair kPairs[] = {
+        {"day", kSecondsPerDay, kSecondsPerHour},
+        {"hour", kSecondsPerHour, kSecondsPerMinute},
+        {"minute", kSecondsPerMinute, 1},
+        {"second", 1, 0},
+    };
+    const SUnitPair* pair = nullptr;
+    for (const SUnitPair& candidate : kPairs) {
+        if (text.find(candidate.word) != std::string::npos) {
+            pair = &candidate;
+            break;
+        }
+    }
+    if (pair == nullptr || !IsDigit(text[0]))
+        return -1;
+
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    if (i == text.size())
+        return -1;
+    const int first = ParseNumber(text.substr(0, i));
+    if (first < 0)
+        return -1;
+    if (pair->second == 0)
+        return ToSeconds(first * pair->first);
+
+    while (i < text.size() && !IsDigit(text[i]))
+        ++i;
+    if (i == text.size())
+        return -1;
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    if (i == text.size())
+        return -1;
+    const int second = ParseNumber(text.substr(start, i - start));
+    if (second < 0)
+        return -1;
+    return ToSeconds(first * pair->first + second * pair->second);
+}

@@ -56,13 +56,14 @@ protected:
     bool SendKey(const std::string& key);
     bool Await(std::string& reply, const std::string& prompt);
 
-    CRouterSocket* socket;             // not owned
-    std::string lastNegotiationReply;  // the last option answer sent
-    std::string pending;               // received, kept for the next ReadUntil
+    CRouterSocket* socket;            // not owned
+    std::string lastNegotiationReply; // the last option answer sent
+    std::string pending;              // received, kept for the next ReadUntil
 
 private:
     bool ReceiveAvailable(std::string& reply);
     bool AnswerNegotiation(unsigned char verb, unsigned char option);
 
     SleepFunction sleep;
+    int nestedDrains = 0; // negotiation answers being sent inside one another
 };

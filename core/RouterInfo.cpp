@@ -1,1 +1,239 @@
-// placeholder: replaced by the real implementation
+#include "core/RouterInfo.h"
+
+#include "core/ReadingsListener.h"
+
+#include <limits>
+
+namespace {
+
+constexpr double kUnknownSpeed = -1.0;
+constexpr std::uint8_t kUnknownPercent = 255;
+constexpr std::int64_t kBytesPerMegabyte = 1048576;
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int32_t kBitsPerKilobit = 1024;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits only, into a value no larger than `limit`; -1 otherwise.
+std::int64_t ParseDigits(const std::string& text, std::int64_t limit)
+{
+    if (text.empty())
+        return -1;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return -1;
+        const int digit = c - '0';
+        if (value > (limit - digit) / 10)
+            return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+CRouterInfo::CRouterInfo()
+    : statsDuration(-1), avgDownSpeed(kUnknownSpeed), avgUpSpeed(kUnknownSpeed),
+      connectionDuration(-1), downRate(-1), upRate(-1), connected(false),
+      curDownSpeed(kUnknownSpeed), curUpSpeed(kUnknownSpeed), bytesDown(-1), bytesUp(-1),
+      statusMessage(0), statsValid(false), maxDownSpeed(kUnknownSpeed), maxUpSpeed(kUnknownSpeed),
+      minDownSpeed(kUnknownSpeed), minUpSpeed(kUnknownSpeed), networkLoad(kUnknownPercent),
+      processorLoad(kUnknownPercent), listener(nullptr), uptime(-1)
+{
+}
+
+CRouterInfo::CRouterInfo(const CRouterInfo& other) = default;
+CRouterInfo& CRouterInfo::operator=(const CRouterInfo& other) = default;
+CRouterInfo::~CRouterInfo() = default;
+
+void CRouterInfo::SetListener(IReadingsListener* newListener)
+{
+    listener = newListener;
+}
+
+std::int32_t CRouterInfo::ParseRate(const std::string& text)
+{
+    return static_cast<std::int32_t>(ParseDigits(text, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t CRouterInfo::ParseCounter(const std::string& text)
+{
+    return ParseDigits(text, std::numeric_limits<std::int64_t>::max());
+}
+
+std::uint8_t CRouterInfo::ParsePercent(const std::string& text)
+{
+    if (text.empty())
+        return kUnknownPercent;
+    std::uint8_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return kUnknownPercent;
+        value = static_cast<std::uint8_t>(value * 10 + (c - '0')); // modulo 256 by design
+    }
+    return value;
+}
+
+bool CRouterInfo::UpdateOnline(std::int32_t statsSeconds, std::int32_t connectionSeconds,
+                               const std::string& downRateText, const std::string& upRateText,
+                               const std::string& bytesDownText, const std::string& bytesUpText,
+                               const std::string& ipText, const std::string& networkText,
+                               const std::string& processorText, std::int32_t uptimeSeconds)
+{
+    const std::int32_t down = ParseRate(downRateText);
+    const std::int32_t up = ParseRate(upRateText);
+    const std::int64_t rx = ParseCounter(bytesDownText);
+    const std::int64_t tx = ParseCounter(bytesUpText);
+    std::uint8_t network = kUnknownPercent;
+    std::uint8_t processor = kUnknownPercent;
+    if (!networkText.empty() && !processorText.empty()) {
+        network = ParsePercent(networkText);
+        processor = ParsePercent(processorText);
+        if (network == kUnknownPercent || processor == kUnknownPercent)
+            return false;
+    }
+    if (down == -1 || up == -1 || rx == -1 || tx == -1)
+        return false;
+    // The line rates are kept in bits per second; a kbps figure beyond that range is not a rate.
+    if (down > std::numeric_limits<std::int32_t>::max() / kBitsPerKilobit ||
+        up > std::numeric_limits<std::int32_t>::max() / kBitsPerKilobit)
+        return false;
+
+    if (!connected) {
+        connected = true;
+        if (statsSeconds != 0)
+            SetAverages(rx, tx, statsSeconds);
+    } else if (connectionDuration > connectionSeconds) {
+        // The connection was re-established between two polls.
+        if (listener != nullptr)
+            listener->OnConnectionEnded();
+        ForgetSpeeds();
+        if (statsSeconds != 0) {
+            SetAverages(rx, tx, statsSeconds);
+        } else {
+            avgDownSpeed = kUnknownSpeed;
+            avgUpSpeed = kUnknownSpeed;
+            statusMessage = 0;
+            statsValid = false;
+        }
+    } else if (statsSeconds != 0) {
+        SetAverages(rx, tx, statsSeconds);
+        DeriveCurrentSpeeds(rx, tx, connectionSeconds);
+    }
+
+    statsDuration = statsSeconds;
+    connectionDuration = connectionSeconds;
+    downRate = down * kBitsPerKilobit;
+    upRate = up * kBitsPerKilobit;
+    bytesDown = rx;
+    bytesUp = tx;
+    ipAddress = ipText;
+    uptime = uptimeSeconds;
+    networkLoad = network;
+    processorLoad = processor;
+    if (listener != nullptr)
+        listener->OnReadingsUpdated();
+    return true;
+}
+
+void CRouterInfo::SetAverages(std::int64_t rx, std::int64_t tx, std::int32_t statsSeconds)
+{
+    statusMessage = 0;
+    statsValid = true;
+    avgDownSpeed = static_cast<double>(rx) / statsSeconds;
+    avgUpSpeed = static_cast<double>(tx) / statsSeconds;
+}
+
+void CRouterInfo::DeriveCurrentSpeeds(std::int64_t rx, std::int64_t tx,
+                                      std::int32_t connectionSeconds)
+{
+    const std::int64_t elapsed = static_cast<std::int64_t>(connectionSeconds) - connectionDuration;
+    if (elapsed == 0)
+        return; // two polls within one second of the router's clock
+    // A counter that went backwards gives no speed rather than a negative one.
+    auto speed = [elapsed](std::int64_t now, std::int64_t before) {
+        const double value =
+            (static_cast<double>(now) - static_cast<double>(before)) / static_cast<double>(elapsed);
+        return value < 0.0 ? 0.0 : value;
+    };
+    curDownSpeed = speed(rx, bytesDown);
+    curUpSpeed = speed(tx, bytesUp);
+    if (minDownSpeed == kUnknownSpeed || minDownSpeed > curDownSpeed)
+        minDownSpeed = curDownSpeed;
+    if (minUpSpeed == kUnknownSpeed || minUpSpeed > curUpSpeed)
+        minUpSpeed = curUpSpeed;
+    if (maxDownSpeed == kUnknownSpeed || maxDownSpeed < curDownSpeed)
+        maxDownSpeed = curDownSpeed;
+    if (maxUpSpeed == kUnknownSpeed || maxUpSpeed < curUpSpeed)
+        maxUpSpeed = curUpSpeed;
+}
+
+bool CRouterInfo::UpdateOffline(const std::string& networkText, const std::string& processorText,
+                                std::int32_t uptimeSeconds)
+{
+    std::uint8_t network = kUnknownPercent;
+    std::uint8_t processor = kUnknownPercent;
+    if (!networkText.empty() && !processorText.empty()) {
+        network = ParsePercent(networkText);
+        processor = ParsePercent(processorText);
+        if (network == kUnknownPercent || processor == kUnknownPercent)
+            return false;
+    }
+    if (connected) {
+        if (listener != nullptr)
+            listener->OnConnectionEnded();
+        ForgetConnection();
+    }
+    networkLoad = network;
+    processorLoad = processor;
+    uptime = uptimeSeconds;
+    if (listener != nullptr)
+        listener->OnReadingsUpdated();
+    return true;
+}
+
+void CRouterInfo::ForgetSpeeds()
+{
+    curDownSpeed = curUpSpeed = kUnknownSpeed;
+    minDownSpeed = minUpSpeed = kUnknownSpeed;
+    maxDownSpeed = maxUpSpeed = kUnknownSpeed;
+}
+
+void CRouterInfo::ForgetConnection()
+{
+    statsDuration = connectionDuration = downRate = upRate = -1;
+    bytesDown = bytesUp = -1;
+    avgDownSpeed = avgUpSpeed = kUnknownSpeed;
+    ForgetSpeeds();
+    ipAddress.clear();
+    connected = false;
+    statusMessage = 0;
+    statsValid = false;
+}
+
+void CRouterInfo::ResetActivity()
+{
+    minDownSpeed = minUpSpeed = kUnknownSpeed;
+    maxDownSpeed = maxUpSpeed = kUnknownSpeed;
+}
+
+bool CRouterInfo::HoursExceeded(std::int32_t hours) const
+{
+    return static_cast<std::int64_t>(hours) * kSecondsPerHour < connectionDuration;
+}
+
+bool CRouterInfo::MegabytesExceeded(std::int32_t megabytes) const
+{
+    const std::int64_t limit = static_cast<std::int64_t>(megabytes) * kBytesPerMegabyte;
+    return limit < bytesDown || limit < bytesUp;
+}
+
+void CRouterInfo::GetStartTime(std::time_t& start, std::time_t& now) const
+{
+    now = std::time(nullptr);
+    start = now - connectionDuration;
+}

@@ -36,9 +36,9 @@ public:
     void GetStartTime(std::time_t& start, std::time_t& now) const;
 
     // Digit-only conversions; an empty text, another byte or a value too large fails.
-    static std::int32_t ParseRate(const std::string& text);     // failure -1
-    static std::int64_t ParseCounter(const std::string& text);  // failure -1
-    static std::uint8_t ParsePercent(const std::string& text);  // failure 255, modulo 256
+    static std::int32_t ParseRate(const std::string& text);    // failure -1
+    static std::int64_t ParseCounter(const std::string& text); // failure -1
+    static std::uint8_t ParsePercent(const std::string& text); // failure 255, modulo 256
 
     // Text forms of the fields; unknown values give the placeholder.
     std::string FormatUptime() const;
