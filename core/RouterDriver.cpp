@@ -16,10 +16,6 @@ constexpr unsigned char WONT = 252;
 constexpr unsigned char WILL = 251;
 constexpr unsigned char GA = 249;
 
-// A negotiation answer drains what has arrived, which may hold further offers that are answered
-// in turn. A peer that answers every answer with a new offer must not deepen that without end.
-constexpr int kMaxNestedDrains = 8;
-
 bool IsByte(const std::string& text, std::size_t i, unsigned char value)
 {
     return i < text.size() && static_cast<unsigned char>(text[i]) == value;
@@ -136,11 +132,9 @@ bool CRouterDriver::AnswerNegotiation(unsigned char verb, unsigned char option)
     if (answer == lastNegotiationReply)
         return true;
     lastNegotiationReply = answer;
-    const bool drain = nestedDrains < kMaxNestedDrains;
-    ++nestedDrains;
-    const bool sent = SendText(answer, false, false, true, drain);
-    --nestedDrains;
-    return sent;
+    // Sent without draining first: a drain here would throw away router output that arrived
+    // meanwhile, such as the login prompt that a server sends right after the negotiation.
+    return SendText(answer, false, false, true, false);
 }
 
 bool CRouterDriver::FinishReply(std::string& text)

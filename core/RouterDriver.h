@@ -65,5 +65,4 @@ private:
     bool AnswerNegotiation(unsigned char verb, unsigned char option);
 
     SleepFunction sleep;
-    int nestedDrains = 0; // negotiation answers being sent inside one another
 };

@@ -17,12 +17,12 @@ public:
     {
         enum Kind
         {
-            Send,     // send `bytes`
-            Pause,    // sleep `milliseconds`
-            Expect,   // read until `bytes` has arrived (or the client goes, or 5 s pass)
-            Close,    // orderly close
-            Reset,    // close with RST
-            Hang,     // keep the connection open, reading nothing, until the server stops
+            Send,   // send `bytes`
+            Pause,  // sleep `milliseconds`
+            Expect, // read until `bytes` has arrived (or the client goes, or 5 s pass)
+            Close,  // orderly close
+            Reset,  // close with RST
+            Hang,   // keep the connection open, reading nothing, until the server stops
         } kind;
         std::string bytes;
         int milliseconds = 0;
