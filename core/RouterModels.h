@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/DriverFactory.h"
+#include "core/RouterDriver.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The model registry: the thirteen model names in the order the Settings window lists them, and
+// the driver for each. It owns the driver it created last.
+class CRouterModels : public IDriverFactory
+{
+public:
+    CRouterModels();
+    virtual ~CRouterModels();
+    CRouterModels(const CRouterModels&) = delete;
+    CRouterModels& operator=(const CRouterModels&) = delete;
+
+    // Destroys the previous driver first, so at most one lives at a time.
+    CRouterDriver* CreateDriver(const std::string& modelName) override;
+    void GetModelNames(std::vector<std::string>& names) override;
+
+    // The sleep between a driver's read attempts, handed to every driver created from now on;
+    // tests shorten the prompt waits with it. An empty function keeps the real sleep.
+    void SetDriverSleep(CRouterDriver::SleepFunction sleepFunction);
+
+private:
+    std::unique_ptr<CRouterDriver> lastDriver;
+    CRouterDriver::SleepFunction driverSleep;
+};
