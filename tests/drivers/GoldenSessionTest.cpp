@@ -3,8 +3,10 @@
 #include "core/RouterModels.h"
 #include "tests/drivers/DriverChecks.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ const SGoldenCase kCases[] = {
     {"menu_console_password_only.txt",
      "ASUS AAM6000EV",
      {"secret", "9", "secret", "home", "bsp status", "ppp 1 info all", "chips cpu", "uptime"},
+     kConsoleOnline},
+    {"menu_console_no_password.txt",
+     "ASUS AAM6000VI",
+     {"9", "secret", "home", "bsp status", "ppp 1 info all", "chips cpu", "uptime"},
      kConsoleOnline},
     {"menu_console_line_down.txt", "ASUS AAM6000VI",
      Join(kMenuUserLogin, {"bsp status", "chips cpu", "uptime"}), Offline(12, 3, 273600)},
@@ -140,16 +146,35 @@ std::string BytesOf(const std::vector<std::string>& lines)
     return bytes;
 }
 
+void PrintTo(const SGoldenCase& golden, std::ostream* out)
+{
+    *out << golden.fixture;
+}
+
 class GoldenSession : public testing::TestWithParam<SGoldenCase>
 {
+protected:
+    void RunSession(std::size_t pieceSize);
 };
 
 TEST_P(GoldenSession, SendsTheDialogueAndReportsTheReadings)
+{
+    RunSession(1 << 20);
+}
+
+// A router that prints in small pieces gives the same session: waits gather until the prompt.
+TEST_P(GoldenSession, SameWhenAnswersArriveInSmallPieces)
+{
+    RunSession(3);
+}
+
+void GoldenSession::RunSession(std::size_t pieceSize)
 {
     const SGoldenCase& golden = GetParam();
     CRouterModels models;
     models.SetDriverSleep([](unsigned) {});
     CScriptedRouterSocket router;
+    router.SetPieceSize(pieceSize);
     CAnswerFile::Script(router, golden.fixture);
     CRouterDriver* driver = models.CreateDriver(golden.model);
     driver->Attach(&router);
