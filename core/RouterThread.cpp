@@ -1,1 +1,376 @@
-// placeholder: replaced by the real implementation
+#include "core/RouterThread.h"
+
+#include "core/DriverFactory.h"
+#include "core/PollTimer.h"
+#include "core/RouterDriver.h"
+#include "core/RouterInfo.h"
+#include "core/RouterSocket.h"
+#include "core/SessionEvents.h"
+#include "resources/StringIds.h"
+#include "settings/Settings.h"
+
+#include <chrono>
+#include <exception>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr unsigned long kHighestPort = 65535;
+
+bool IsDecimal(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// The port after the colon: decimal digits only and within the port range.
+bool ParsePort(const std::string& text, unsigned short& port)
+{
+    if (!IsDecimal(text))
+        return false;
+    unsigned long value = 0;
+    for (const char c : text) {
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > kHighestPort)
+            return false;
+    }
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
+} // namespace
+
+CRouterThread* CRouterThread::Start()
+{
+    CRouterThread* thread = new (std::nothrow) CRouterThread();
+    if (thread == nullptr)
+        return nullptr;
+    if (!thread->Begin()) {
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+CRouterThread::CRouterThread() : CMessageThread(true)
+{
+    // Poll ticks behind a slow router do not pile up.
+    CoalesceWhileWaiting(WM_ROUTER_COMMAND, CmdUpdate);
+}
+
+CRouterThread::~CRouterThread()
+{
+    DeleteSocket();
+    DeleteInfo();
+}
+
+void CRouterThread::Bind(IDriverFactory* newFactory, ISessionEvents* newEvents,
+                         CSettings* newSettings, IPollTimer* newTimer)
+{
+    if (factory != nullptr || events != nullptr || settings != nullptr || timer != nullptr)
+        return;
+    factory = newFactory;
+    events = newEvents;
+    settings = newSettings;
+    timer = newTimer;
+}
+
+bool CRouterThread::PostConnect()
+{
+    return PostCommand(CmdConnect, 0);
+}
+
+bool CRouterThread::PostQuit(int exitCode)
+{
+    return PostCommand(CmdQuit, exitCode);
+}
+
+bool CRouterThread::PostResetActivity()
+{
+    return PostCommand(CmdResetActivity, 0);
+}
+
+bool CRouterThread::PostRestartRouter()
+{
+    return PostCommand(CmdRestartRouter, 0);
+}
+
+bool CRouterThread::PostReconnect()
+{
+    return PostCommand(CmdReconnect, 0);
+}
+
+bool CRouterThread::PostUpdate()
+{
+    return PostCommand(CmdUpdate, 0);
+}
+
+bool CRouterThread::PostCommand(Command command, std::intptr_t argument)
+{
+    return Post(WM_ROUTER_COMMAND, command, argument);
+}
+
+void CRouterThread::SplitAddress(const std::string& address, std::string& host,
+                                 unsigned short& port)
+{
+    const std::string::size_type colon = address.rfind(':');
+    if (colon != std::string::npos && ParsePort(address.substr(colon + 1), port)) {
+        host = address.substr(0, colon);
+        return;
+    }
+    // No port given, or what follows the colon is not one: the colon belongs to the host.
+    host = address;
+    port = kTelnetPort;
+}
+
+void CRouterThread::OnMessage(unsigned message, std::intptr_t first, std::intptr_t second)
+{
+    if (message == WM_ROUTER_COMMAND)
+        Dispatch(static_cast<int>(first), second);
+}
+
+void CRouterThread::OnDescriptorClosed(int errorCode)
+{
+    if (socket != nullptr)
+        socket->NotifyClosed(errorCode);
+}
+
+void CRouterThread::OnSocketClosed(int errorCode)
+{
+    Dispatch(CmdConnectionLost, errorCode);
+}
+
+void CRouterThread::OnConnectionEnded()
+{
+    RecordHistory(strings::IDS_CONNECTION_CLOSED);
+}
+
+void CRouterThread::OnReadingsUpdated()
+{
+    events->OnReadings(*info);
+}
+
+void CRouterThread::Dispatch(int command, std::intptr_t argument)
+{
+    if (quitting)
+        return;
+    if (failed && command != CmdQuit)
+        return;
+    switch (command) {
+    case CmdConnectionLost:
+        ConnectionLost();
+        break;
+    case CmdQuit:
+        Quit(static_cast<int>(argument));
+        break;
+    case CmdResetActivity:
+        ResetActivity();
+        break;
+    case CmdRestartRouter:
+        RestartRouter();
+        break;
+    case CmdReconnect:
+        Reconnect();
+        break;
+    case CmdConnect:
+        Connect();
+        break;
+    case CmdUpdate:
+        PollRouter();
+        break;
+    default:
+        break; // unknown commands are ignored
+    }
+}
+
+void CRouterThread::OpenConnection()
+{
+    // One consistent copy: the Settings window may change the record meanwhile.
+    const CSettings::SConnection connection = settings->GetConnection();
+    try {
+        driver = factory->CreateDriver(connection.model);
+    } catch (const std::exception&) {
+        driver = nullptr;
+    }
+    if (driver == nullptr) {
+        Fail(ExitConnectFailed);
+        return;
+    }
+    info = new (std::nothrow) CRouterInfo();
+    if (info == nullptr) {
+        Fail(ExitConnectFailed);
+        return;
+    }
+    info->SetListener(this);
+    socket = new (std::nothrow) CRouterSocket();
+    if (socket == nullptr) {
+        FailAfterRelease(ExitConnectFailed);
+        return;
+    }
+    socket->SetListener(this);
+    if (!socket->Create()) {
+        FailAfterRelease(ExitConnectFailed);
+        return;
+    }
+    std::string host;
+    unsigned short port = kTelnetPort;
+    SplitAddress(connection.address, host, port);
+    if (!socket->Connect(host, port)) {
+        FailAfterRelease(ExitConnectFailed);
+        return;
+    }
+    WatchDescriptor(socket->Descriptor());
+    driver->Attach(socket);
+    if (!driver->ReadBanner()) {
+        FailAfterRelease(ExitInitFailed);
+        return;
+    }
+    if (!driver->Login(connection.username, connection.password) || !driver->EnterCommandMode()) {
+        FailAfterRelease(ExitLoginFailed);
+        return;
+    }
+    StartTimer();
+    PollRouter();
+}
+
+void CRouterThread::ReleaseConnection()
+{
+    DeleteSocket();
+    DeleteInfo();
+    StopTimer();
+    // The registry deletes the driver at its next CreateDriver.
+}
+
+void CRouterThread::DeleteSocket()
+{
+    // The watch ends first, so no close is ever reported for a socket that is gone.
+    WatchDescriptor(-1);
+    delete socket;
+    socket = nullptr;
+}
+
+void CRouterThread::DeleteInfo()
+{
+    delete info;
+    info = nullptr;
+}
+
+void CRouterThread::StopTimer()
+{
+    while (!timer->Stop())
+        std::this_thread::yield();
+}
+
+void CRouterThread::StartTimer()
+{
+    while (!timer->Start(static_cast<unsigned>(settings->GetTimerInterval()) * 1000u))
+        std::this_thread::yield();
+}
+
+void CRouterThread::Fail(int exitCode)
+{
+    failed = true;
+    events->OnFailure(exitCode);
+}
+
+void CRouterThread::FailAfterRelease(int exitCode)
+{
+    failed = true;
+    ReleaseConnection();
+    events->OnFailure(exitCode);
+}
+
+void CRouterThread::RecordHistory(unsigned statusStringId)
+{
+    info->SetStatusMessage(static_cast<std::int32_t>(statusStringId));
+    events->OnHistoryEvent(*info);
+}
+
+void CRouterThread::Connect()
+{
+    // A second connect while a connection is open would orphan it; the first one stands.
+    if (socket != nullptr || info != nullptr)
+        return;
+    OpenConnection();
+}
+
+void CRouterThread::PollRouter()
+{
+    if (driver == nullptr || info == nullptr)
+        return; // no connection yet
+    if (driver->ReadRouterInfo(*info))
+        return; // the record has already reported through OnReadingsUpdated
+    failed = true;
+    RecordHistory(strings::IDS_CONNECTION_LOST);
+    events->OnSessionCleared();
+    events->OnFailure(ExitUpdateFailed);
+    ReleaseConnection();
+}
+
+void CRouterThread::ConnectionLost()
+{
+    failed = true;
+    if (info != nullptr)
+        RecordHistory(strings::IDS_CONNECTION_LOST);
+    events->OnSessionCleared();
+    events->OnFailure(ExitConnectionLost);
+    ReleaseConnection();
+}
+
+void CRouterThread::Quit(int exitCode)
+{
+    quitting = true;
+    if (!failed) {
+        // Before the first connect there is no record, so nothing to record.
+        if (info != nullptr)
+            RecordHistory(exitCode == ExitClosed ? strings::IDS_APPLICATION_CLOSED
+                                                 : strings::IDS_APPLICATION_DISCONNECTED);
+        events->OnSessionCleared();
+        ReleaseConnection();
+    }
+    CMessageThread::PostQuit(exitCode);
+    // The last event: the main window may release its partners once it has seen it.
+    events->OnThreadEnded(exitCode);
+}
+
+void CRouterThread::ResetActivity()
+{
+    if (info == nullptr)
+        return;
+    info->ResetActivity();
+    events->OnReadings(*info);
+}
+
+void CRouterThread::RestartRouter()
+{
+    if (driver == nullptr || info == nullptr)
+        return;
+    if (!driver->RestartRouter()) {
+        failed = true;
+        events->OnSessionCleared();
+        events->OnFailure(ExitRestartFailed);
+        ReleaseConnection();
+        return;
+    }
+    StopTimer();
+    RecordHistory(strings::IDS_CONNECTION_CLOSED);
+    events->OnSessionCleared();
+    // Commands wait in the queue while the router restarts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(restartWaitMs.load()));
+    DeleteSocket();
+    DeleteInfo();
+    OpenConnection();
+}
+
+void CRouterThread::Reconnect()
+{
+    events->OnSessionCleared();
+    ReleaseConnection();
+    OpenConnection();
+}
