@@ -1,0 +1,42 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+class CRouterInfo;
+
+// Appends one entry to "History.log" for each PPP connection that ended. The file is held open,
+// exclusively, only for the time of one entry: OpenLog, WriteEntry, CloseLog.
+class CHistoryLog
+{
+public:
+    using Clock = std::function<std::time_t()>;
+
+    // The file lives beside the program.
+    CHistoryLog();
+    // The file lives in `directory` (ending with '/', or empty for the current folder).
+    explicit CHistoryLog(std::string directory);
+    // Releases a file that was left open; nothing is written.
+    ~CHistoryLog();
+    CHistoryLog(const CHistoryLog&) = delete;
+    CHistoryLog& operator=(const CHistoryLog&) = delete;
+
+    // Opens (creating when missing) for appending, refused while another writer holds it.
+    bool OpenLog();
+    // Appends the entry for the readings copy; speedUnit as for the speed texts.
+    bool WriteEntry(const CRouterInfo& info, int speedUnit);
+    bool CloseLog();
+
+    // Test seam: the current time used for the entry's end (the start follows from it).
+    void SetClock(Clock newClock) { clock = std::move(newClock); }
+
+private:
+    // The entry text, with CR LF line ends; raises on a text that cannot be loaded.
+    std::string BuildEntry(const CRouterInfo& info, int speedUnit) const;
+    void GetTimes(const CRouterInfo& info, std::time_t& start, std::time_t& end) const;
+
+    const std::string directory;
+    int file = -1; // the open history file, or -1
+    Clock clock;
+};
