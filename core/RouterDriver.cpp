@@ -98,30 +98,42 @@ bool CRouterDriver::ReceiveAvailable(std::string& reply)
 
 bool CRouterDriver::HandleTelnetCommands(std::string& text)
 {
-    std::size_t i = 0;
+    std::size_t i = text.find(static_cast<char>(IAC));
+    if (i == std::string::npos)
+        return true;
+    // Data runs are copied whole, once; erasing each command in place would make a reply full
+    // of commands quadratic.
+    std::string data(text, 0, i);
     while (i < text.size()) {
-        if (!IsByte(text, i, IAC)) {
-            ++i;
-            continue;
+        const std::size_t next = text.find(static_cast<char>(IAC), i);
+        if (next == std::string::npos) {
+            data.append(text, i, std::string::npos);
+            i = text.size();
+            break;
         }
+        data.append(text, i, next - i);
+        i = next;
         if (i + 1 >= text.size())
-            return true; // the rest of the command has not arrived yet
+            break; // the rest of the command has not arrived yet
         const auto c = static_cast<unsigned char>(text[i + 1]);
         if (IsNegotiationVerb(c)) {
             if (i + 2 >= text.size())
-                return true; // the option byte has not arrived yet
+                break; // the option byte has not arrived yet
             const auto option = static_cast<unsigned char>(text[i + 2]);
-            text.erase(i, 3);
+            i += 3;
             if ((c == DO || c == WILL) && !AnswerNegotiation(c, option))
                 return false;
         } else if (c == GA) {
-            text.erase(i, 2);
+            i += 2;
         } else if (c == IAC) {
-            i += 2; // an escaped data byte, undoubled by FinishReply
+            data.append(text, i, 2); // an escaped data byte, undoubled by FinishReply
+            i += 2;
         } else {
             return false; // subnegotiation and every other command are not spoken here
         }
     }
+    data.append(text, i, std::string::npos);
+    text.swap(data);
     return true;
 }
 
@@ -155,10 +167,20 @@ bool CRouterDriver::FinishReply(std::string& text)
         }
         break;
     }
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (IsByte(text, i, IAC) && IsByte(text, i + 1, IAC))
-            text.erase(i + 1, 1);
+    std::size_t i = text.find(static_cast<char>(IAC));
+    if (i == std::string::npos)
+        return true;
+    std::string data(text, 0, i);
+    while (i < text.size()) {
+        const std::size_t next = text.find(static_cast<char>(IAC), i);
+        if (next == std::string::npos) {
+            data.append(text, i, std::string::npos);
+            break;
+        }
+        data.append(text, i, next - i + 1);
+        i = next + (IsByte(text, next + 1, IAC) ? 2 : 1); // keep one byte of a pair
     }
+    text.swap(data);
     return true;
 }
 
