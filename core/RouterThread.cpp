@@ -208,7 +208,7 @@ void CRouterThread::OpenConnection()
         return;
     }
     info->SetListener(this);
-    socket = new (std::nothrow) CRouterSocket();
+    socket = socketMaker ? socketMaker() : new (std::nothrow) CRouterSocket();
     if (socket == nullptr) {
         FailAfterRelease(ExitConnectFailed);
         return;

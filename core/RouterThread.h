@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,9 +52,12 @@ public:
     static constexpr unsigned WM_ROUTER_COMMAND = 0x8004;
 
     using CEndSignal = CMessageThread::CEndSignal;
+    // Makes the connection object of each connect; nullptr stands for no memory.
+    using SocketMaker = std::function<CRouterSocket*()>;
 
     // Creates the thread and starts its loop; nullptr when the thread cannot be created.
-    // The thread deletes itself when its loop ends (after OnThreadEnded); nobody deletes it.
+    // The thread deletes itself when its loop ends (after OnThreadEnded); nobody deletes it,
+    // and nobody may use the pointer once OnThreadEnded has been reported.
     static CRouterThread* Start();
 
     // Stores the four partners, once; called right after Start and before the first post.
@@ -70,6 +74,9 @@ public:
 
     // Test seam: the wait after a restart command (call before PostConnect).
     void SetRestartWait(unsigned milliseconds) { restartWaitMs = milliseconds; }
+    // Test seam: how each connect makes its socket (call before PostConnect); the thread owns
+    // and deletes what it returns.
+    void SetSocketMaker(SocketMaker maker) { socketMaker = std::move(maker); }
 
     // Signalled once the thread has finished and the object is gone; take it before the quit.
     std::shared_ptr<const CEndSignal> GetEndSignal() const
@@ -124,4 +131,5 @@ private:
     bool failed = false;               // from now on only CmdQuit is obeyed
     bool quitting = false;             // CmdQuit was handled; nothing more is obeyed
     std::atomic<unsigned> restartWaitMs{kRestartWaitMs};
+    SocketMaker socketMaker; // set before the first command, read on the thread
 };
