@@ -43,6 +43,10 @@ bool CRemoteStatsDriver::Login(const std::string& userName, const std::string& p
 
 bool CRemoteStatsDriver::Command(const std::string& command, std::string& answer)
 {
+    // Before the login has chosen the prompt there is nothing to wait for (an empty expected
+    // text would read for the whole wait and then succeed).
+    if (commandPrompt.empty())
+        return false;
     return SendAndAwait(command, commandPrompt, answer);
 }
 
