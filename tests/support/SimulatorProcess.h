@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The router simulator (corvalink-routersim) run as a child process for a test.
+//
+//   CSimulatorProcess sim({"--model", "SpeedLink 5200", "--frozen", "--connected-seconds", "90"});
+//   ASSERT_TRUE(sim.Running());
+//   connect to 127.0.0.1 : sim.Port() ...
+//   EXPECT_TRUE(sim.Command("set ppp down"));
+//
+// The constructor starts the program with `arguments` plus "--port 0" (and "--log <file>" with a
+// file in a private temporary folder when `withLog` is true), then waits up to 10 s for its
+// "PORT <n>" line; if that line does not come the test fails (ADD_FAILURE) and Running() is false.
+// The destructor stops the child: SIGTERM, then SIGKILL if it has not ended after 2 s.
+// All simulator options are listed by `corvalink-routersim --help`.
+class CSimulatorProcess
+{
+public:
+    explicit CSimulatorProcess(const std::vector<std::string>& arguments, bool withLog = false);
+    ~CSimulatorProcess();
+    CSimulatorProcess(const CSimulatorProcess&) = delete;
+    CSimulatorProcess& operator=(const CSimulatorProcess&) = delete;
+
+    // True while the child started, announced its port and has not been stopped.
+    bool Running() const { return port != 0; }
+    // The loopback TCP port the simulator listens on (0 when it did not start).
+    unsigned short Port() const { return port; }
+
+    // Sends one control line (e.g. "set ppp down", "reconnect", "fault chunked") on the child's
+    // standard input and waits up to 5 s for its answer. True when the answer is "ok"; otherwise
+    // the answer (or the failure) is kept for LastAnswer().
+    bool Command(const std::string& line);
+    const std::string& LastAnswer() const { return lastAnswer; }
+
+    // What the simulator logged so far (received command lines and telnet negotiation), or an
+    // empty text when it was started without a log.
+    std::string Log() const;
+    // Waits until Log() contains `text` or `timeoutMs` passes.
+    bool WaitForLog(const std::string& text, int timeoutMs = 5000) const;
+
+    // Stops the child now (as the destructor does); returns its exit status as from waitpid().
+    int Stop();
+
+private:
+    bool ReadLine(std::string& line, int timeoutMs);
+
+    pid_t child = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    unsigned short port = 0;
+    std::string folder;
+    std::string logPath;
+    std::string pending;
+    std::string lastAnswer;
+    int exitStatus = -1;
+};
