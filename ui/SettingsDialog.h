@@ -1,0 +1,51 @@
+#pragma once
+
+#include "resources/DialogBuilder.h"
+
+#include <QDialog>
+
+class CSettings;
+class IDriverFactory;
+
+// The Settings window (129): every user setting, tested on OK and handed to CSettings::Update;
+// Cancel leaves the settings untouched. Its run ends with ResultOk, ResultCancel, or
+// ResultFailed when the model list cannot be filled.
+class CSettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Bounds and defaults of the three numbers.
+    static constexpr int kMinSeconds = 1, kMaxSeconds = 60;
+    static constexpr int kMinHours = 1, kMaxHours = 600, kDefaultHours = 72;
+    static constexpr int kMinMegabytes = 100, kMaxMegabytes = 10000, kDefaultMegabytes = 1000;
+    static constexpr int kSecondsDigits = 2, kHoursDigits = 3, kMegabytesDigits = 5;
+
+    CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent = nullptr);
+
+    int exec() override;
+
+    // The decimal number in `text`; false for an empty text (the number is then 0).
+    static bool ParseEditNumber(const QString& text, int& number);
+
+    bool InitFailed() const { return initFailed; }
+    const CDialogControls& Controls() const { return controls; }
+
+protected:
+    void accept() override; // OK: test the fields, then Update
+    void reject() override; // Cancel, Escape, the close box
+
+private:
+    bool FillModelList();
+    void ShowSettings();
+    void OnRestartToggled(int checkBoxId, int editId, int defaultValue, int low, int high);
+    bool TestNumber(int editId, int low, int high, unsigned rangeMessage, int& number);
+    void ShowMessage(unsigned stringId);
+    void ShowRangeMessage(unsigned stringId, int low, int high);
+    bool Checked(int id) const;
+
+    IDriverFactory& models;
+    CSettings& settings;
+    bool initFailed = false;
+    CDialogControls controls;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QIcon>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// The record handed to the notification area for every operation.
+struct STrayRecord
+{
+    enum Flag : unsigned
+    {
+        FlagMessage = 1, // callbackMessage is set
+        FlagIcon = 2,    // icon is set
+        FlagTip = 4,     // tip is set
+    };
+    static constexpr int kTipLength = 63; // characters the tip field holds
+
+    QWidget* window = nullptr; // owner of the icon and receiver of its callback message
+    unsigned id = 0;
+    unsigned flags = 0;
+    unsigned callbackMessage = 0;
+    QIcon icon;
+    QString tip;
+};
+
+// The desktop's notification area. The callback message reaches the record's window as a
+// CWindowMessageEvent (first: icon id, second: mouse message).
+class ITrayHost
+{
+public:
+    virtual ~ITrayHost() = default;
+
+    virtual bool Add(const STrayRecord& record) = 0;
+    // Changes what the record's flags name.
+    virtual bool Modify(const STrayRecord& record) = 0;
+    virtual bool Delete(const STrayRecord& record) = 0;
+    // Whether the desktop has a notification area at all.
+    virtual bool IsAvailable() const = 0;
+    // The notification area's rectangle on the screen; false when it is not known.
+    virtual bool GetNotifyAreaRect(QRect& rect) const = 0;
+};
