@@ -1,16 +1,15 @@
 #include "core/HistoryLog.h"
 
+#include "core/ReadingFormat.h"
 #include "core/RouterInfo.h"
+#include "platform/LockedFile.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 
-#include <cerrno>
 #include <exception>
-#include <fcntl.h>
+#include <memory>
 #include <stdexcept>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,60 +29,39 @@ std::string FormatLocalTime(std::time_t when)
     return std::string(text, length);
 }
 
-bool WriteAll(int file, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(file, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 CHistoryLog::CHistoryLog() : CHistoryLog(CSettings::ExeDirectory()) {}
 
 CHistoryLog::CHistoryLog(std::string directory) : directory(std::move(directory)) {}
 
-CHistoryLog::~CHistoryLog()
-{
-    // A caller that forgot CloseLog must not keep the file locked for the rest of the run.
-    if (file >= 0)
-        close(file);
-}
+// A file left open is released by the locked file's own destructor: it must not stay busy.
+CHistoryLog::~CHistoryLog() = default;
 
 bool CHistoryLog::OpenLog()
 {
-    if (file >= 0)
+    if (file)
         return false;
     std::string name;
     if (!CStringTable::Load(strings::IDS_HISTORY_FILE, name))
         return false;
-    const std::string path = directory + name;
-    // Append only: every write lands at the end, nothing is ever truncated.
-    const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (opened < 0)
-        return false;
-    // Exclusive for the time of one entry: a second writer finds it busy.
-    if (flock(opened, LOCK_EX | LOCK_NB) != 0 || lseek(opened, 0, SEEK_END) < 0) {
-        close(opened);
+    try {
+        file = std::make_unique<CLockedFile>();
+        // Created when missing, every write at the end, exclusive: a second writer finds it busy.
+        file->Open(directory + name, CLockedFile::Access::Append, CLockedFile::Share::None);
+    } catch (const std::exception&) {
+        file.reset();
         return false;
     }
-    file = opened;
     return true;
 }
 
 bool CHistoryLog::WriteEntry(const CRouterInfo& info, int speedUnit)
 {
-    if (file < 0)
+    if (!file)
         return false;
     try {
-        return WriteAll(file, BuildEntry(info, speedUnit));
+        return file->Write(BuildEntry(info, speedUnit));
     } catch (const std::exception&) {
         return false;
     }
@@ -91,10 +69,10 @@ bool CHistoryLog::WriteEntry(const CRouterInfo& info, int speedUnit)
 
 bool CHistoryLog::CloseLog()
 {
-    if (file < 0)
+    if (!file)
         return true;
-    const bool closed = close(file) == 0;
-    file = -1;
+    const bool closed = file->Close();
+    file.reset();
     return closed;
 }
 
@@ -118,8 +96,12 @@ std::string CHistoryLog::BuildEntry(const CRouterInfo& info, int speedUnit) cons
     const std::string blankLine = kLineEnd;
 
     std::string entry;
+    // Without a known duration the start cannot be told (it would come out after the end).
+    const std::string startText = info.connectionDuration < 0
+                                      ? std::string(reading_format::kPlaceholder)
+                                      : FormatLocalTime(start);
     entry += CStringTable::Get(strings::IDS_HISTORY_ESTABLISHED) + " (" + info.FormatDownRate() +
-             down + ", " + info.FormatUpRate() + up + "): " + FormatLocalTime(start) + kLineEnd;
+             down + ", " + info.FormatUpRate() + up + "): " + startText + kLineEnd;
     entry += blankLine;
     entry += CStringTable::Get(strings::IDS_HISTORY_SESSION_DURATION) +
              info.FormatConnectionDuration(true) + kLineEnd;

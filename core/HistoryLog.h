@@ -2,8 +2,10 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
+class CLockedFile;
 class CRouterInfo;
 
 // Appends one entry to "History.log" for each PPP connection that ended. The file is held open,
@@ -37,6 +39,6 @@ private:
     void GetTimes(const CRouterInfo& info, std::time_t& start, std::time_t& end) const;
 
     const std::string directory;
-    int file = -1; // the open history file, or -1
+    std::unique_ptr<CLockedFile> file; // the open history file; none when closed
     Clock clock;
 };
