@@ -1,1 +1,270 @@
-// placeholder: replaced by the real implementation
+#include "settings/ProfileFile.h"
+
+#include "resources/StringTable.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kWhiteSpace = " \t\r\n\v\f";
+constexpr const char* kKeySeparator = " = ";
+
+std::string TrimLeft(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string TrimRight(const std::string& text)
+{
+    const std::size_t last = text.find_last_not_of(kWhiteSpace);
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+std::string Trim(const std::string& text)
+{
+    return TrimLeft(TrimRight(text));
+}
+
+bool IsBracketLine(const std::string& trimmed)
+{
+    return trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']';
+}
+
+std::string BracketLine(unsigned sectionId)
+{
+    return "[" + CStringTable::Get(sectionId) + "]";
+}
+
+[[noreturn]] void RaiseFromErrno(int error, const std::string& path)
+{
+    throw CFileException(CFileException::CauseFromErrno(error), path);
+}
+
+// Makes the renames in the file's folder survive a power loss.
+void SyncFolder(const std::string& path)
+{
+    // Some file systems cannot flush a folder at all; the renames are then as safe as they get.
+    if (!CLockedFile::SyncFolderOf(path) && errno != EINVAL)
+        RaiseFromErrno(errno, path);
+}
+
+} // namespace
+
+CProfileFile::CProfileFile(std::string basePath, unsigned headerSectionId, bool forReading)
+    : basePath(std::move(basePath)), headerSectionId(headerSectionId), forReading(forReading)
+{
+}
+
+CProfileFile::~CProfileFile() = default;
+
+bool CProfileFile::FileExists(const std::string& path)
+{
+    CLockedFile probe;
+    try {
+        probe.Open(path, CLockedFile::Access::Read, CLockedFile::Share::None);
+    } catch (const CFileException& error) {
+        if (error.GetCause() == CFileException::FileNotFound)
+            return false;
+        throw;
+    }
+    probe.Close();
+    return true;
+}
+
+int CProfileFile::ParseUnsigned(const std::string& text)
+{
+    if (text.empty())
+        throw CFileException(CFileException::Generic, text);
+    std::int64_t result = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            throw CFileException(CFileException::Generic, text);
+        result = result * 10 + (digit - '0');
+        // A longer digit run would not fit the setting; it is as unreadable as a letter.
+        if (result > INT_MAX)
+            throw CFileException(CFileException::Generic, text);
+    }
+    return static_cast<int>(result);
+}
+
+void CProfileFile::Repair()
+{
+    const bool ini = FileExists(IniPath());
+    const bool old = FileExists(OldPath());
+    const bool tmp = FileExists(TmpPath());
+    if (ini && old && !tmp) {
+        // The new file was already in place: only the previous one is left over.
+        CLockedFile::Remove(OldPath());
+    } else if (!ini && old && tmp) {
+        // Interrupted between the two renames: the new file is complete, finish the work.
+        CLockedFile::Rename(TmpPath(), IniPath());
+        SyncFolder(IniPath());
+        CLockedFile::Remove(OldPath());
+    }
+}
+
+void CProfileFile::Open()
+{
+    Repair();
+    try {
+        stream = std::make_unique<CLockedFile>();
+    } catch (const std::bad_alloc&) {
+        throw CFileException(CFileException::Generic, IniPath());
+    }
+    try {
+        if (forReading)
+            stream->Open(IniPath(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+        else
+            stream->Open(TmpPath(), CLockedFile::Access::Create, CLockedFile::Share::None,
+                         kFileMode);
+    } catch (const CFileException&) {
+        stream.reset();
+        throw;
+    }
+    if (forReading) {
+        ScanSection(headerSectionId, false);
+        ScanSection(headerSectionId, true);
+    } else {
+        WriteText(BracketLine(headerSectionId) + kLineEnd);
+    }
+}
+
+void CProfileFile::ScanSection(unsigned sectionId, bool collect)
+{
+    const std::string name = CStringTable::Get(sectionId);
+    if (!stream)
+        throw CFileException(CFileException::Generic, IniPath());
+    std::string line;
+    for (;;) {
+        if (stream->ReadLine(line) == CLockedFile::ReadResult::End)
+            throw CFileException(CFileException::EndOfFile, IniPath());
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty())
+            continue;
+        if (IsBracketLine(trimmed)) {
+            if (Trim(trimmed.substr(1, trimmed.size() - 2)) == name)
+                return;
+            // A section ends only at its own bracket line, never at another one.
+            if (collect)
+                throw CFileException(CFileException::EndOfFile, IniPath());
+            continue;
+        }
+        if (!collect)
+            continue;
+        const std::size_t equals = trimmed.find('=');
+        if (equals == std::string::npos || equals == 0)
+            continue;
+        const std::string key = TrimRight(trimmed.substr(0, equals));
+        if (key.empty())
+            continue;
+        pendingKeys.push_back(key + "=" + TrimLeft(trimmed.substr(equals + 1)));
+    }
+}
+
+void CProfileFile::EnterSection(unsigned sectionId)
+{
+    ScanSection(sectionId, false);
+    ScanSection(sectionId, true);
+}
+
+std::string CProfileFile::TakeValue(const std::string& key)
+{
+    const std::string prefix = key + "=";
+    for (auto entry = pendingKeys.begin(); entry != pendingKeys.end(); ++entry) {
+        if (entry->compare(0, prefix.size(), prefix) == 0) {
+            std::string value = entry->substr(prefix.size());
+            pendingKeys.erase(entry);
+            return value;
+        }
+    }
+    throw CFileException(CFileException::Generic, IniPath());
+}
+
+std::string CProfileFile::GetString(unsigned keyId)
+{
+    return TakeValue(CStringTable::Get(keyId));
+}
+
+int CProfileFile::GetInt(unsigned keyId)
+{
+    return ParseUnsigned(GetString(keyId));
+}
+
+void CProfileFile::CloseRead()
+{
+    if (stream)
+        stream->Close();
+}
+
+void CProfileFile::WriteText(const std::string& text)
+{
+    if (!stream->Write(text))
+        throw CFileException(CFileException::DiskFull, TmpPath());
+}
+
+void CProfileFile::WriteString(unsigned keyId, const std::string& value)
+{
+    if (!HasOpenStream())
+        return;
+    WriteText(CStringTable::Get(keyId) + kKeySeparator + value + kLineEnd);
+}
+
+void CProfileFile::WriteInt(unsigned keyId, int value)
+{
+    WriteString(keyId, std::to_string(value));
+}
+
+void CProfileFile::BeginSection(unsigned sectionId)
+{
+    if (!HasOpenStream())
+        return;
+    if (!headerClosed) {
+        headerClosed = true;
+        WriteText(BracketLine(headerSectionId) + kLineEnd);
+    }
+    if (!atFirstSection) {
+        // The last closing line is the last text of the file, with no line end after it.
+        WriteText(BracketLine(currentSectionId) + (closing ? "" : kLineEnd));
+    }
+    if (!closing)
+        WriteText(std::string(kLineEnd) + BracketLine(sectionId) + kLineEnd);
+    currentSectionId = sectionId;
+    atFirstSection = false;
+}
+
+void CProfileFile::Close(bool commit)
+{
+    if (!HasOpenStream())
+        return;
+    if (!commit) {
+        stream->Close();
+        CLockedFile::Remove(TmpPath());
+        return;
+    }
+    closing = true;
+    BeginSection(0);
+    // On the disk before it takes the old file's place, or a power loss could leave an empty one.
+    if (!stream->Sync())
+        RaiseFromErrno(errno, TmpPath());
+    // The lock is held through the renames, so another writer cannot empty ".tmp" meanwhile.
+    PutNewFileInPlace();
+    if (!stream->Close())
+        RaiseFromErrno(errno, IniPath());
+}
+
+void CProfileFile::PutNewFileInPlace()
+{
+    if (FileExists(IniPath())) {
+        CLockedFile::Rename(IniPath(), OldPath());
+        CLockedFile::Rename(TmpPath(), IniPath());
+        SyncFolder(IniPath());
+        CLockedFile::Remove(OldPath());
+    } else {
+        CLockedFile::Rename(TmpPath(), IniPath());
+        SyncFolder(IniPath());
+    }
+}

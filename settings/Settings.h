@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+class CProfileFile;
+
 // The one settings record of the run, stored in "Corvalink.ini" beside the program.
 class CSettings
 {
@@ -72,7 +74,12 @@ public:
     static std::string UnscramblePassword(const std::string& stored);
 
 private:
+    // Sets every stored setting back to its default.
     void SetDefaults();
+    // The fields from an opened file; false when a value is out of range. Raises on a missing
+    // section or key and on a number that does not parse.
+    bool ReadValues(CProfileFile& file);
+    void WriteValues(CProfileFile& file) const;
 
     const std::string directory;
     mutable std::mutex lock; // Update on the UI thread against the session thread's reads
