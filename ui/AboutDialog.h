@@ -42,6 +42,7 @@ public:
 
 protected:
     void reject() override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

@@ -30,6 +30,8 @@ public:
     // Posts the icon's callback message with `mouseMessage` to its window, as a click on a
     // real icon does; false when no icon is shown.
     bool Click(unsigned mouseMessage) const;
+    // The desktop's panel restarted: every icon is gone until it is added again.
+    void Restart() { shown = false; }
 
     // What the test sets.
     bool available = true;

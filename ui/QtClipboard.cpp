@@ -1,0 +1,34 @@
+#include "ui/QtClipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+CQtClipboard& CQtClipboard::Instance()
+{
+    static CQtClipboard clipboard;
+    return clipboard;
+}
+
+bool CQtClipboard::Open(QWidget*)
+{
+    return QGuiApplication::clipboard() != nullptr;
+}
+
+bool CQtClipboard::Write(const std::string& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        return false;
+    }
+    const QString written =
+        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    clipboard->clear();
+    clipboard->setText(written);
+    // The write counts only when the clipboard now holds the text.
+    return clipboard->text() == written;
+}
+
+bool CQtClipboard::Close()
+{
+    return true;
+}
