@@ -97,6 +97,8 @@ CLockedFile::ReadResult CLockedFile::ReadLine(std::string& line)
     for (;;) {
         const std::size_t feed = buffer.find('\n', searchFrom);
         if (feed != std::string::npos) {
+            if (feed - bufferPos > kMaxLineLength)
+                throw CFileException(CFileException::Generic, path);
             line.assign(buffer, bufferPos, feed - bufferPos);
             bufferPos = feed + 1;
             return ReadResult::Line;
