@@ -1,0 +1,577 @@
+#include "platform/LockedFile.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "settings/Settings.h"
+#include "tests/settings/SettingsValues.h"
+#include "tests/support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace strings;
+
+namespace {
+
+// Settings unlike the defaults in every field, as a file of each format version holds them.
+SValues Stored()
+{
+    SValues v;
+    v.alwaysOnTop = 1;
+    v.autoLoad = 0;
+    v.hourLimit = 24;
+    v.maintainHistory = 0;
+    v.megabyteLimit = 500;
+    v.timerInterval = 15;
+    v.address = "192.168.1.254:2323";
+    v.model = "SAR715-PV-W";
+    v.password = "p@ss word";
+    v.routerRestartHour = 1;
+    v.routerRestartMegabyte = 1;
+    v.username = "admin user";
+    v.showKilobitsPerSecond = 1;
+    v.showSystemTrayIcon = 0;
+    return v;
+}
+
+// A key line of a file being built: section, key, value.
+struct SLine
+{
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// The key lines of a file of `version` holding Stored(), in the order the version has them.
+std::vector<SLine> LinesOf(int version)
+{
+    const SValues v = Stored();
+    const auto number = [](int value) { return std::to_string(value); };
+    std::vector<SLine> lines = {
+        {"Corvalink", "FileFormatVersion", number(version)},
+        {"Router Information", "Model", v.model},
+        {"Router Information", "Address", v.address},
+        {"Router Information", "Password", CSettings::ScramblePassword(v.password)},
+        {"Router Information", "Username", v.username},
+        {"Configuration", "CorvalinkTimerInterval", number(v.timerInterval)},
+        {"Options", "AutoLoad", number(v.autoLoad)},
+        {"Options", "MaintainHistory", number(v.maintainHistory)},
+    };
+    if (version >= 2)
+        lines.push_back({"Options", "AlwaysOnTop", number(v.alwaysOnTop)});
+    if (version >= 3) {
+        lines.push_back({"Options", "RouterRestartHour", number(v.routerRestartHour)});
+        lines.push_back({"Options", "HourLimit", number(v.hourLimit)});
+        lines.push_back({"Options", "RouterRestartMegabyte", number(v.routerRestartMegabyte)});
+    } else {
+        lines.push_back({"Options", "RouterRestart", number(v.routerRestartMegabyte)});
+    }
+    lines.push_back({"Options", "MegabyteLimit", number(v.megabyteLimit)});
+    if (version >= 4)
+        lines.push_back({"Options", "ShowKilobitsPerSecond", number(v.showKilobitsPerSecond)});
+    lines.push_back({"Options", "ShowSystemTrayIcon", number(v.showSystemTrayIcon)});
+    return lines;
+}
+
+// The file text in the layout that Save writes; the header comes first even without keys.
+std::string TextOf(const std::vector<SLine>& lines)
+{
+    std::string open = "Corvalink";
+    std::string text = "[" + open + "]\r\n";
+    for (const SLine& line : lines) {
+        if (line.section != open) {
+            text += "[" + open + "]\r\n\r\n";
+            open = line.section;
+            text += "[" + open + "]\r\n";
+        }
+        text += line.key + " = " + line.value + "\r\n";
+    }
+    return text + "[" + open + "]";
+}
+
+std::vector<SLine> With(std::vector<SLine> lines, const std::string& key, const std::string& value)
+{
+    for (SLine& line : lines) {
+        if (line.key == key)
+            line.value = value;
+    }
+    return lines;
+}
+
+std::vector<SLine> Without(std::vector<SLine> lines, const std::string& key)
+{
+    std::erase_if(lines, [&](const SLine& line) { return line.key == key; });
+    return lines;
+}
+
+// Runs `body` in a child process and answers its exit code (-1 when it did not exit).
+int RunInChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    std::string Ini() const { return dir.File("Corvalink.ini"); }
+    std::string Tmp() const { return dir.File("Corvalink.tmp"); }
+    void WriteIni(const std::vector<SLine>& lines) { CTempDir::WriteFile(Ini(), TextOf(lines)); }
+
+    // A record that holds values unlike the defaults, so that a reset shows.
+    void MakeNotDefault(CSettings& settings)
+    {
+        SValues changed;
+        changed.model = "changed";
+        changed.hourLimit = 5;
+        Apply(settings, changed);
+    }
+
+    CTempDir dir;
+    CSettings settings{dir.Path()};
+};
+
+TEST_F(SettingsFileTest, NoFileKeepsTheDefaultsAndTheSetup)
+{
+    EXPECT_TRUE(settings.Load());
+    EXPECT_EQ(Held(settings), SValues{});
+    EXPECT_TRUE(settings.TakeNeedsSetup(false));
+    EXPECT_FALSE(settings.IsDirty());
+}
+
+TEST_F(SettingsFileTest, SaveWritesTheCurrentFormatExactly)
+{
+    Apply(settings, Stored());
+    ASSERT_TRUE(settings.Save());
+    EXPECT_FALSE(settings.IsDirty());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+    const std::string text = CTempDir::ReadFile(Ini());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25) << "26 lines, the last without end";
+    EXPECT_FALSE(CTempDir::Exists(Tmp()));
+
+    CSettings loaded(dir.Path());
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(Held(loaded), Stored());
+    EXPECT_FALSE(loaded.TakeNeedsSetup(false));
+    EXPECT_FALSE(loaded.IsDirty());
+}
+
+TEST_F(SettingsFileTest, TheFileIsReadableAndWritableByItsOwnerOnly)
+{
+    CTempDir::WriteFile(Ini(), "[Corvalink]\r\n[Corvalink]");
+    ASSERT_EQ(chmod(Ini().c_str(), 0644), 0);
+    Apply(settings, Stored());
+    ASSERT_TRUE(settings.Save());
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(Ini().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsFileTest, SaveWithoutChangesTouchesNoFile)
+{
+    WriteIni(LinesOf(4));
+    ASSERT_TRUE(settings.Load());
+    CTempDir::WriteFile(Ini(), "marker");
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), "marker");
+    EXPECT_FALSE(CTempDir::Exists(Tmp()));
+}
+
+// What a file of each version loads as: the keys it lacks keep the defaults.
+SValues LoadedFrom(int version)
+{
+    SValues v = Stored();
+    const SValues defaults;
+    if (version < 2)
+        v.alwaysOnTop = defaults.alwaysOnTop;
+    if (version < 3) {
+        v.routerRestartHour = defaults.routerRestartHour;
+        v.hourLimit = defaults.hourLimit;
+    }
+    if (version < 4)
+        v.showKilobitsPerSecond = defaults.showKilobitsPerSecond;
+    return v;
+}
+
+class FormatVersionTest : public SettingsFileTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(FormatVersionTest, LoadsItsKeysAndSavesAsTheCurrentFormat)
+{
+    const int version = GetParam();
+    WriteIni(LinesOf(version));
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(Held(settings), LoadedFrom(version));
+    EXPECT_FALSE(settings.TakeNeedsSetup(false));
+    EXPECT_EQ(settings.IsDirty(), version < 4) << "an older file is rewritten";
+    EXPECT_FALSE(settings.IsChanged(0x1F));
+
+    ASSERT_TRUE(settings.Save());
+    SValues expected = LoadedFrom(version);
+    std::vector<SLine> lines = LinesOf(4);
+    lines = With(lines, "AlwaysOnTop", std::to_string(expected.alwaysOnTop));
+    lines = With(lines, "RouterRestartHour", std::to_string(expected.routerRestartHour));
+    lines = With(lines, "HourLimit", std::to_string(expected.hourLimit));
+    lines = With(lines, "ShowKilobitsPerSecond", std::to_string(expected.showKilobitsPerSecond));
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FormatVersionTest, ::testing::Values(1, 2, 3, 4));
+
+// What a file that fails to load leaves.
+enum class EOutcome
+{
+    NoSettings, // true: read as no file at all, the record unchanged
+    Unreadable, // false: the file could not be opened, the record unchanged
+    Rejected,   // false: the file was read, every stored setting is back at its default
+};
+
+struct SBadFileCase
+{
+    const char* name;
+    std::function<std::string()> text;
+    EOutcome outcome;
+};
+
+class BadFileTest : public SettingsFileTest, public ::testing::WithParamInterface<SBadFileCase>
+{
+};
+
+TEST_P(BadFileTest, LoadsNothing)
+{
+    MakeNotDefault(settings);
+    const SValues before = Held(settings);
+    const bool wasDirty = settings.IsDirty();
+    CTempDir::WriteFile(Ini(), GetParam().text());
+    const EOutcome outcome = GetParam().outcome;
+    EXPECT_EQ(settings.Load(), outcome == EOutcome::NoSettings);
+    EXPECT_EQ(Held(settings), outcome == EOutcome::Rejected ? SValues{} : before);
+    EXPECT_TRUE(settings.TakeNeedsSetup(false));
+    EXPECT_EQ(settings.IsDirty(), wasDirty);
+}
+
+std::string Text(const std::vector<SLine>& lines)
+{
+    return TextOf(lines);
+}
+
+std::string RandomBytes(unsigned seed, std::size_t size, bool withBrackets)
+{
+    std::mt19937 random(seed);
+    std::string bytes;
+    while (bytes.size() < size) {
+        const char byte = static_cast<char>(random() & 0xFF);
+        if (withBrackets || (byte != '[' && byte != ']'))
+            bytes += byte;
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFileTest,
+    ::testing::Values(
+        SBadFileCase{"Empty", [] { return std::string(); }, EOutcome::NoSettings},
+        SBadFileCase{"HeaderNotClosed", [] { return std::string("[Corvalink]\r\nFileFormat"); },
+                     EOutcome::NoSettings},
+        SBadFileCase{"BinaryWithoutBrackets", [] { return RandomBytes(1, 100000, false); },
+                     EOutcome::NoSettings},
+        SBadFileCase{
+            "BinaryWithBrackets",
+            [] { return "[Corvalink]\n" + RandomBytes(2, 100000, true) + "\n[Corvalink]"; },
+            EOutcome::Rejected},
+        SBadFileCase{"HugeLine",
+                     [] { return "[Corvalink]\n" + std::string(8 << 20, 'x') + "\n[Corvalink]"; },
+                     EOutcome::Unreadable},
+        SBadFileCase{"VersionZero", [] { return Text(With(LinesOf(4), "FileFormatVersion", "0")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"VersionFive", [] { return Text(With(LinesOf(4), "FileFormatVersion", "5")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"VersionNotANumber",
+                     [] { return Text(With(LinesOf(4), "FileFormatVersion", "four")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"VersionMissing",
+                     [] { return Text(Without(LinesOf(4), "FileFormatVersion")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"VersionTooLong",
+                     [] { return Text(With(LinesOf(4), "FileFormatVersion", "4294967300")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"NumberWithSign", [] { return Text(With(LinesOf(4), "AutoLoad", "+1")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"EmptyModel", [] { return Text(With(LinesOf(4), "Model", "")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"EmptyAddress", [] { return Text(With(LinesOf(4), "Address", "")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"IntervalZero",
+                     [] { return Text(With(LinesOf(4), "CorvalinkTimerInterval", "0")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"IntervalSixtyOne",
+                     [] { return Text(With(LinesOf(4), "CorvalinkTimerInterval", "61")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"HourLimitZero", [] { return Text(With(LinesOf(4), "HourLimit", "0")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"HourLimit601", [] { return Text(With(LinesOf(4), "HourLimit", "601")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"MegabyteLimit99",
+                     [] { return Text(With(LinesOf(4), "MegabyteLimit", "99")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"MegabyteLimit10001",
+                     [] { return Text(With(LinesOf(4), "MegabyteLimit", "10001")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"OldFormatOutOfRange",
+                     [] { return Text(With(LinesOf(1), "CorvalinkTimerInterval", "0")); },
+                     EOutcome::Rejected},
+        SBadFileCase{"OldFormatWithoutItsRestartKey",
+                     [] { return Text(Without(LinesOf(2), "RouterRestart")); }, EOutcome::Rejected},
+        SBadFileCase{"SectionMissing",
+                     [] {
+                         std::vector<SLine> lines = LinesOf(4);
+                         std::erase_if(lines,
+                                       [](const SLine& l) { return l.section == "Configuration"; });
+                         return Text(lines);
+                     },
+                     EOutcome::Rejected}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFileTest, EveryMissingKeyFailsTheLoad)
+{
+    for (int version = 1; version <= 4; ++version) {
+        for (const SLine& line : LinesOf(version)) {
+            if (line.key == "FileFormatVersion")
+                continue;
+            CSettings fresh(dir.Path());
+            WriteIni(Without(LinesOf(version), line.key));
+            EXPECT_FALSE(fresh.Load()) << "version " << version << " without " << line.key;
+            EXPECT_EQ(Held(fresh), SValues{});
+            EXPECT_TRUE(fresh.TakeNeedsSetup(false));
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, TheLimitsThemselvesLoad)
+{
+    const std::map<std::string, std::vector<std::string>> limits = {
+        {"CorvalinkTimerInterval", {"1", "60"}},
+        {"HourLimit", {"1", "600"}},
+        {"MegabyteLimit", {"100", "10000"}},
+    };
+    for (const auto& [key, values] : limits) {
+        for (const std::string& value : values) {
+            CSettings fresh(dir.Path());
+            WriteIni(With(LinesOf(4), key, value));
+            EXPECT_TRUE(fresh.Load()) << key << " = " << value;
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AFailedOldFormatLoadDoesNotOverwriteTheFile)
+{
+    const std::string text = Text(With(LinesOf(1), "MegabyteLimit", "5"));
+    CTempDir::WriteFile(Ini(), text);
+    EXPECT_FALSE(settings.Load());
+    EXPECT_FALSE(settings.IsDirty());
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), text);
+}
+
+TEST_F(SettingsFileTest, EveryCutOfAFileLoadsNothing)
+{
+    const std::string text = TextOf(LinesOf(4));
+    const std::size_t headerEnd = text.find("\r\n\r\n");
+    for (std::size_t length = 0; length < text.size(); ++length) {
+        CTempDir::WriteFile(Ini(), text.substr(0, length));
+        CSettings cut(dir.Path());
+        const bool result = cut.Load();
+        // Until the header is complete the file counts as missing.
+        const bool headerComplete = length >= headerEnd;
+        ASSERT_EQ(result, !headerComplete) << "cut at " << length;
+        ASSERT_EQ(Held(cut), SValues{}) << "cut at " << length;
+        ASSERT_TRUE(cut.TakeNeedsSetup(false)) << "cut at " << length;
+    }
+}
+
+TEST_F(SettingsFileTest, BinaryBetweenTheSectionsIsIgnored)
+{
+    std::string text = TextOf(LinesOf(4));
+    const std::string junk = "\r\n" + RandomBytes(3, 5000, false) + "\r\n";
+    text.insert(text.find("\r\n\r\n[Options]") + 2, junk);
+    CTempDir::WriteFile(Ini(), text);
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(Held(settings), Stored());
+}
+
+TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
+{
+    WriteIni(LinesOf(4));
+    MakeNotDefault(settings);
+    CLockedFile other;
+    other.Open(Ini(), CLockedFile::Access::Read, CLockedFile::Share::None);
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(Held(settings).model, "changed") << "fields untouched";
+    EXPECT_FALSE(settings.Save());
+    other.Close();
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+}
+
+TEST_F(SettingsFileTest, AFolderPathThroughAFileFailsBothWays)
+{
+    CTempDir::WriteFile(dir.File("plain"), "x");
+    CSettings nowhere(dir.File("plain") + "/");
+    MakeNotDefault(nowhere);
+    EXPECT_FALSE(nowhere.Load());
+    EXPECT_FALSE(nowhere.Save());
+    EXPECT_TRUE(nowhere.IsDirty());
+}
+
+TEST_F(SettingsFileTest, MissingTextsFailWithoutTouchingTheFile)
+{
+    WriteIni(LinesOf(4));
+    MakeNotDefault(settings);
+    {
+        CStringTable::CScopedMissing missing(IDS_SETTINGS_FILE);
+        EXPECT_FALSE(settings.Load());
+        EXPECT_FALSE(settings.Save());
+    }
+    {
+        CStringTable::CScopedMissing missing(IDS_SECTION_HEADER);
+        EXPECT_FALSE(settings.Load());
+    }
+    EXPECT_EQ(Held(settings).model, "changed");
+    {
+        // A key without its text stops the writing: the new file is dropped.
+        CStringTable::CScopedMissing missing(IDS_KEY_SHOW_TRAY_ICON);
+        EXPECT_FALSE(settings.Save());
+    }
+    EXPECT_TRUE(settings.IsDirty());
+    EXPECT_FALSE(CTempDir::Exists(Tmp()));
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+}
+
+TEST_F(SettingsFileTest, AFailedWriteDropsTheNewFileAndKeepsTheOld)
+{
+    WriteIni(LinesOf(4));
+    Apply(settings, SValues{});
+    MakeNotDefault(settings);
+    // The file size limit makes the writes fail part way, as a full disk does.
+    const int code = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+        return settings.Save() ? 1 : (settings.IsDirty() ? 0 : 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(CTempDir::Exists(Tmp()));
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFolderMakesSaveFailAndKeepsTheOldFile)
+{
+    const std::string folder = dir.File("readonly/");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string ini = folder + "Corvalink.ini";
+    CTempDir::WriteFile(ini, TextOf(LinesOf(4)));
+    ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    // Root writes into read-only folders: the save runs as an ordinary user instead.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const int code = RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 3;
+        CSettings readOnly(folder);
+        if (!readOnly.Load())
+            return 4;
+        MakeNotDefault(readOnly);
+        return readOnly.Save() ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CTempDir::ReadFile(ini), TextOf(LinesOf(4)));
+    EXPECT_FALSE(CTempDir::Exists(folder + "Corvalink.tmp"));
+}
+
+// Three settings that differ in every field.
+std::vector<SValues> Generations()
+{
+    SValues first;
+    first.model = "SAR703";
+    first.address = "192.168.1.1";
+    first.password = "first";
+    first.username = "admin";
+    SValues second = Stored();
+    SValues third;
+    third.alwaysOnTop = 2;
+    third.autoLoad = 3;
+    third.hourLimit = 600;
+    third.maintainHistory = 4;
+    third.megabyteLimit = 10000;
+    third.timerInterval = 60;
+    third.address = "router.home";
+    third.model = "DM602";
+    third.password = std::string("\x01\xFF third", 8);
+    third.routerRestartHour = 5;
+    third.routerRestartMegabyte = 6;
+    third.username = "root";
+    third.showKilobitsPerSecond = 7;
+    third.showSystemTrayIcon = 8;
+    return {first, second, third};
+}
+
+TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
+{
+    const std::vector<SValues> generations = Generations();
+    Apply(settings, generations[0]);
+    ASSERT_TRUE(settings.Save());
+
+    std::mt19937 random(20240601);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
+    int interrupted = 0;    // rounds that left a ".tmp" behind
+    int betweenRenames = 0; // rounds that left a ".old" for the next Load to clear up
+    while (rounds < 300 && std::chrono::steady_clock::now() < deadline) {
+        ++rounds;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CSettings saver(dir.Path());
+            for (std::size_t next = 1;; ++next) {
+                Apply(saver, generations[next % generations.size()]);
+                saver.Save();
+            }
+        }
+        usleep(static_cast<useconds_t>(random() % 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        interrupted += CTempDir::Exists(Tmp()) ? 1 : 0;
+        betweenRenames += CTempDir::Exists(dir.File("Corvalink.old")) ? 1 : 0;
+
+        CSettings fresh(dir.Path());
+        ASSERT_TRUE(fresh.Load()) << "round " << rounds;
+        ASSERT_FALSE(fresh.TakeNeedsSetup(false)) << "round " << rounds << ": defaults";
+        const SValues held = Held(fresh);
+        ASSERT_TRUE(held == generations[0] || held == generations[1] || held == generations[2])
+            << "round " << rounds << ": a mix " << held;
+    }
+    RecordProperty("rounds", rounds);
+    RecordProperty("interrupted", interrupted);
+    RecordProperty("betweenRenames", betweenRenames);
+    EXPECT_GE(rounds, 20);
+}
+
+} // namespace
