@@ -1,1 +1,375 @@
-// placeholder: replaced by the real implementation
+#include "settings/StartupRegistration.h"
+
+#include "platform/ProgramPath.h"
+#include "resources/ResourceException.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSystemAutostartFolder = "/etc/xdg/autostart";
+constexpr const char* kConfigFolderInHome = "/.config";
+constexpr const char* kAutostartSubfolder = "/autostart";
+constexpr const char* kEntryExtension = ".desktop";
+constexpr const char* kDesktopEntryGroup = "Desktop Entry";
+constexpr const char* kComment = "Shows the state and the traffic of the home ADSL router";
+constexpr const char* kIcon = "network-wired";
+// Characters that the Desktop Entry rules allow in an Exec argument only within quotes.
+constexpr const char* kReservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
+constexpr const char* kEscapedInQuotes = "\"`$\\";
+constexpr mode_t kFolderMode = 0700; // as the XDG base folders are created
+constexpr mode_t kEntryMode = 0644;
+// An entry larger than this is not one that the program wrote; it is replaced.
+constexpr std::size_t kMaxEntrySize = 64 * 1024;
+
+enum class ReadResult
+{
+    Read,
+    Missing,
+    TooLong,
+    Failed,
+};
+
+ReadResult ReadEntryFile(const std::string& path, std::string& content)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    content.clear();
+    char chunk[4096];
+    ReadResult result = ReadResult::Read;
+    for (;;) {
+        const ssize_t got = read(file, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            result = ReadResult::Failed;
+            break;
+        }
+        if (got == 0)
+            break;
+        content.append(chunk, static_cast<std::size_t>(got));
+        if (content.size() > kMaxEntrySize) {
+            result = ReadResult::TooLong;
+            break;
+        }
+    }
+    close(file);
+    return result;
+}
+
+// What Sync needs to know of an existing entry.
+struct SEntry
+{
+    bool valid = false; // a desktop entry that starts an application
+    bool disabled = false;
+    std::string exec;
+};
+
+bool IsKeyCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A key, optionally followed by a locale in brackets: "Name", "Name[de_DE]".
+bool IsValidKey(const std::string& key)
+{
+    std::size_t at = 0;
+    while (at < key.size() && IsKeyCharacter(key[at]))
+        ++at;
+    if (at == 0)
+        return false;
+    if (at == key.size())
+        return true;
+    return key[at] == '[' && key.back() == ']' && key.size() > at + 2 &&
+           key.find_first_of("[]", at + 1) == key.size() - 1;
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Reads the file by the Desktop Entry format: groups in brackets, key=value lines, comments.
+SEntry ParseEntry(const std::string& content)
+{
+    SEntry entry;
+    std::map<std::string, std::string> keys; // of the "Desktop Entry" group
+    bool sawGroup = false;
+    bool inMainGroup = false;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        const std::string line = content.substr(start, end - start);
+        start = end + 1;
+        if (TrimBlanks(line).empty() || line[0] == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3)
+                return entry;
+            const std::string group = line.substr(1, line.size() - 2);
+            // The main group comes first and only once.
+            if (!sawGroup && group != kDesktopEntryGroup)
+                return entry;
+            if (sawGroup && group == kDesktopEntryGroup)
+                return entry;
+            sawGroup = true;
+            inMainGroup = group == kDesktopEntryGroup;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!sawGroup || equals == std::string::npos)
+            return entry;
+        const std::string key = TrimBlanks(line.substr(0, equals));
+        if (!IsValidKey(key))
+            return entry;
+        if (inMainGroup && !keys.emplace(key, TrimBlanks(line.substr(equals + 1))).second)
+            return entry;
+    }
+    const auto type = keys.find("Type");
+    const auto exec = keys.find("Exec");
+    if (type == keys.end() || type->second != "Application" || exec == keys.end())
+        return entry;
+    entry.valid = true;
+    entry.exec = exec->second;
+    // A hidden or switched-off entry starts nothing, so it is not the entry that is wanted.
+    const auto hidden = keys.find("Hidden");
+    const auto enabled = keys.find("X-GNOME-Autostart-enabled");
+    entry.disabled = (hidden != keys.end() && hidden->second == "true") ||
+                     (enabled != keys.end() && enabled->second == "false");
+    return entry;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd record{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
+// Creates the folder and every missing folder above it.
+bool MakeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info
+    {
+    };
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteAll(int file, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(file, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return false;
+    const bool synced = fsync(opened) == 0 || errno == EINVAL;
+    return close(opened) == 0 && synced;
+}
+
+// Replaces `path` with `text` through a temporary file in the same folder, so that a desktop
+// that reads the folder meanwhile sees the old entry or the new one, never a part.
+bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& text)
+{
+    std::string temporary = folder + "/.autostart-entry-XXXXXX";
+    const int file = mkostemp(temporary.data(), O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool written = WriteAll(file, text) && fchmod(file, kEntryMode) == 0 && fsync(file) == 0;
+    const bool closed = close(file) == 0;
+    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return SyncFolder(folder);
+}
+
+} // namespace
+
+CStartupRegistration::CStartupRegistration(std::string switchText, bool forCurrentUser)
+    : switchText(std::move(switchText)), forCurrentUser(forCurrentUser),
+      programPath(CProgramPath::File())
+{
+}
+
+std::string CStartupRegistration::AutostartFolder() const
+{
+    if (!forCurrentUser)
+        return kSystemAutostartFolder;
+    // A relative $XDG_CONFIG_HOME is invalid and is to be ignored.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/')
+        return std::string(configHome) + kAutostartSubfolder;
+    const std::string home = HomeFolder();
+    if (home.empty())
+        return std::string();
+    return home + kConfigFolderInHome + kAutostartSubfolder;
+}
+
+std::string CStartupRegistration::EntryPath() const
+{
+    const std::string folder = AutostartFolder();
+    std::string title;
+    if (folder.empty() || !CStringTable::Load(strings::IDS_APP_TITLE, title))
+        return std::string();
+    return folder + "/" + title + kEntryExtension;
+}
+
+std::string CStartupRegistration::QuoteArgument(const std::string& argument, bool alwaysQuote)
+{
+    const bool quote = alwaysQuote || argument.empty() ||
+                       argument.find_first_of(kReservedCharacters) != std::string::npos;
+    std::string quoted;
+    if (quote)
+        quoted += '"';
+    for (const char c : argument) {
+        if (quote && std::char_traits<char>::find(kEscapedInQuotes, 4, c) != nullptr)
+            quoted += '\\';
+        else if (c == '%')
+            quoted += '%'; // a lone '%' would start a field code
+        quoted += c;
+    }
+    if (quote)
+        quoted += '"';
+    return quoted;
+}
+
+std::string CStartupRegistration::EscapeValue(const std::string& value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string CStartupRegistration::CommandLine() const
+{
+    return EscapeValue(QuoteArgument(programPath, true) + " " + QuoteArgument(switchText, false));
+}
+
+std::string CStartupRegistration::EntryText() const
+{
+    const std::string title = CStringTable::Get(strings::IDS_APP_TITLE);
+    std::string text;
+    text += std::string("[") + kDesktopEntryGroup + "]\n";
+    text += "Type=Application\n";
+    text += "Name=" + EscapeValue(title) + "\n";
+    text += std::string("Comment=") + kComment + "\n";
+    text += "Exec=" + CommandLine() + "\n";
+    text += std::string("Icon=") + kIcon + "\n";
+    text += "Terminal=false\n";
+    text += "X-GNOME-Autostart-enabled=true\n";
+    // The notification area may come up a little after log-on; the program needs it.
+    text += "X-GNOME-Autostart-Delay=2\n";
+    text += "X-KDE-autostart-after=panel\n";
+    text += "X-LXQt-Need-Tray=true\n";
+    return text;
+}
+
+bool CStartupRegistration::Sync(bool wanted)
+{
+    const std::string folder = AutostartFolder();
+    if (folder.empty())
+        return false;
+    struct stat info
+    {
+    };
+    if (stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        return wanted ? SetEntry(true) : true;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    const std::string path = EntryPath();
+    if (path.empty())
+        return false;
+    std::string content;
+    switch (ReadEntryFile(path, content)) {
+    case ReadResult::Missing:
+        return wanted ? SetEntry(true) : true;
+    case ReadResult::Failed:
+        return false;
+    case ReadResult::TooLong:
+        return SetEntry(wanted);
+    case ReadResult::Read:
+        break;
+    }
+    const SEntry entry = ParseEntry(content);
+    if (wanted && entry.valid && !entry.disabled && entry.exec == CommandLine())
+        return true;
+    return SetEntry(wanted);
+}
+
+bool CStartupRegistration::SetEntry(bool present)
+{
+    const std::string folder = AutostartFolder();
+    const std::string path = EntryPath();
+    if (path.empty())
+        return false;
+    if (!present)
+        return unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (programPath.empty() || !MakeFolders(folder))
+        return false;
+    try {
+        return ReplaceFile(folder, path, EntryText());
+    } catch (const CResourceException&) {
+        return false;
+    }
+}

@@ -2,6 +2,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "tests/settings/ChildProcess.h"
 #include "tests/settings/SettingsValues.h"
 #include "tests/support/TempDir.h"
 
@@ -110,18 +111,6 @@ std::vector<SLine> Without(std::vector<SLine> lines, const std::string& key)
 {
     std::erase_if(lines, [&](const SLine& line) { return line.key == key; });
     return lines;
-}
-
-// Runs `body` in a child process and answers its exit code (-1 when it did not exit).
-int RunInChild(const std::function<int()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 class SettingsFileTest : public ::testing::Test
@@ -491,7 +480,7 @@ TEST_F(SettingsFileTest, AReadOnlyFolderMakesSaveFailAndKeepsTheOldFile)
     // Root writes into read-only folders: the save runs as an ordinary user instead.
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     const int code = RunInChild([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (!BecomeOrdinaryUser())
             return 3;
         CSettings readOnly(folder);
         if (!readOnly.Load())
