@@ -1,0 +1,108 @@
+#include "platform/LockedFile.h"
+
+#include "tests/settings/FileErrors.h"
+#include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+class LockedFileTest : public ::testing::Test
+{
+protected:
+    std::string Path() const { return dir.File("file.txt"); }
+    CTempDir dir;
+};
+
+TEST_F(LockedFileTest, ReadsLinesWithoutTheirLineFeedAndTheLastWithoutOne)
+{
+    CTempDir::WriteFile(Path(), "one\r\n\ntwo\nlast");
+    CLockedFile file;
+    file.Open(Path(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+    std::string line;
+    std::vector<std::string> lines;
+    while (file.ReadLine(line) == CLockedFile::ReadResult::Line)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one\r", "", "two", "last"}));
+    EXPECT_EQ(file.ReadLine(line), CLockedFile::ReadResult::End);
+}
+
+TEST_F(LockedFileTest, SharedReadersMayMeetButAWriterMayNot)
+{
+    CTempDir::WriteFile(Path(), "x");
+    CLockedFile first;
+    CLockedFile second;
+    CLockedFile writer;
+    first.Open(Path(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+    second.Open(Path(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+    EXPECT_FILE_ERROR(writer.Open(Path(), CLockedFile::Access::Append, CLockedFile::Share::None),
+                      CFileException::SharingViolation);
+    first.Close();
+    second.Close();
+    writer.Open(Path(), CLockedFile::Access::Append, CLockedFile::Share::None);
+    EXPECT_TRUE(writer.Write("y"));
+    writer.Close();
+    EXPECT_EQ(CTempDir::ReadFile(Path()), "xy");
+}
+
+TEST_F(LockedFileTest, CreateEmptiesTheFileOnlyOnceItsLockIsHeld)
+{
+    CTempDir::WriteFile(Path(), "held by another writer");
+    CLockedFile other;
+    other.Open(Path(), CLockedFile::Access::Append, CLockedFile::Share::None);
+    CLockedFile file;
+    EXPECT_FILE_ERROR(file.Open(Path(), CLockedFile::Access::Create, CLockedFile::Share::None),
+                      CFileException::SharingViolation);
+    EXPECT_EQ(CTempDir::ReadFile(Path()), "held by another writer");
+    other.Close();
+    file.Open(Path(), CLockedFile::Access::Create, CLockedFile::Share::None, 0600);
+    EXPECT_TRUE(file.Write("new"));
+    EXPECT_TRUE(file.Sync());
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(file.Close()) << "closing twice is harmless";
+    EXPECT_EQ(CTempDir::ReadFile(Path()), "new");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LockedFileTest, FailuresCarryTheirCauses)
+{
+    CLockedFile file;
+    EXPECT_FILE_ERROR(
+        file.Open(dir.File("missing"), CLockedFile::Access::Read, CLockedFile::Share::Read),
+        CFileException::FileNotFound);
+    EXPECT_FILE_ERROR(file.Open(dir.File(std::string(300, 'n')), CLockedFile::Access::Read,
+                                CLockedFile::Share::Read),
+                      CFileException::BadPath);
+    EXPECT_FILE_ERROR(CLockedFile::Rename(dir.File("missing"), Path()),
+                      CFileException::FileNotFound);
+    EXPECT_FILE_ERROR(CLockedFile::Remove(dir.File("missing")), CFileException::FileNotFound);
+    EXPECT_FALSE(file.Write("x"));
+    std::string line;
+    EXPECT_FILE_ERROR(file.ReadLine(line), CFileException::Generic);
+}
+
+TEST(FileExceptionTest, MapsTheOperatingSystemsCauses)
+{
+    const std::pair<int, CFileException::Cause> cases[] = {
+        {ENOENT, CFileException::FileNotFound}, {EACCES, CFileException::AccessDenied},
+        {EPERM, CFileException::AccessDenied},  {EROFS, CFileException::AccessDenied},
+        {EISDIR, CFileException::AccessDenied}, {EWOULDBLOCK, CFileException::SharingViolation},
+        {ENOTDIR, CFileException::BadPath},     {ENAMETOOLONG, CFileException::BadPath},
+        {ELOOP, CFileException::BadPath},       {ENOSPC, CFileException::DiskFull},
+        {EDQUOT, CFileException::DiskFull},     {EIO, CFileException::Generic},
+    };
+    for (const auto& [error, cause] : cases)
+        EXPECT_EQ(CFileException::CauseFromErrno(error), cause) << "errno " << error;
+    const CFileException error(CFileException::DiskFull, "/x/y");
+    EXPECT_STREQ(error.what(), "disk full: /x/y");
+}
+
+} // namespace
