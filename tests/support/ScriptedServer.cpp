@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -107,6 +108,9 @@ void CScriptedServer::Serve(int client)
             while (!stopping)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));
             break;
+        case SStep::Flood:
+            open = Flood(client, step.bytes);
+            break;
         }
     }
     if (open) {
@@ -122,6 +126,29 @@ void CScriptedServer::Serve(int client)
         }
     }
     ::close(client);
+}
+
+// Sends without blocking, so that a client that stops reading cannot hold the server up;
+// false once the client has gone.
+bool CScriptedServer::Flood(int client, const std::string& bytes)
+{
+    // The stream stays whole across partial sends: the next send goes on where one stopped.
+    std::size_t offset = 0;
+    while (!stopping && !bytes.empty()) {
+        Drain(client);
+        pollfd waiting{client, POLLOUT, 0};
+        if (poll(&waiting, 1, kPollSliceMs) <= 0)
+            continue;
+        if ((waiting.revents & (POLLERR | POLLHUP)) != 0)
+            return false;
+        const ssize_t n =
+            send(client, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (n > 0)
+            offset = (offset + static_cast<std::size_t>(n)) % bytes.size();
+    }
+    return !stopping;
 }
 
 std::string CScriptedServer::Received() const

@@ -23,6 +23,8 @@ public:
             Close,  // orderly close
             Reset,  // close with RST
             Hang,   // keep the connection open, reading nothing, until the server stops
+            Flood,  // send `bytes` again and again, taking in what the client sends, until
+                    // the client goes or the server stops
         } kind;
         std::string bytes;
         int milliseconds = 0;
@@ -35,6 +37,7 @@ public:
     static SStep Close() { return {SStep::Close, {}, 0}; }
     static SStep Reset() { return {SStep::Reset, {}, 0}; }
     static SStep Hang() { return {SStep::Hang, {}, 0}; }
+    static SStep Flood(std::string bytes) { return {SStep::Flood, std::move(bytes), 0}; }
 
     // Listens on a free loopback port; every accepted connection runs `script`.
     explicit CScriptedServer(Script script);
@@ -54,6 +57,7 @@ private:
     void AcceptLoop();
     void Serve(int client);
     void Drain(int client);
+    bool Flood(int client, const std::string& bytes);
 
     Script script;
     int listener = -1;
