@@ -61,13 +61,21 @@ void DrawLogo(QPainter& painter)
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(44);
     font.setBold(true);
     font.setItalic(true);
+    // The largest letters that leave room for the trail on the left and the depth on the right.
+    constexpr double kRoom = CArtwork::kLogoWidth - 30;
     QPainterPath name;
-    name.addText(0, 0, font, QStringLiteral("Corvalink"));
+    for (int size = 46; size > 10; --size) {
+        font.setPixelSize(size);
+        name = QPainterPath();
+        name.addText(0, 0, font, QStringLiteral("Corvalink"));
+        if (name.boundingRect().width() <= kRoom) {
+            break;
+        }
+    }
     const QRectF bounds = name.boundingRect();
-    const QPointF origin((CArtwork::kLogoWidth - bounds.width()) / 2 - bounds.left() + 6,
+    const QPointF origin((CArtwork::kLogoWidth - bounds.width()) / 2 - bounds.left() + 8,
                          (CArtwork::kLogoHeight - bounds.height()) / 2 - bounds.top() - 2);
     const QPainterPath placed = name.translated(origin);
 

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kLinkFontHeight = 19; // pixels from the top of the tallest letter to the lowest
+constexpr int kSmallestLinkFontHeight = 10;
 const QColor kOrange(255, 175, 0);
 const QColor kGreen(0, 255, 0);
 
@@ -71,17 +72,12 @@ void CAboutDialog::Initialise()
     }
 
     controls.Get<QLabel>(IDC_VERSION)->setText(version);
-    const QFont linkFont = LinkFont(kLinkFontHeight, true);
-    const QFont labelFont = LinkFont(kLinkFontHeight, false);
-    for (int id : {IDC_EMAIL_LINK, IDC_WEB_LINK}) {
-        controls.Control(id)->setFont(linkFont);
-        controls.Control(id)->setCursor(CArtwork::HandCursor());
-    }
-    for (int id : {IDC_EMAIL_LABEL, IDC_WEB_LABEL}) {
-        controls.Control(id)->setFont(labelFont);
-    }
     controls.Get<QLabel>(IDC_EMAIL_LINK)->setText(QString::fromLatin1(kEmailAddress));
     controls.Get<QLabel>(IDC_WEB_LINK)->setText(QString::fromLatin1(kWebSite));
+    SetLinkFonts();
+    for (int id : {IDC_EMAIL_LINK, IDC_WEB_LINK}) {
+        controls.Control(id)->setCursor(CArtwork::HandCursor());
+    }
     connect(controls.Get<CClickableLabel>(IDC_EMAIL_LINK), &CClickableLabel::Clicked, this,
             [this] { OpenLink(MailLink()); });
     connect(controls.Get<CClickableLabel>(IDC_WEB_LINK), &CClickableLabel::Clicked, this,
@@ -98,6 +94,40 @@ void CAboutDialog::Initialise()
         MakeSplash();
     } else {
         setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
+    }
+}
+
+void CAboutDialog::SetLinkFonts()
+{
+    using namespace dialogs;
+    // A caption may use the gap up to its link, as its text is wider in the faces found here.
+    for (const auto& [caption, link] :
+         {std::pair{IDC_EMAIL_LABEL, IDC_EMAIL_LINK}, std::pair{IDC_WEB_LABEL, IDC_WEB_LINK}}) {
+        QWidget* label = controls.Control(caption);
+        const int room = controls.Control(link)->x() - controls.Units().ToPixelsX(2) - label->x();
+        label->resize(std::max(label->width(), room), label->height());
+    }
+    // The fonts' full height where the texts fit their places, smaller where they would not.
+    const int ids[] = {IDC_EMAIL_LABEL, IDC_EMAIL_LINK, IDC_WEB_LABEL, IDC_WEB_LINK};
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (int id : ids) {
+            const auto* label = controls.Get<QLabel>(id);
+            if (metrics.horizontalAdvance(label->text()) > label->width()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int height = kLinkFontHeight;
+    while (height > kSmallestLinkFontHeight && !fits(LinkFont(height, false))) {
+        --height;
+    }
+    for (int id : {IDC_EMAIL_LINK, IDC_WEB_LINK}) {
+        controls.Control(id)->setFont(LinkFont(height, true));
+    }
+    for (int id : {IDC_EMAIL_LABEL, IDC_WEB_LABEL}) {
+        controls.Control(id)->setFont(LinkFont(height, false));
     }
 }
 
@@ -181,7 +211,7 @@ QUrl CAboutDialog::MailLink()
 
 QUrl CAboutDialog::WebLink()
 {
-    return QUrl(QString::fromLatin1(kWebSite));
+    return QUrl(QStringLiteral("https://") + QString::fromLatin1(kWebSite) + QStringLiteral("/"));
 }
 
 void CAboutDialog::SetSplashTime(int milliseconds)

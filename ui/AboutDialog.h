@@ -17,7 +17,7 @@ class CAboutDialog : public QDialog
 public:
     static constexpr int kSplashMilliseconds = 5000;
     static constexpr const char* kEmailAddress = "corvalink@example.org";
-    static constexpr const char* kWebSite = "https://corvalink.example.org/";
+    static constexpr const char* kWebSite = "corvalink.example.org"; // shown; opened over https
 
     explicit CAboutDialog(bool splash, QWidget* parent = nullptr);
     ~CAboutDialog() override;
@@ -28,7 +28,7 @@ public:
     static bool GetVersionText(QString& text);
     // "mailto:" + address + "?subject=" + the program's title.
     static QUrl MailLink();
-    static QUrl WebLink();
+    static QUrl WebLink(); // "https://" + the web site + "/"
 
     // The time every splash made afterwards stays up (tests make it short); 0 restores 5 s.
     static void SetSplashTime(int milliseconds);
@@ -48,6 +48,7 @@ protected:
 
 private:
     void Initialise();
+    void SetLinkFonts();
     void MakeSplash();
     void OpenLink(const QUrl& url);
 
