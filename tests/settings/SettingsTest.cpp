@@ -1,9 +1,11 @@
 #include "settings/Settings.h"
 
+#include "platform/ProgramPath.h"
 #include "tests/settings/SettingsValues.h"
 #include "tests/support/TempDir.h"
 
 #include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -257,6 +259,22 @@ TEST(SettingsConcurrencyTest, TheSessionThreadReadsOneConsistentSetWhileTheUiUpd
     stop = true;
     reader.join();
     EXPECT_EQ(mixed, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExeDirectoryTest, IsTheRunningProgramsFolderWithItsSeparator)
+{
+    const std::string folder = CSettings::ExeDirectory();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(std::filesystem::canonical(folder),
+              std::filesystem::canonical("/proc/self/exe").parent_path());
+    EXPECT_EQ(CProgramPath::FolderOf("/opt/corvalink/corvalink"), "/opt/corvalink/");
+    EXPECT_EQ(CProgramPath::FolderOf("/corvalink"), "/");
+    EXPECT_EQ(CProgramPath::FolderOf("corvalink"), "");
 }
 
 } // namespace
