@@ -157,6 +157,8 @@ bool CTrayIcon::ShowWindowAnimated(bool animate, bool show)
     if (fly) {
         Animate(notifyArea, windowRect);
     }
+    // Back from the tray means back on the screen, even if the desktop had minimised it.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->activateWindow();
     return BringToForeground(ForemostOwnedWindow(window));

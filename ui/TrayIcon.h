@@ -39,11 +39,17 @@ public:
     bool TaskbarPresent() const;
     bool GetNotifyAreaRect(QRect& rect) const;
 
+    // Hides the window into the tray or shows it from there, the caption flying between the
+    // window and the notification area; false when the icon is not in the tray. Where the
+    // notification area's place is not known the window still goes or comes, without the flight.
     bool ShowWindowAnimated(bool animate, bool show);
+    // Gives the window its own taskbar button or takes it away (a tool window has none),
+    // hiding a visible window while its type changes.
     bool SetTaskbarButton(bool on);
     void OnNotify(unsigned iconId, unsigned mouseMessage);
-    // Shows `menu` at the mouse, its bottom-right corner there; chosen actions trigger as
-    // usual. True when the menu was shown, whether or not something was chosen.
+    // Shows `menu` at the mouse, its bottom-right corner there; true when the menu was shown,
+    // whether or not something was chosen. A chosen action triggers while the menu is still
+    // being tracked; connect to it with Qt::QueuedConnection to act after the menu has gone.
     bool PopupMenu(QMenu* menu);
 
     bool IsInTray() const { return inTray; }

@@ -271,6 +271,17 @@ TEST_F(TrayIconTest, WithoutAnimationNothingFlies)
     EXPECT_TRUE(flights.empty());
 }
 
+TEST_F(TrayIconTest, WindowMinimisedBeforeItWasHiddenComesBackOnTheScreen)
+{
+    ASSERT_TRUE(tray.Add(WM_TRAY_NOTIFY, icon, QStringLiteral("tip")));
+    window.showMinimized();
+    EXPECT_TRUE(tray.ShowWindowAnimated(true, false));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(tray.ShowWindowAnimated(true, true));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+}
+
 TEST_F(TrayIconTest, ShowOfAVisibleWindowOnlyBringsItForward)
 {
     ASSERT_TRUE(tray.Add(WM_TRAY_NOTIFY, icon, QStringLiteral("tip")));
