@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 using dialogs::EControlKind;
 using dialogs::SControlTemplate;

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QPainter>
 #include <QTimerEvent>
+#include <algorithm>
 
 namespace {
 

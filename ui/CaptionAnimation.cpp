@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
