@@ -1,0 +1,149 @@
+// Corvalink's session core polling a router for a given number of polls, as one process whose
+// CPU time a harness measures: the session thread, the registry's driver and the readings
+// record, started and fed as the main window does, with each poll posted as soon as the
+// readings of the one before have arrived.
+//
+//   bench_session --port N [--host 127.0.0.1] [--model SAR703] [--user admin]
+//                 [--password secret] [--polls 1000] [--sleep-ms 1]
+//
+// --sleep-ms is the pause between two reads of a prompt wait (50 in the product; the harness
+// shortens it so that a run takes seconds, which adds wake-ups and so counts against us).
+#include "core/PollTimer.h"
+#include "core/RouterInfo.h"
+#include "core/RouterModels.h"
+#include "core/RouterThread.h"
+#include "core/SessionEvents.h"
+#include "settings/Settings.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct SOptions
+{
+    std::string host = "127.0.0.1";
+    std::string port;
+    std::string model = "SAR703";
+    std::string user = "admin";
+    std::string password = "secret";
+    int polls = 1000;
+    unsigned sleepMs = 1;
+};
+
+// The main window's part, reduced to counting.
+class CCountingWindow : public ISessionEvents, public IPollTimer
+{
+public:
+    void OnSessionCleared() override {}
+    void OnHistoryEvent(const CRouterInfo&) override {}
+    void OnReadings(const CRouterInfo& info) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++readings;
+        bytesDown = info.bytesDown;
+        changed.notify_all();
+    }
+    void OnFailure(int exitCode) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        failure = exitCode;
+        changed.notify_all();
+    }
+    void OnThreadEnded(int) override {}
+    bool Start(unsigned) override { return true; }
+    bool Stop() override { return true; }
+
+    bool WaitForReadings(int count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30),
+                         [&] { return readings >= count || failure != -1; });
+        return readings >= count;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int readings = 0;
+    int failure = -1;
+    long long bytesDown = -1;
+};
+
+bool ParseOptions(int argc, char** argv, SOptions& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--host")
+            options.host = value;
+        else if (name == "--port")
+            options.port = value;
+        else if (name == "--model")
+            options.model = value;
+        else if (name == "--user")
+            options.user = value;
+        else if (name == "--password")
+            options.password = value;
+        else if (name == "--polls")
+            options.polls = std::atoi(value);
+        else if (name == "--sleep-ms")
+            options.sleepMs = static_cast<unsigned>(std::atoi(value));
+        else
+            return false;
+    }
+    return argc % 2 == 1 && !options.port.empty() && options.polls > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: bench_session --port N [--host H] [--model M] [--user U] "
+                             "[--password P] [--polls N] [--sleep-ms MS]\n");
+        return 2;
+    }
+
+    CRouterModels models;
+    const unsigned sleepMs = options.sleepMs;
+    models.SetDriverSleep(
+        [sleepMs](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs)); });
+    // Nothing is loaded or saved: the folder is never used.
+    CSettings settings("/nonexistent/");
+    settings.Update(0, 0, 72, 0, 1000, 10, options.host + ":" + options.port, options.model,
+                    options.password, 0, 0, options.user, 0, 0);
+    CCountingWindow window;
+
+    CRouterThread* thread = CRouterThread::Start();
+    if (thread == nullptr)
+        return 1;
+    const auto end = thread->GetEndSignal();
+    thread->Bind(&models, &window, &settings, &window);
+    thread->PostConnect();
+    int done = window.WaitForReadings(1) ? 1 : 0;
+    while (done > 0 && done < options.polls) {
+        thread->PostUpdate();
+        done = window.WaitForReadings(done + 1) ? done + 1 : 0;
+    }
+    int failure = -1;
+    {
+        std::lock_guard<std::mutex> guard(window.lock);
+        failure = window.failure;
+    }
+    // A failed session waits for the quit with its own code, as the main window answers it.
+    thread->PostQuit(failure != -1 ? failure : CRouterThread::ExitClosed);
+    end->Wait();
+    if (done != options.polls) {
+        std::fprintf(stderr, "bench_session: the session failed (code %d)\n", failure);
+        return 1;
+    }
+    std::printf("polls %d bytes-down %lld\n", options.polls, window.bytesDown);
+    return 0;
+}

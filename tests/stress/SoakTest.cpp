@@ -1,0 +1,212 @@
+// A long monitoring session against the router simulator: polls as fast as the router answers,
+// with session reconnects, PPP reconnects and router restarts mixed in, and the history written
+// as the main window writes it. The resident memory must stay flat.
+//
+//   test_soak                 the short form the suite runs
+//   test_soak --polls=10000   the long form (scripts/bench runs it)
+#include "core/HistoryLog.h"
+#include "core/PollTimer.h"
+#include "core/RouterInfo.h"
+#include "core/SessionEvents.h"
+#include "tests/stress/ResidentMemory.h"
+#include "tests/stress/StressSession.h"
+#include "tests/support/SimulatorProcess.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+
+namespace stress {
+namespace {
+
+constexpr int kShortPolls = 1500;
+int gPolls = kShortPolls;
+
+// Polls before the memory is first measured: every buffer and cache has its size by then.
+constexpr int kWarmUpPolls = 100;
+constexpr std::size_t kMemorySlack = 1u << 20;
+
+// How often each event comes, in polls.
+constexpr int kPppReconnectEvery = 50;
+constexpr int kSessionReconnectEvery = 170;
+constexpr int kRouterRestartEvery = 1100;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers keep freed memory aside for a while, so resident memory says nothing there;
+// the leak checker speaks instead.
+constexpr bool kMeasureMemory = false;
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+
+// Plays the main window with as little of its own as possible, so that the memory measured is
+// the session's: counts the events, keeps the last readings, writes each history entry to the
+// history file and drops its copy at once.
+class CSoakWindow : public ISessionEvents, public IPollTimer
+{
+public:
+    explicit CSoakWindow(const std::string& folder) : history(folder) {}
+
+    void OnSessionCleared() override { Count(cleared); }
+    void OnHistoryEvent(const CRouterInfo& info) override
+    {
+        const bool written = history.OpenLog() && history.WriteEntry(info, 0) && history.CloseLog();
+        std::lock_guard<std::mutex> guard(lock);
+        ++histories;
+        historyFailures += written ? 0 : 1;
+        lastHistory = info.statusMessage;
+    }
+    void OnReadings(const CRouterInfo& info) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        last = info;
+        ++readings;
+        changed.notify_all();
+    }
+    void OnFailure(int exitCode) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        failure = exitCode;
+        changed.notify_all();
+    }
+    void OnThreadEnded(int) override {}
+    bool Start(unsigned) override
+    {
+        Count(timerStarts);
+        return true;
+    }
+    bool Stop() override { return true; }
+
+    // Waits for readings number `count`; false on a failure or when they do not come.
+    bool WaitForReadings(int count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [&] {
+            return readings >= count || failure != -1;
+        }) && failure == -1;
+    }
+
+    template <class TFunction> auto Read(TFunction read)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return read(*this);
+    }
+
+    int readings = 0;
+    int histories = 0;
+    int historyFailures = 0;
+    int cleared = 0;
+    int timerStarts = 0;
+    int failure = -1;
+    int lastHistory = 0;
+    CRouterInfo last;
+
+private:
+    void Count(int& counter)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++counter;
+    }
+
+    CHistoryLog history;
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCounted)
+{
+    CSimulatorProcess router({"--model", kModel, "--password", "secret", "--restart-downtime-ms",
+                              "20", "--down-speed", "250000", "--up-speed", "25000"});
+    ASSERT_TRUE(router.Running());
+    CTempDir folder;
+    CSettings settings{folder.Path()};
+    settings.Update(0, 0, 72, 1, 1000, 1, Loopback(router.Port()), kModel, "secret", 0, 0, "admin",
+                    0, 1);
+    CFastModels models;
+    CSoakWindow window(folder.Path());
+
+    CRouterThread* thread = CRouterThread::Start();
+    ASSERT_NE(thread, nullptr);
+    const auto end = thread->GetEndSignal();
+    thread->Bind(&models, &window, &settings, &window);
+    thread->SetRestartWait(100);
+    ASSERT_TRUE(thread->PostConnect());
+    ASSERT_TRUE(window.WaitForReadings(1));
+
+    int pppReconnects = 0;
+    int sessionReconnects = 0;
+    int restarts = 0;
+    std::size_t warmMemory = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int poll = 2; poll <= gPolls; ++poll) {
+        bool posted = false;
+        if (poll % kRouterRestartEvery == 0) {
+            posted = thread->PostRestartRouter();
+            ++restarts;
+        } else if (poll % kSessionReconnectEvery == 0) {
+            posted = thread->PostReconnect();
+            ++sessionReconnects;
+        } else {
+            // A PPP reconnect shows as a connection younger than the one polled before.
+            if (poll % kPppReconnectEvery == kPppReconnectEvery - 1) {
+                ASSERT_TRUE(router.Command("set connected-seconds 100000"));
+            } else if (poll % kPppReconnectEvery == 0) {
+                ASSERT_TRUE(router.Command("reconnect"));
+                ++pppReconnects;
+            }
+            posted = thread->PostUpdate();
+        }
+        ASSERT_TRUE(posted);
+        ASSERT_TRUE(window.WaitForReadings(poll))
+            << "poll " << poll << " failed with " << window.Read([](auto& w) { return w.failure; });
+        if (poll == kWarmUpPolls)
+            warmMemory = ResidentBytes();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::size_t endMemory = ResidentBytes();
+    std::printf("soak: %d polls in %.1f s (%.2f ms a poll), %d PPP reconnects, %d session "
+                "reconnects, %d restarts; resident %zu KiB after %d polls, %zu KiB at the end\n",
+                gPolls, seconds, 1000.0 * seconds / gPolls, pppReconnects, sessionReconnects,
+                restarts, warmMemory / 1024, kWarmUpPolls, endMemory / 1024);
+
+    thread->PostQuit(CRouterThread::ExitClosed);
+    ASSERT_TRUE(end->WaitFor(20000));
+    EXPECT_EQ(end->Wait(), CRouterThread::ExitClosed);
+
+    window.Read([&](CSoakWindow& w) {
+        EXPECT_EQ(w.failure, -1);
+        EXPECT_EQ(w.readings, gPolls);
+        // One "Connection Closed" per PPP reconnect and per restart, then "Application Closed".
+        EXPECT_EQ(w.histories, pppReconnects + restarts + 1);
+        EXPECT_EQ(w.lastHistory, static_cast<int>(strings::IDS_APPLICATION_CLOSED));
+        EXPECT_EQ(w.historyFailures, 0);
+        EXPECT_EQ(w.timerStarts, 1 + sessionReconnects + restarts);
+        EXPECT_TRUE(w.last.connected);
+        EXPECT_EQ(w.last.ipAddress, "203.0.113.45");
+        EXPECT_GT(w.last.bytesDown, 0);
+        return 0;
+    });
+    if (kMeasureMemory && gPolls > kWarmUpPolls) {
+        EXPECT_LE(endMemory, warmMemory + kMemorySlack)
+            << "resident memory grew from " << warmMemory << " to " << endMemory << " bytes";
+    }
+}
+
+} // namespace
+} // namespace stress
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--polls=", 8) == 0)
+            stress::gPolls = std::atoi(argv[i] + 8);
+    }
+    return RUN_ALL_TESTS();
+}
