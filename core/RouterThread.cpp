@@ -334,7 +334,8 @@ void CRouterThread::Quit(int exitCode)
         events->OnSessionCleared();
         ReleaseConnection();
     }
-    CMessageThread::PostQuit(exitCode);
+    // Whatever still waits in the queue is ignored now that quitting is set.
+    EndLoop(exitCode);
     // The last event: the main window may release its partners once it has seen it.
     events->OnThreadEnded(exitCode);
 }

@@ -73,7 +73,7 @@ bool CMessageThread::Post(unsigned message, std::intptr_t first, std::intptr_t s
     return Enqueue({message, first, second, false});
 }
 
-void CMessageThread::PostQuit(int exitCode)
+void CMessageThread::EndLoop(int exitCode)
 {
     // The quit entry goes behind what waits, like any message; it cannot be coalesced.
     while (!Enqueue({0, exitCode, 0, true})) {

@@ -62,7 +62,7 @@ protected:
     virtual bool OnStart() { return true; }
 
     // Asks the loop to end with exitCode once every message already waiting has been handled.
-    void PostQuit(int exitCode);
+    void EndLoop(int exitCode);
     // Watches `descriptor` for a close from now on (-1: watch nothing). Call on the thread
     // itself, and clear the watch before the descriptor is closed.
     void WatchDescriptor(int descriptor) { watched = descriptor; }

@@ -93,7 +93,7 @@ protected:
             Record("block ends");
             return;
         case MsgQuit:
-            PostQuit(static_cast<int>(first));
+            EndLoop(static_cast<int>(first));
             break;
         case MsgWatch:
             WatchDescriptor(static_cast<int>(first));
