@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -152,6 +153,22 @@ TEST_F(HistoryLogTest, ABusyFileFailsThatEntryOnly)
 
     ASSERT_TRUE(Append(KnownConnection(strings::IDS_APPLICATION_CLOSED)));
     EXPECT_EQ(Content(), KnownEntry("Application Closed"));
+}
+
+TEST_F(HistoryLogTest, AnotherRunningCopyFindsTheFileBusyWhileOneWrites)
+{
+    CHistoryLog holder(folder.Path());
+    ASSERT_TRUE(holder.OpenLog());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CHistoryLog other(folder.Path());
+        _exit(other.OpenLog() ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second copy opened it";
+    EXPECT_TRUE(holder.CloseLog());
 }
 
 TEST_F(HistoryLogTest, AnEntryThatCannotBeBuiltWritesNothing)
