@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,6 +92,11 @@ struct SStatusCase
     unsigned id;
     const char* text;
 };
+
+void PrintTo(const SStatusCase& statusCase, std::ostream* out)
+{
+    *out << statusCase.text;
+}
 
 class HistoryStatusTest : public HistoryLogTest, public ::testing::WithParamInterface<SStatusCase>
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,11 @@ struct SEndCase
     std::function<void(RouterThreadTest&)> run;
     Log expected;
 };
+
+void PrintTo(const SEndCase& endCase, std::ostream* out)
+{
+    *out << endCase.name;
+}
 
 const SEndCase kEndCases[] = {
     {"UnknownModel",
@@ -412,6 +418,11 @@ struct SAddressCase
     const char* host;
     unsigned short port;
 };
+
+void PrintTo(const SAddressCase& addressCase, std::ostream* out)
+{
+    *out << '"' << addressCase.address << '"';
+}
 
 class AddressSplitTest : public testing::TestWithParam<SAddressCase>
 {
