@@ -9,6 +9,7 @@
 #include "tests/support/SimulatorProcess.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
