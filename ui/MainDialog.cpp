@@ -374,8 +374,7 @@ void CMainDialog::OnCommand(int command)
         PostToThread(&CRouterThread::PostUpdate, IDS_ERR_UPDATE_INFO);
         break;
     case ID_TRAY_SHOW:
-        if (!tray.ShowWindowAnimated(true, true))
-            tray.ShowWindowAnimated(false, true); // no tray rectangle known: show it plainly
+        tray.ShowWindowAnimated(true, true);
         break;
     default:
         break;
@@ -1006,13 +1005,19 @@ void CMainDialog::changeEvent(QEvent* event)
         OnRestored();
 }
 
-// Minimising with the icon in the tray hides the window into the tray.
+// Minimising with the icon in the tray hides the window into the tray. Done once the minimise
+// is complete: a minimise asked for by the program itself shows the window right after it.
 void CMainDialog::OnMinimised()
 {
-    if (!TrayInUse())
+    if (TrayInUse())
+        QMetaObject::invokeMethod(this, &CMainDialog::HideIntoTray, Qt::QueuedConnection);
+}
+
+void CMainDialog::HideIntoTray()
+{
+    if (!TrayInUse() || !isVisible() || !isMinimized())
         return;
-    if (!tray.ShowWindowAnimated(true, false))
-        tray.ShowWindowAnimated(false, false); // no tray rectangle known: hide it plainly
+    tray.ShowWindowAnimated(true, false);
     // Shown again from the tray, the window comes back as it was before the minimise.
     setWindowState(windowState() & ~Qt::WindowMinimized);
 }

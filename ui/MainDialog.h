@@ -167,6 +167,7 @@ private:
     bool BuildTrayTip(QIcon& icon, QString& tip);
     void RefreshTray(unsigned errorId);
     void OnMinimised();
+    void HideIntoTray();
     void OnRestored();
     void ShowOnStart();
 
