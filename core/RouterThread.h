@@ -56,8 +56,9 @@ public:
     using SocketMaker = std::function<CRouterSocket*()>;
 
     // Creates the thread and starts its loop; nullptr when the thread cannot be created.
-    // The thread deletes itself when its loop ends (after OnThreadEnded); nobody deletes it,
-    // and nobody may use the pointer once OnThreadEnded has been reported.
+    // The thread deletes itself when its loop ends (after OnThreadEnded); nobody deletes it.
+    // Once a PostQuit has been accepted the pointer must not be used again: the thread may be
+    // gone as soon as it has handled the quit.
     static CRouterThread* Start();
 
     // Stores the four partners, once; called right after Start and before the first post.

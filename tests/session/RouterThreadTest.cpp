@@ -276,15 +276,20 @@ TEST_F(RouterThreadTest, NothingIsObeyedAfterTheQuit)
 {
     ConnectToQuietRouter();
     WaitForReadings();
-    // Posted together: the quit's own end request goes behind these, which are then ignored.
+    thread->SetRestartWait(1000);
+    ASSERT_TRUE(thread->PostRestartRouter());
+    ASSERT_TRUE(recorder.WaitFor("cleared"));
+    // Queued while the thread waits for the router, so the thread is sure to be there: the
+    // quit's own end request goes behind these, which are then ignored.
     ASSERT_TRUE(thread->PostQuit(CRouterThread::ExitDisconnected));
     ASSERT_TRUE(thread->PostUpdate());
     ASSERT_TRUE(thread->PostResetActivity());
     ASSERT_TRUE(thread->PostQuit(CRouterThread::ExitClosed));
     ASSERT_TRUE(end->WaitFor(10000));
     EXPECT_EQ(end->Wait(), CRouterThread::ExitDisconnected);
-    EXPECT_EQ(recorder.LogFrom(kHistoryAppDisconnected),
-              (Log{kHistoryAppDisconnected, "cleared", "timer stop", "ended 4"}));
+    EXPECT_EQ(recorder.LogFrom("driver 2 poll"),
+              (Log{"driver 2 poll", "readings", kHistoryAppDisconnected, "cleared", "timer stop",
+                   "ended 4"}));
 }
 
 TEST_F(RouterThreadTest, ARestartWaitsThenPollsANewConnectionWithANewDriverAndRecord)
