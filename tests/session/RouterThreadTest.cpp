@@ -146,6 +146,16 @@ const SEndCase kEndCases[] = {
          s.AnswerFailure(CRouterThread::ExitConnectFailed);
      },
      {"timer stop", "failure 2", "ended 2"}},
+    {"NoMemoryForTheSocket",
+     [](RouterThreadTest& s) {
+         s.server = std::make_unique<Server>(Server::Script{Server::Hang()});
+         s.Configure(RouterThreadTest::Loopback(s.server->Port()), "Scripted");
+         s.StartThread(s.factory);
+         s.thread->SetSocketMaker([]() -> CRouterSocket* { return nullptr; });
+         ASSERT_TRUE(s.thread->PostConnect());
+         s.AnswerFailure(CRouterThread::ExitConnectFailed);
+     },
+     {"timer stop", "failure 2", "ended 2"}},
     {"BannerWithSubnegotiation",
      [](RouterThreadTest& s) {
          s.bannerFirst = true;
