@@ -3,7 +3,9 @@
 // history entry it leaves, the memory it takes on the way, and a next session that works.
 #include "tests/stress/ResidentMemory.h"
 #include "tests/stress/StressSession.h"
+#include "tests/support/SimulatorProcess.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -217,6 +219,161 @@ TEST_P(FaultMatrixTest, EndsWithItsExitCodeAndHistoryAndLeavesTheProgramReadyToC
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(FaultCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The simulator's own faults, the same checks.
+struct SSimulatorFault
+{
+    const char* name;
+    std::vector<std::string> faults; // --fault arguments
+    int exitCode;
+    std::vector<unsigned> histories;
+    bool cleared;
+};
+
+// Pieces of 1 to 7 bytes 1 to 20 ms apart make an answer take a second or so.
+constexpr unsigned kPiecesSleepMs = 10;
+constexpr char kInPieces[] = "chunked";
+
+bool InPieces(const std::vector<std::string>& arguments)
+{
+    return std::find(arguments.begin(), arguments.end(), kInPieces) != arguments.end();
+}
+
+std::vector<std::string> SimulatorArguments(const std::vector<std::string>& faults)
+{
+    std::vector<std::string> arguments = {"--model", kModel, "--password", "secret"};
+    for (const std::string& fault : faults)
+        arguments.insert(arguments.end(), {"--fault", fault});
+    return arguments;
+}
+
+// The simulator counts the commands it answered: "home" after the password, then four a poll.
+// Answers cut into pieces take a while, so the prompt waits are given 3 s for them.
+std::vector<SSimulatorFault> SimulatorFaults()
+{
+    using namespace strings;
+    const std::vector<unsigned> lost = {IDS_CONNECTION_LOST};
+    return {
+        {"RefusesThePassword", {"wrong-password"}, Exit::ExitLoginFailed, {}, false},
+        {"DropsTheConnectionInAPoll", {"drop-after=4"}, Exit::ExitUpdateFailed, lost, true},
+        {"DropsTheConnectionAfterAPoll", {"drop-after=5"}, Exit::ExitConnectionLost, lost, true},
+        {"KeepsAPromptBack", {"silent-prompt=ppp 1 info all"}, Exit::ExitUpdateFailed, lost, true},
+        {"AnswersWithGarbage", {"garbage=chips cpu"}, Exit::ExitUpdateFailed, lost, true},
+        {"LeavesOutALabel",
+         {"missing-label=Downstream Bit Rate"},
+         Exit::ExitUpdateFailed,
+         lost,
+         true},
+        {"LeavesOutALabelInPieces",
+         {"missing-label=PPP 1: Received", "chunked"},
+         Exit::ExitUpdateFailed,
+         lost,
+         true},
+    };
+}
+
+// The registry and settings of one run, pointed at a simulator.
+class CSimulatorSessions : public ::testing::Test
+{
+public:
+    void PointAt(unsigned short port)
+    {
+        settings.Update(0, 0, 72, 1, 1000, 10, Loopback(port), kModel, "secret", 0, 0, "admin", 0,
+                        1);
+    }
+
+    CFastModels models;
+    CTempDir folder;
+    CSettings settings{folder.Path()};
+};
+
+class SimulatorFaultTest : public CSimulatorSessions,
+                           public ::testing::WithParamInterface<SSimulatorFault>
+{
+};
+
+TEST_P(SimulatorFaultTest, EndsWithItsExitCodeAndHistoryAndTheNextSessionWorks)
+{
+    const SSimulatorFault& fault = GetParam();
+    CSimulatorProcess router(SimulatorArguments(fault.faults));
+    ASSERT_TRUE(router.Running());
+    if (InPieces(fault.faults))
+        models.Pace(kPiecesSleepMs);
+    PointAt(router.Port());
+    {
+        CPeakMemory memory;
+        CSessionRun session(models, settings);
+        ASSERT_TRUE(session.Started());
+        ASSERT_TRUE(session.EndAfterFailure(fault.exitCode));
+        std::vector<std::string> histories;
+        for (unsigned id : fault.histories)
+            histories.push_back(HistoryEntry(id));
+        EXPECT_EQ(session.Entries("history "), histories);
+        EXPECT_EQ(session.recorder.Count("cleared"), fault.cleared ? 1u : 0u);
+        EXPECT_FALSE(session.recorder.TimerRuns());
+        EXPECT_LT(memory.Growth(), kMemoryBound);
+    }
+
+    // The router mends its ways; the next session polls it.
+    ASSERT_TRUE(router.Command("clear-faults"));
+    CSessionRun next(models, settings);
+    ASSERT_TRUE(next.Started());
+    ASSERT_TRUE(next.recorder.WaitFor("readings")) << ::testing::PrintToString(next.recorder.Log());
+    ASSERT_TRUE(next.Quit(CRouterThread::ExitDisconnected));
+    EXPECT_EQ(next.Entries("history "),
+              std::vector<std::string>{HistoryEntry(strings::IDS_APPLICATION_DISCONNECTED)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulator, SimulatorFaultTest, ::testing::ValuesIn(SimulatorFaults()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a router may do that is no fault: answers in small pieces, each telnet server's offers.
+// Two polls: the second derives speeds from the first.
+constexpr std::size_t kQuirkPolls = 2;
+
+struct SHarmlessQuirk
+{
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class HarmlessQuirkTest : public CSimulatorSessions,
+                          public ::testing::WithParamInterface<SHarmlessQuirk>
+{
+};
+
+TEST_P(HarmlessQuirkTest, PollsGoOnAsWithAPlainRouter)
+{
+    std::vector<std::string> arguments = SimulatorArguments({});
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    CSimulatorProcess router(arguments);
+    ASSERT_TRUE(router.Running());
+    if (InPieces(arguments))
+        models.Pace(kPiecesSleepMs);
+    PointAt(router.Port());
+    CSessionRun session(models, settings);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.recorder.WaitFor("readings"));
+    for (std::size_t poll = 2; poll <= kQuirkPolls; ++poll) {
+        ASSERT_TRUE(session.thread->PostUpdate());
+        ASSERT_TRUE(session.recorder.WaitFor("readings", poll))
+            << ::testing::PrintToString(session.recorder.Log());
+    }
+    ASSERT_TRUE(session.Quit(CRouterThread::ExitClosed));
+    EXPECT_TRUE(session.Entries("failure ").empty());
+    const auto readings = session.recorder.Readings();
+    ASSERT_EQ(readings.size(), kQuirkPolls);
+    EXPECT_TRUE(readings.back().connected);
+    EXPECT_EQ(readings.back().ipAddress, "203.0.113.45");
+    EXPECT_EQ(readings.back().downRate, 8128 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulator, HarmlessQuirkTest,
+    ::testing::Values(SHarmlessQuirk{"AnswersInPieces", {"--fault", kInPieces}},
+                      SHarmlessQuirk{"BusyboxOffers", {"--telnet-offers", "busybox"}},
+                      SHarmlessQuirk{"InetutilsOffers", {"--telnet-offers", "inetutils"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace stress

@@ -49,10 +49,13 @@ inline std::string HistoryEntry(unsigned statusId)
 class CFastModels : public CRouterModels
 {
 public:
-    CFastModels()
+    CFastModels() { Pace(kDriverSleepMs); }
+
+    // The sleep between two reads of a prompt wait, for drivers created from now on.
+    void Pace(unsigned milliseconds)
     {
-        SetDriverSleep([](unsigned) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kDriverSleepMs));
+        SetDriverSleep([milliseconds](unsigned) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         });
     }
 };
