@@ -188,6 +188,15 @@ void CSimServer::Wake()
     [[maybe_unused]] const ssize_t ignored = write(wakeWrite, &byte, 1);
 }
 
+void CSimServer::RequestRestart()
+{
+    std::unique_lock<std::mutex> guard(restartLock);
+    const int before = restartsBegun;
+    restartRequested = true;
+    Wake();
+    restartBegun.wait_for(guard, std::chrono::seconds(1), [&] { return restartsBegun != before; });
+}
+
 void CSimServer::Accept()
 {
     sockaddr_in peer{};
@@ -206,11 +215,8 @@ void CSimServer::Accept()
         return;
     }
     SRunning running;
-    running.session =
-        std::make_unique<CClientSession>(client, id, options.session, state, faults, log, [this] {
-            restartRequested = true;
-            Wake();
-        });
+    running.session = std::make_unique<CClientSession>(client, id, options.session, state, faults,
+                                                       log, [this] { RequestRestart(); });
     CClientSession* session = running.session.get();
     running.thread = std::thread([session, this] {
         session->Run();
@@ -293,14 +299,21 @@ void CSimServer::RunDueScenario()
 
 void CSimServer::BeginRestart()
 {
-    if (restarting)
-        return;
-    restarting = true;
-    restartEnds = Clock::now() + std::chrono::milliseconds(options.restartDowntimeMs);
-    log.Write(0, "restart: refusing connections for " + std::to_string(options.restartDowntimeMs) +
-                     " ms");
-    StopListening();
-    EndSessions(true);
+    const bool already = restarting;
+    if (!already) {
+        restarting = true;
+        restartEnds = Clock::now() + std::chrono::milliseconds(options.restartDowntimeMs);
+        log.Write(0, "restart: refusing connections for " +
+                         std::to_string(options.restartDowntimeMs) + " ms");
+        StopListening();
+    }
+    {
+        std::lock_guard<std::mutex> guard(restartLock);
+        ++restartsBegun;
+    }
+    restartBegun.notify_all();
+    if (!already)
+        EndSessions(true);
 }
 
 void CSimServer::EndRestartIfDue()

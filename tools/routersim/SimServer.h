@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +48,9 @@ private:
     void EndSessions(bool all);
     int PollTimeoutMs() const;
     void Wake();
+    // Called on a connection's thread: asks for the restart and returns once the listener is
+    // closed, so that the connection closes only when new ones are already refused.
+    void RequestRestart();
 
     static constexpr size_t kMaxSessions = 32;
     static constexpr size_t kMaxControlLine = 4096;
@@ -68,6 +73,9 @@ private:
     bool restarting = false;
     Clock::time_point restartEnds;
     std::atomic<bool> restartRequested{false};
+    std::mutex restartLock;
+    std::condition_variable restartBegun;
+    int restartsBegun = 0;
     std::vector<SRunning> sessions;
     int connections = 0;
 };
