@@ -118,6 +118,8 @@ TEST(Process, QuitEndsTheSimulatorAndItsConnections)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(refused);
+    // A command to a simulator that has gone fails; it does not end the test with SIGPIPE.
+    EXPECT_FALSE(sim.Command("set ppp down"));
     const int status = sim.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -134,4 +136,20 @@ TEST(Process, TermSignalEndsCleanlyWithClientsConnected)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(client.WaitForClose());
+}
+
+TEST(Process, StandardInputClosingEndsItOnlyWhenAsked)
+{
+    std::string output;
+    EXPECT_EQ(RunToEnd("--port 0 --quit-on-eof", output), 0);
+    EXPECT_EQ(output.rfind("PORT ", 0), 0u) << output;
+    // Without the option the router goes on serving: a shell starts it in the background, with
+    // standard input at its end, and finds it still running.
+    output.clear();
+    EXPECT_EQ(RunToEnd("--port 0 & pid=$!; sleep 0.3; kill -0 $pid && echo running; kill $pid; "
+                       "wait $pid; echo ended $?",
+                       output),
+              0);
+    EXPECT_NE(output.find("running"), std::string::npos) << output;
+    EXPECT_NE(output.find("ended 0"), std::string::npos) << output;
 }

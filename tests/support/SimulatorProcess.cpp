@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,7 +41,8 @@ CSimulatorProcess::CSimulatorProcess(const std::vector<std::string>& arguments, 
 {
     std::vector<std::string> all{CORVALINK_ROUTERSIM_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    all.insert(all.end(), {"--port", "0"});
+    // The child ends with the test process even if that one dies: its standard input closes.
+    all.insert(all.end(), {"--port", "0", "--quit-on-eof"});
     if (withLog) {
         folder = MakeFolder();
         if (folder.empty()) {
@@ -59,23 +59,21 @@ CSimulatorProcess::CSimulatorProcess(const std::vector<std::string>& arguments, 
 
     int input[2];
     int output[2];
-    if (pipe2(input, O_CLOEXEC) != 0)
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make a pipe for the simulator";
         return;
+    }
     if (pipe2(output, O_CLOEXEC) != 0) {
         close(input[0]);
         close(input[1]);
+        ADD_FAILURE() << "cannot make a pipe for the simulator";
         return;
     }
-    const pid_t parent = getpid();
     child = fork();
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec: the test process has threads.
         dup2(input[0], STDIN_FILENO);
         dup2(output[1], STDOUT_FILENO);
-        // A crashed test must not leave its simulator running.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -136,6 +134,24 @@ bool CSimulatorProcess::ReadLine(std::string& line, int timeoutMs)
     }
 }
 
+bool CSimulatorProcess::WriteLine(const std::string& text)
+{
+    // A simulator that has ended must fail the write, not raise SIGPIPE in the test process:
+    // block the signal on this thread and take back one it raised.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t written = write(toChild, text.data(), text.size());
+    if (written < 0 && errno == EPIPE) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written == static_cast<ssize_t>(text.size());
+}
+
 bool CSimulatorProcess::Command(const std::string& line)
 {
     lastAnswer.clear();
@@ -143,8 +159,7 @@ bool CSimulatorProcess::Command(const std::string& line)
         lastAnswer = "the simulator is not running";
         return false;
     }
-    const std::string text = line + "\n";
-    if (write(toChild, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    if (!WriteLine(line + "\n")) {
         lastAnswer = "cannot write to the simulator";
         return false;
     }

@@ -6,16 +6,17 @@
 
 // The router simulator (corvalink-routersim) run as a child process for a test.
 //
-//   CSimulatorProcess sim({"--model", "SpeedLink 5200", "--frozen", "--connected-seconds", "90"});
+//   CSimulatorProcess sim({"--model", "SAR703", "--password", "secret", "--frozen"});
 //   ASSERT_TRUE(sim.Running());
-//   connect to 127.0.0.1 : sim.Port() ...
+//   ... connect to 127.0.0.1:sim.Port() ...
 //   EXPECT_TRUE(sim.Command("set ppp down"));
 //
-// The constructor starts the program with `arguments` plus "--port 0" (and "--log <file>" with a
-// file in a private temporary folder when `withLog` is true), then waits up to 10 s for its
-// "PORT <n>" line; if that line does not come the test fails (ADD_FAILURE) and Running() is false.
-// The destructor stops the child: SIGTERM, then SIGKILL if it has not ended after 2 s.
-// All simulator options are listed by `corvalink-routersim --help`.
+// The constructor starts the program with `arguments` plus "--port 0 --quit-on-eof" (the child
+// ends with the test process, whatever happens to it), and "--log <file>" in a private temporary
+// folder when `withLog` is true. It waits up to 10 s for the "PORT <n>" line; if that does not
+// come, the test fails (ADD_FAILURE) and Running() is false. The destructor stops the child:
+// SIGTERM, then SIGKILL if it has not ended after 2 s. Not thread-safe: use one object from one
+// thread. Every simulator option and control command is listed by `corvalink-routersim --help`.
 class CSimulatorProcess
 {
 public:
@@ -46,6 +47,7 @@ public:
 
 private:
     bool ReadLine(std::string& line, int timeoutMs);
+    bool WriteLine(const std::string& text);
 
     pid_t child = -1;
     int toChild = -1;

@@ -140,6 +140,10 @@ bool CSimOptions::Parse(int argc, char** argv, SSimOptions& options, std::string
             router.frozen = true;
             continue;
         }
+        if (name == "--quit-on-eof") {
+            options.quitOnEof = true;
+            continue;
+        }
         std::string value;
         bool valueInline = false;
         const auto equals = name.find('=');
@@ -236,6 +240,8 @@ std::string CSimOptions::Help()
            CFaultSet::Help() +
            "  --seed N                     seed for chunk sizes and garbage bytes (default 1)\n"
            "  --log FILE                   log every input and telnet negotiation step\n"
+           "  --quit-on-eof                end when standard input closes (the controlling\n"
+           "                               program has gone)\n"
            "  --scenario FILE              lines \"<seconds> <control command>\" applied in time\n"
            "  --help                       this text\n"
            "\n"

@@ -16,6 +16,7 @@ struct SSimOptions
     std::vector<std::string> faults;
     std::string logPath;
     std::string scenarioPath;
+    bool quitOnEof = false; // standard input closing ends the simulator
     bool help = false;
 };
 

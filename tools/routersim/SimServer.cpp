@@ -244,9 +244,14 @@ void CSimServer::ReadControl()
     char buffer[1024];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got <= 0) {
-        // Without a controlling parent the router goes on serving.
-        if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             stdinOpen = false;
+            // A test's simulator ends with the test; otherwise the router goes on serving.
+            if (options.quitOnEof) {
+                log.Write(0, "ending: standard input closed");
+                quitting = true;
+            }
+        }
         return;
     }
     controlInput.append(buffer, static_cast<size_t>(got));
