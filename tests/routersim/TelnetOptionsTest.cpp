@@ -174,3 +174,15 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, EnterKey,
                                          SEnterCase{"CrNulSplit", std::string("\r\0", 2), true},
                                          SEnterCase{"Lf", "\n", false}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(TelnetNegotiation, InputTypedBeforeTheBannerIsKeptForTheLogin)
+{
+    CSimulatorProcess sim(RouterArguments(ConsoleNamed("ConsoleEnable")));
+    ASSERT_TRUE(sim.Running());
+    CTelnetTestClient client(sim.Port(), false);
+    client.Send(kUser + "\r\n");
+    client.ReadFor(50);
+    EXPECT_EQ(client.Take(), "");
+    client.Send("\xff\xfe\x01\xff\xfe\x03\xff\xfc\x1f"); // DONT ECHO, DONT SGA, WONT NAWS
+    EXPECT_TRUE(client.WaitFor("Login: " + kUser + "\r\nPassword: ")) << client.Take();
+}

@@ -21,6 +21,7 @@ constexpr int kMaxChunk = 7;
 constexpr int kMinPauseMs = 1;
 constexpr int kMaxPauseMs = 20;
 constexpr size_t kMinGarbage = 48;
+constexpr size_t kMaxHeld = 4096; // typed ahead before the banner; the rest is dropped
 const std::string kAreYouThere = "\r\n[Yes]\r\n";
 
 std::string Hex(const std::string& bytes)
@@ -152,7 +153,7 @@ bool CClientSession::HandleEvents(const std::vector<STelnetEvent>& events)
         switch (event.kind) {
         case STelnetEvent::Data:
             if (!greeted)
-                held += event.bytes;
+                held += event.bytes.substr(0, kMaxHeld - std::min(kMaxHeld, held.size()));
             else if (!HandleData(event.bytes))
                 return false;
             break;
