@@ -144,7 +144,7 @@ const char* CControlInterpreter::Help()
            "  set ip A.B.C.D            address of the PPP link\n"
            "  reconnect                 the PPP link drops and comes back at once\n"
            "  restart                   the router reboots, as on its restart command\n"
-           "  fault SPEC                add a fault (see below)\n"
+           "  fault FAULT               add a fault, as --fault above\n"
            "  clear-faults              remove every fault\n"
            "  quit                      end the simulator\n";
 }

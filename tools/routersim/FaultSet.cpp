@@ -58,15 +58,15 @@ std::string SFaults::WithoutMissingLabels(const std::string& text) const
     return out;
 }
 
-bool CFaultSet::Add(const std::string& spec, std::string& error)
+bool CFaultSet::Add(const std::string& written, std::string& error)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (spec == kChunked) {
+    if (written == kChunked) {
         faults.chunked = true;
-    } else if (spec == kWrongPassword) {
+    } else if (written == kWrongPassword) {
         faults.wrongPassword = true;
-    } else if (StartsWith(spec, kDropAfter)) {
-        const std::string count = spec.substr(kDropAfter.size());
+    } else if (StartsWith(written, kDropAfter)) {
+        const std::string count = written.substr(kDropAfter.size());
         if (count.empty() || count.size() > 7 ||
             count.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(count) > kMaxDropAfter) {
@@ -74,15 +74,15 @@ bool CFaultSet::Add(const std::string& spec, std::string& error)
             return false;
         }
         faults.dropAfter = std::stoi(count);
-    } else if (StartsWith(spec, kMissingLabel) && spec.size() > kMissingLabel.size()) {
-        faults.missingLabels.push_back(spec.substr(kMissingLabel.size()));
-    } else if (StartsWith(spec, kSilentPrompt) && spec.size() > kSilentPrompt.size()) {
+    } else if (StartsWith(written, kMissingLabel) && written.size() > kMissingLabel.size()) {
+        faults.missingLabels.push_back(written.substr(kMissingLabel.size()));
+    } else if (StartsWith(written, kSilentPrompt) && written.size() > kSilentPrompt.size()) {
         faults.silentPrompts.push_back(
-            CSimText::NormaliseCommand(spec.substr(kSilentPrompt.size())));
-    } else if (StartsWith(spec, kGarbage) && spec.size() > kGarbage.size()) {
-        faults.garbage.push_back(CSimText::NormaliseCommand(spec.substr(kGarbage.size())));
+            CSimText::NormaliseCommand(written.substr(kSilentPrompt.size())));
+    } else if (StartsWith(written, kGarbage) && written.size() > kGarbage.size()) {
+        faults.garbage.push_back(CSimText::NormaliseCommand(written.substr(kGarbage.size())));
     } else {
-        error = "unknown fault '" + spec + "'";
+        error = "unknown fault '" + written + "'";
         return false;
     }
     return true;
@@ -102,10 +102,10 @@ SFaults CFaultSet::Get() const
 
 const char* CFaultSet::Help()
 {
-    return "  chunked                 answers cut into pieces of 1-7 bytes, 1-20 ms apart\n"
-           "  missing-label=TEXT      leave out every line that holds TEXT\n"
-           "  silent-prompt=COMMAND   print no prompt after COMMAND (a line or a menu key)\n"
-           "  drop-after=N            close the connection once N commands were answered\n"
-           "  wrong-password          refuse every password\n"
-           "  garbage=COMMAND         answer COMMAND with random bytes (no telnet commands)\n";
+    return "      chunked                 answers cut into pieces of 1-7 bytes, 1-20 ms apart\n"
+           "      missing-label=TEXT      leave out every line that holds TEXT\n"
+           "      silent-prompt=COMMAND   print no prompt after COMMAND (a line or a menu key)\n"
+           "      drop-after=N            close the connection once N commands were answered\n"
+           "      wrong-password          refuse every password\n"
+           "      garbage=COMMAND         answer COMMAND with random bytes (no telnet commands)\n";
 }

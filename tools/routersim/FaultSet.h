@@ -24,7 +24,7 @@ class CFaultSet
 {
 public:
     // Adds one fault written as on the command line ("chunked", "drop-after=3", ...).
-    bool Add(const std::string& spec, std::string& error);
+    bool Add(const std::string& written, std::string& error);
     void Clear();
     SFaults Get() const;
     // One line per fault name with its meaning, for --help.

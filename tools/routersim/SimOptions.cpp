@@ -236,7 +236,7 @@ std::string CSimOptions::Help()
            "  --clock \"YYYY-MM-DD HH:MM:SS\" the router's local clock at start (default: host's)\n"
            "  --frozen                     time stands still: figures stay exactly as set\n"
            "Faults and testing:\n"
-           "  --fault SPEC                 add a fault; may be given several times:\n" +
+           "  --fault FAULT                add a fault; may be given several times:\n" +
            CFaultSet::Help() +
            "  --seed N                     seed for chunk sizes and garbage bytes (default 1)\n"
            "  --log FILE                   log every input and telnet negotiation step\n"
