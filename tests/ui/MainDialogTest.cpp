@@ -12,6 +12,7 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/AboutDialog.h"
 #include "ui/FakeClipboard.h"
@@ -33,12 +34,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -104,39 +107,59 @@ template <typename T> void WhenModal(std::function<void(T&)> action)
     poll->start();
 }
 
-// The pause between a driver's reads, held by the test while it wants the session thread to
-// stay inside a command (a router that has not answered yet).
+// The pause between a driver's reads. Real by default (a live router answers within it); held
+// by the test while it wants the session thread to stay inside a command (a router that has not
+// answered yet); once released, every wait ends at once, so the silent router's prompt times out.
 class CRouterPause
 {
 public:
     void Hold()
     {
         std::lock_guard<std::mutex> guard(lock);
-        held = true;
+        mode = EMode::Held;
     }
     void Release()
     {
         {
             std::lock_guard<std::mutex> guard(lock);
-            held = false;
+            if (mode == EMode::Held)
+                mode = EMode::Fast;
         }
         released.notify_all();
     }
-    void Wait()
+    void Wait(unsigned milliseconds)
     {
         std::unique_lock<std::mutex> guard(lock);
-        released.wait(guard, [this] { return !held; });
+        released.wait(guard, [this] { return mode != EMode::Held; });
+        if (mode == EMode::Real) {
+            guard.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        }
     }
 
 private:
+    enum class EMode
+    {
+        Real,
+        Held,
+        Fast,
+    };
     std::mutex lock;
     std::condition_variable released;
-    bool held = false;
+    EMode mode = EMode::Real;
 };
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
 }
 
 QString Text(unsigned id)
@@ -156,8 +179,7 @@ protected:
             flights.push_back({from, to});
         });
         settings = std::make_unique<CSettings>(home.Path());
-        // Prompt waits end at once unless the test holds the router.
-        models.SetDriverSleep([this](unsigned) { routerPause.Wait(); });
+        models.SetDriverSleep([this](unsigned milliseconds) { routerPause.Wait(milliseconds); });
     }
     ~MainDialogTest() override { routerPause.Release(); }
 
@@ -639,6 +661,99 @@ TEST_F(MainDialogTest, TheEndOfTheDesktopSessionWaitsForTheThreadAndSaves)
     CSettings saved(home.Path());
     ASSERT_TRUE(saved.Load());
     EXPECT_EQ(saved.GetTimerInterval(), 20);
+}
+
+// ---- A live session against the router simulator
+
+constexpr const char* kSimModel = "ASUS AAM6000EV";
+
+TEST_F(MainDialogTest, ALiveSessionPollsShowsItsReadingsAndRecordsItsEnd)
+{
+    CSimulatorProcess sim({"--model", kSimModel, "--user", "admin", "--password", "secret"}, true);
+    ASSERT_TRUE(sim.Running());
+    SFileSettings file;
+    file.model = kSimModel;
+    file.address = "127.0.0.1:" + std::to_string(sim.Port());
+    file.timerInterval = 1;
+    WriteSettings(file);
+    MakeWindow();
+    const int result = Run([&](CMainDialog& w) {
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().statusText == "Connected"; }))
+            << sim.Log();
+        ExpectCommands(false, true, true);
+        // The thread started the poll timer with the interval; its ticks bring current speeds.
+        EXPECT_TRUE(w.IsPollTimerRunning());
+        EXPECT_EQ(w.PollInterval(), 1000);
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().currentDownText != kPlaceholder; }))
+            << sim.Log();
+        EXPECT_EQ(w.ValueLabel(IDC_ADDRESS_VALUE)->text(), QStringLiteral("203.0.113.45"));
+        EXPECT_EQ(w.ValueLabel(IDC_RATE_DOWN_VALUE)->text(), QStringLiteral("8128 Kbps"));
+        EXPECT_NE(host.current.tip.indexOf(QStringLiteral("Received: ")), -1);
+
+        // Update Now polls at once; Reset Activity starts the minimum and maximum afresh.
+        const int polls = static_cast<int>(sim.Log().size());
+        w.OnCommand(ID_TOOL_UPDATE_NOW);
+        ASSERT_TRUE(WaitFor([&] { return static_cast<int>(sim.Log().size()) > polls; }));
+        w.OnCommand(ID_TOOL_RESET_ACTIVITY);
+        EXPECT_TRUE(WaitFor([&] { return w.GetDisplayTexts().maximumDownText == kPlaceholder; }));
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+        EXPECT_FALSE(w.HasEnded());
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(window->IsPollTimerRunning());
+    const std::string history = CTempDir::ReadFile(home.File("History.log"));
+    EXPECT_NE(history.find("\r\n\r\nApplication Closed (203.0.113.45): "), std::string::npos)
+        << history;
+}
+
+TEST_F(MainDialogTest, AReadingOverTheMegabyteLimitRestartsTheRouterInsteadOfShowingIt)
+{
+    // Far over 100 MB downstream and over an hour online from the start; the router comes back
+    // at once after a restart, with its counters and its connection new.
+    CSimulatorProcess sim({"--model", kSimModel, "--user", "admin", "--password", "secret",
+                           "--bytes-down", "300000000", "--connected-seconds", "7200",
+                           "--restart-downtime-ms", "0"},
+                          true);
+    ASSERT_TRUE(sim.Running());
+    SFileSettings file;
+    file.model = kSimModel;
+    file.address = "127.0.0.1:" + std::to_string(sim.Port());
+    file.timerInterval = 1;
+    file.restartMegabyte = 1;
+    file.megabyteLimit = 100;
+    file.restartHour = 1;
+    file.hourLimit = 1;
+    WriteSettings(file);
+    MakeWindow();
+    window->SetThreadSetup([](CRouterThread& thread) { thread.SetRestartWait(50); });
+    // Everything the data label shows while the test runs.
+    std::set<QString> shown;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { shown.insert(window->ValueLabel(IDC_DATA_DOWN_VALUE)->text()); });
+    sampler.start(2);
+    auto logHas = [&sim](const char* text) {
+        return WaitFor([&] { return sim.Log().find(text) != std::string::npos; });
+    };
+    Run([&](CMainDialog& w) {
+        ASSERT_TRUE(logHas("command \"restart\"")) << sim.Log();
+        ASSERT_TRUE(logHas("[2] connected")) << sim.Log();
+        // The new connection's readings are under both limits and are shown.
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().statusText == "Connected"; }));
+        // The restart ended the old connection: its entry says so.
+        const std::string history = CTempDir::ReadFile(home.File("History.log"));
+        EXPECT_NE(history.find("Data Transferred:   286."), std::string::npos) << history;
+        EXPECT_NE(history.find("\r\n\r\nConnection Closed (203.0.113.45): "), std::string::npos)
+            << history;
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    // Both limits were over in the first readings: one restart, and they were never shown.
+    EXPECT_EQ(Count(sim.Log(), "command \"restart\""), 1) << sim.Log();
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith(QStringLiteral("286."))) << text.toStdString();
 }
 
 // ---- Session events
