@@ -228,18 +228,7 @@ bool CMainDialog::Initialise()
     settings.Load(); // what matters afterwards is NeedsSetup
     autoLoadHidden = IsAutoLoadSwitch();
     if (!LoadAccelerators(
-            IDR_ACCELERATORS, this,
-            [this](int command) {
-                // A grayed menu item has no accelerator either.
-                const QAction* item = nullptr;
-                for (const QMenu* popup : menuPopups) {
-                    if (!item)
-                        item = FindCommand(*popup, command);
-                }
-                if (!item || item->isEnabled())
-                    OnCommand(command);
-            },
-            accelerators))
+            IDR_ACCELERATORS, this, [this](int command) { OnAccelerator(command); }, accelerators))
         return false;
     tray.SetWindow(this);
     if (!settings.TakeNeedsSetup(false) && !SyncStartupRegistration())
@@ -379,6 +368,19 @@ void CMainDialog::OnCommand(int command)
     default:
         break;
     }
+}
+
+// A grayed menu item has no accelerator either.
+void CMainDialog::OnAccelerator(int command)
+{
+    for (const QMenu* popup : menuPopups) {
+        if (const QAction* item = FindCommand(*popup, command)) {
+            if (item->isEnabled())
+                OnCommand(command);
+            return;
+        }
+    }
+    OnCommand(command);
 }
 
 void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)

@@ -121,6 +121,7 @@ private:
     void SetDialogCommands(bool enabled);
 
     // Commands.
+    void OnAccelerator(int command);
     void Disconnect();
     void About();
     void Settings();
