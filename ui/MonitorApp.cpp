@@ -70,7 +70,11 @@ int CMonitorApp::InitInstance()
 
 bool CMonitorApp::SetUserLocale()
 {
-    return std::setlocale(LC_ALL, "") != nullptr;
+    if (std::setlocale(LC_ALL, "") != nullptr)
+        return true;
+    // LANG naming a locale that is not installed is common on Linux, and retrying cannot mend
+    // it: run with the C conventions rather than not at all.
+    return std::setlocale(LC_ALL, "C") != nullptr;
 }
 
 bool CMonitorApp::AskRetry()
