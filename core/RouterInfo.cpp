@@ -34,6 +34,18 @@ std::int64_t ParseDigits(const std::string& text, std::int64_t limit)
     return value;
 }
 
+// The utilisation texts are read only when the model reports both; otherwise both are unknown.
+bool ParseLoads(const std::string& networkText, const std::string& processorText,
+                std::uint8_t& network, std::uint8_t& processor)
+{
+    network = processor = kUnknownPercent;
+    if (networkText.empty() || processorText.empty())
+        return true;
+    network = CRouterInfo::ParsePercent(networkText);
+    processor = CRouterInfo::ParsePercent(processorText);
+    return network != kUnknownPercent && processor != kUnknownPercent;
+}
+
 } // namespace
 
 CRouterInfo::CRouterInfo()
@@ -90,12 +102,8 @@ bool CRouterInfo::UpdateOnline(std::int32_t statsSeconds, std::int32_t connectio
     const std::int64_t tx = ParseCounter(bytesUpText);
     std::uint8_t network = kUnknownPercent;
     std::uint8_t processor = kUnknownPercent;
-    if (!networkText.empty() && !processorText.empty()) {
-        network = ParsePercent(networkText);
-        processor = ParsePercent(processorText);
-        if (network == kUnknownPercent || processor == kUnknownPercent)
-            return false;
-    }
+    if (!ParseLoads(networkText, processorText, network, processor))
+        return false;
     if (down == -1 || up == -1 || rx == -1 || tx == -1)
         return false;
     // The line rates are kept in bits per second; a kbps figure beyond that range is not a rate.
@@ -177,12 +185,8 @@ bool CRouterInfo::UpdateOffline(const std::string& networkText, const std::strin
 {
     std::uint8_t network = kUnknownPercent;
     std::uint8_t processor = kUnknownPercent;
-    if (!networkText.empty() && !processorText.empty()) {
-        network = ParsePercent(networkText);
-        processor = ParsePercent(processorText);
-        if (network == kUnknownPercent || processor == kUnknownPercent)
-            return false;
-    }
+    if (!ParseLoads(networkText, processorText, network, processor))
+        return false;
     if (connected) {
         if (listener != nullptr)
             listener->OnConnectionEnded();
