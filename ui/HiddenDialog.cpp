@@ -101,12 +101,7 @@ void CHiddenDialog::RunMainWindow()
 // Question 146; never asked once the desktop session ends, as nobody is there to answer.
 bool CHiddenDialog::AskRetry()
 {
-    if (endingSession)
-        return false;
-    std::string text;
-    if (!CStringTable::Load(strings::IDS_QUESTION_LOAD_RETRY, text))
-        return false;
-    return CMessageBoxes::AskYesNo(nullptr, QString::fromLocal8Bit(text.c_str()));
+    return !endingSession && CMessageBoxes::AskLoadingRetry();
 }
 
 void CHiddenDialog::EndSession()

@@ -71,6 +71,14 @@ bool CMessageBoxes::AskYesNo(QWidget* owner, const QString& text)
     return Show(owner, text, EButtons::YesNo) == AnswerYes;
 }
 
+bool CMessageBoxes::AskLoadingRetry()
+{
+    std::string text;
+    if (!CStringTable::Load(strings::IDS_QUESTION_LOAD_RETRY, text))
+        return false;
+    return AskYesNo(nullptr, QString::fromLocal8Bit(text.c_str()));
+}
+
 void CMessageBoxes::SetHook(Hook hook)
 {
     CurrentHook() = std::move(hook);

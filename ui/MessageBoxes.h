@@ -43,6 +43,9 @@ public:
     static bool ShowErrorId(QWidget* owner, unsigned stringId);
     // An error box with Yes and No; true only for Yes.
     static bool AskYesNo(QWidget* owner, const QString& text);
+    // The question "Loading Corvalink failed.  Retry?" of the start-up steps; false (and
+    // nothing shown) when its text cannot be loaded.
+    static bool AskLoadingRetry();
     // Any box; returns its answer.
     static int Show(QWidget* owner, const QString& text, EButtons buttons);
 

@@ -79,12 +79,7 @@ bool CMonitorApp::SetUserLocale()
 
 bool CMonitorApp::AskRetry()
 {
-    if (endingSession)
-        return false;
-    std::string text;
-    if (!CStringTable::Load(strings::IDS_QUESTION_LOAD_RETRY, text))
-        return false;
-    return CMessageBoxes::AskYesNo(nullptr, QString::fromLocal8Bit(text.c_str()));
+    return !endingSession && CMessageBoxes::AskLoadingRetry();
 }
 
 void CMonitorApp::InstallEndSignals()
