@@ -4,6 +4,8 @@
 //
 //   test_soak                 the short form the suite runs
 //   test_soak --polls=10000   the long form (scripts/bench runs it)
+//   test_soak --polls=300 --no-memory-check
+//                             under valgrind, whose own memory makes the figures meaningless
 #include "core/HistoryLog.h"
 #include "core/PollTimer.h"
 #include "core/RouterInfo.h"
@@ -43,6 +45,7 @@ constexpr bool kMeasureMemory = false;
 #else
 constexpr bool kMeasureMemory = true;
 #endif
+bool gCheckMemory = kMeasureMemory;
 
 // Plays the main window with as little of its own as possible, so that the memory measured is
 // the session's: counts the events, keeps the last readings, writes each history entry to the
@@ -192,7 +195,7 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
         EXPECT_GT(w.last.bytesDown, 0);
         return 0;
     });
-    if (kMeasureMemory && gPolls > kWarmUpPolls) {
+    if (gCheckMemory && gPolls > kWarmUpPolls) {
         EXPECT_LE(endMemory, warmMemory + kMemorySlack)
             << "resident memory grew from " << warmMemory << " to " << endMemory << " bytes";
     }
@@ -207,6 +210,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--polls=", 8) == 0)
             stress::gPolls = std::atoi(argv[i] + 8);
+        else if (std::strcmp(argv[i], "--no-memory-check") == 0)
+            stress::gCheckMemory = false;
     }
     return RUN_ALL_TESTS();
 }

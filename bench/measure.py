@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""Runs Corvalink's benchmarks and long checks from a release build and prints a short table.
+
+    bench/measure.py BUILD [--polls N] [--soak-polls N] [--kill-lanes N] [--kill-rounds N]
+                           [--valgrind-polls N] [--settle SECONDS] [--fuzz BUILD --fuzz-seconds N]
+
+Figures:
+  - Google Benchmark: the telnet scan, the reading texts and each driver's poll, no network;
+  - CPU time (user + sys) per poll of the session core (bench_session) against the Python
+    scraper of bench/peer/ over the same number of polls of one simulated router;
+  - resident memory of the desktop program against an empty Qt dialog with a tray icon,
+    both running at once on the same display;
+  - the soak's long form, valgrind over a short soak, the kill test's long form;
+  - optionally each fuzz target for a while (a clang build with -DCORVALINK_BUILD_FUZZ=ON).
+Every step that cannot run (a program missing from the build) is reported and skipped.
+"""
+import argparse
+import json
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TOP = pathlib.Path(__file__).resolve().parent.parent
+MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
+CPU_TARGET = 20.0
+MEMORY_TARGET = 1.25
+
+rows = []      # (what, figure)
+failures = []  # what went wrong
+
+
+def row(what, figure):
+    rows.append((what, figure))
+    print(f"  {what}: {figure}", flush=True)
+
+
+def fail(what):
+    failures.append(what)
+    print(f"  FAILED: {what}", flush=True)
+
+
+class Simulator:
+    def __init__(self, build, *options):
+        self.process = subprocess.Popen(
+            [str(build / "tools/routersim/corvalink-routersim"), "--model", MODEL, "--password",
+             PASSWORD, "--port", "0", *options],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def close(self):
+        self.process.communicate("quit\n", timeout=10)
+
+
+def cpu_seconds(command):
+    """Runs a program to its end; its (user, sys) CPU time in seconds, or None on failure."""
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        return None
+    return usage.ru_utime, usage.ru_stime
+
+
+def google_benchmarks(build):
+    for name in ("bench_core", "bench_drivers"):
+        program = build / "bench" / name
+        if not program.exists():
+            fail(f"{name} is not built")
+            continue
+        result = subprocess.run([str(program), "--benchmark_format=json", "--benchmark_min_time=0.2"],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            fail(f"{name} ended with {result.returncode}")
+            continue
+        for benchmark in json.loads(result.stdout)["benchmarks"]:
+            row(f"{name} {benchmark['name']}",
+                f"{benchmark['cpu_time']:.0f} {benchmark['time_unit']} CPU")
+
+
+def cpu_per_poll(build, polls):
+    session = build / "bench" / "bench_session"
+    if not session.exists():
+        return fail("bench_session is not built")
+    router = Simulator(build)
+    try:
+        address = ["--port", str(router.port), "--password", PASSWORD]
+        ours = cpu_seconds([str(session), *address, "--model", MODEL, "--polls", str(polls)])
+        theirs = cpu_seconds([sys.executable, str(TOP / "bench/peer/scraper.py"), *address,
+                              "--polls", str(polls)])
+    finally:
+        router.close()
+    if ours is None or theirs is None:
+        return fail("a poll run failed")
+    ratio = sum(theirs) / sum(ours)
+    for who, (user, system) in (("Corvalink session core", ours), ("Python scraper", theirs)):
+        row(f"CPU per poll, {polls} polls: {who}",
+            f"{1e6 * (user + system) / polls:.0f} us (user {1e6 * user / polls:.0f} + sys "
+            f"{1e6 * system / polls:.0f}), whole process")
+    row("CPU per poll: Python / Corvalink",
+        f"{ratio:.1f}x (target {CPU_TARGET:.0f}x: {'met' if ratio >= CPU_TARGET else 'NOT met'}); "
+        f"user time alone {theirs[0] / ours[0]:.1f}x")
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def memory_against_qt(build, settle):
+    program = build / "ui/program/corvalink"
+    baseline = build / "bench/bench_qt_baseline"
+    writer = build / "tools/demosettings/corvalink-demo-settings"
+    if not (program.exists() and baseline.exists() and writer.exists()):
+        return fail("the desktop program, bench_qt_baseline or corvalink-demo-settings is not built")
+    router = Simulator(build)
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
+    try:
+        # The program keeps its settings beside itself: a copy of its own in a folder of ours.
+        shutil.copy2(program, folder / "corvalink")
+        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
+                        "10"], check=True, stdout=subprocess.DEVNULL)
+        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
+        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                stderr=subprocess.DEVNULL)
+        theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
+        time.sleep(settle)
+        ours_kib, theirs_kib = resident_kib(ours.pid), resident_kib(theirs.pid)
+        for child in (ours, theirs):
+            child.send_signal(signal.SIGTERM)
+        for child in (ours, theirs):
+            child.wait(30)
+    finally:
+        router.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    if not ours_kib or not theirs_kib:
+        return fail("a program ended before its memory was read")
+    ratio = ours_kib / theirs_kib
+    platform = os.environ.get("QT_QPA_PLATFORM") or "X display " + os.environ.get("DISPLAY", "?")
+    row(f"resident memory after {settle} s ({platform}): Corvalink", f"{ours_kib / 1024:.1f} MiB")
+    row("resident memory: empty Qt dialog with a tray icon", f"{theirs_kib / 1024:.1f} MiB")
+    row("resident memory: Corvalink / Qt",
+        f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
+
+
+def run_test(program, arguments, pattern, what):
+    """Runs a test program; the lines of its output that match `pattern`."""
+    if not program.exists():
+        fail(f"{program.name} is not built")
+        return None
+    result = subprocess.run([str(program), *arguments], capture_output=True, text=True)
+    lines = [line for line in result.stdout.splitlines() if re.match(pattern, line)]
+    if result.returncode != 0:
+        fail(f"{what} failed:\n" + result.stdout[-3000:])
+    return lines
+
+
+def soak(build, polls):
+    lines = run_test(build / "tests/stress/test_soak", [f"--polls={polls}"], r"soak:", "the soak")
+    for line in lines or []:
+        row(f"soak, {polls} polls", line[len("soak: "):])
+
+
+def valgrind(build, polls):
+    if shutil.which("valgrind") is None:
+        return fail("valgrind is not installed")
+    program = build / "tests/stress/test_soak"
+    result = subprocess.run(["valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                             "--error-exitcode=9", str(program), f"--polls={polls}",
+                             "--no-memory-check"], capture_output=True, text=True)
+    lost = re.findall(r"(definitely|indirectly) lost: ([\d,]+) bytes", result.stderr)
+    usage = re.search(r"total heap usage: ([\d,]+) allocs, ([\d,]+) frees", result.stderr)
+    summary = ", ".join(f"{kind} lost {count} bytes" for kind, count in lost)
+    if not summary and "no leaks are possible" in result.stderr and usage:
+        summary = f"no leaks possible: {usage.group(1)} allocations, {usage.group(2)} frees"
+    errors = re.search(r"ERROR SUMMARY: (\d+) errors", result.stderr)
+    row(f"valgrind over a soak of {polls} polls",
+        f"{summary}; {errors.group(1) if errors else '?'} errors")
+    if result.returncode != 0:
+        fail(f"valgrind reported errors or leaks, or the soak failed (exit {result.returncode}):\n"
+             + result.stdout[-2000:])
+
+
+def kill(build, lanes, rounds):
+    lines = run_test(build / "tests/stress/test_kill", [f"--lanes={lanes}", f"--rounds={rounds}"],
+                     r"kill:", "the kill test")
+    for line in lines or []:
+        row("kill test", line[len("kill: "):].strip())
+
+
+def fuzz(build, seconds):
+    targets = sorted(p.name for p in (TOP / "fuzz/corpus").iterdir() if p.is_dir())
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-fuzz-"))
+    running = {}
+    try:
+        for target in targets:
+            program = build / "fuzz" / f"fuzz_{target}"
+            if not program.exists():
+                fail(f"fuzz_{target} is not built")
+                continue
+            (scratch / target).mkdir()
+            log = open(scratch / f"{target}.log", "w")
+            running[target] = (subprocess.Popen(
+                [str(program), f"-max_total_time={seconds}", "-max_len=4096", "-print_final_stats=1",
+                 f"-artifact_prefix={scratch}/{target}-", str(scratch / target),
+                 str(TOP / "fuzz/corpus" / target)], stdout=log, stderr=log), log)
+        total = 0
+        for target, (child, log) in running.items():
+            child.wait()
+            log.close()
+            text = (scratch / f"{target}.log").read_text(errors="replace")
+            runs = re.search(r"stat::number_of_executed_units: (\d+)", text)
+            cov = re.findall(r"cov: (\d+) ft: (\d+)", text)
+            count = int(runs.group(1)) if runs else 0
+            total += count
+            row(f"fuzz_{target}, {seconds} s", f"{count} runs, coverage {cov[-1][0] if cov else '?'}"
+                f"{'' if child.returncode == 0 else ', FAILED: see ' + str(scratch)}")
+            if child.returncode != 0:
+                fail(f"fuzz_{target} found a failure (kept in {scratch})")
+        row("fuzzing in total", f"{total} runs")
+    finally:
+        if not failures:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", type=pathlib.Path)
+    parser.add_argument("--polls", type=int, default=2000)
+    parser.add_argument("--soak-polls", type=int, default=10000)
+    parser.add_argument("--valgrind-polls", type=int, default=300)
+    parser.add_argument("--kill-lanes", type=int, default=8)
+    parser.add_argument("--kill-rounds", type=int, default=8)
+    parser.add_argument("--settle", type=int, default=10)
+    parser.add_argument("--fuzz", type=pathlib.Path)
+    parser.add_argument("--fuzz-seconds", type=int, default=600)
+    parser.add_argument("--only", help="comma-separated steps: gbench,cpu,memory,soak,valgrind,kill,fuzz")
+    args = parser.parse_args()
+    build = args.build.resolve()
+
+    steps = {
+        "gbench": lambda: google_benchmarks(build),
+        "cpu": lambda: cpu_per_poll(build, args.polls),
+        "memory": lambda: memory_against_qt(build, args.settle),
+        "soak": lambda: soak(build, args.soak_polls),
+        "valgrind": lambda: valgrind(build, args.valgrind_polls),
+        "kill": lambda: kill(build, args.kill_lanes, args.kill_rounds),
+        "fuzz": lambda: fuzz(args.fuzz.resolve(), args.fuzz_seconds) if args.fuzz else None,
+    }
+    chosen = args.only.split(",") if args.only else list(steps)
+    for name in chosen:
+        print(f"== {name}", flush=True)
+        steps[name]()
+
+    width = max((len(what) for what, _ in rows), default=0)
+    print("\n" + "what".ljust(width) + "  figure")
+    print("-" * width + "  " + "-" * 40)
+    for what, figure in rows:
+        print(what.ljust(width) + "  " + figure)
+    if failures:
+        print(f"\n{len(failures)} step(s) failed:", *failures, sep="\n  ")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
