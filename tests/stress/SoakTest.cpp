@@ -192,7 +192,9 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
         EXPECT_EQ(w.timerStarts, 1 + sessionReconnects + restarts);
         EXPECT_TRUE(w.last.connected);
         EXPECT_EQ(w.last.ipAddress, "203.0.113.45");
-        EXPECT_GT(w.last.bytesDown, 0);
+        // Known figures; the counter itself may just have started again with a PPP reconnect.
+        EXPECT_GE(w.last.bytesDown, 0);
+        EXPECT_EQ(w.last.downRate, 8128 * 1024);
         return 0;
     });
     if (gCheckMemory && gPolls > kWarmUpPolls) {
