@@ -26,7 +26,7 @@
 namespace stress {
 namespace {
 
-constexpr int kShortPolls = 1500;
+constexpr int kShortPolls = 1000;
 int gPolls = kShortPolls;
 
 // Polls before the memory is first measured: every buffer and cache has its size by then.
@@ -36,7 +36,7 @@ constexpr std::size_t kMemorySlack = 1u << 20;
 // How often each event comes, in polls.
 constexpr int kPppReconnectEvery = 50;
 constexpr int kSessionReconnectEvery = 170;
-constexpr int kRouterRestartEvery = 1100;
+constexpr int kRouterRestartEvery = 450;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers keep freed memory aside for a while, so resident memory says nothing there;

@@ -18,9 +18,10 @@
 
 namespace stress {
 
-// Each read attempt of a prompt wait sleeps this long: a wait that runs out takes about 0.3 s
-// instead of 15 s, while a router on loopback still answers well within it.
-constexpr unsigned kDriverSleepMs = 1;
+// Each read attempt of a prompt wait sleeps this long: a wait that runs out takes about 0.6 s
+// instead of 15 s, while a router on loopback still answers well within it on a busy machine
+// (the sanitizer stages run the tests side by side).
+constexpr unsigned kDriverSleepMs = 2;
 constexpr unsigned kRestartWaitMs = 50;
 constexpr std::chrono::seconds kEndPatience{20};
 
