@@ -50,6 +50,22 @@ void FormatEverything(const CRouterInfo& info)
         std::abort(); // every form has at least the placeholder
 }
 
+// Every field of two records (doubles compared exactly: an untouched record is bit for bit the
+// same).
+bool SameRecord(const CRouterInfo& a, const CRouterInfo& b)
+{
+    return a.statsDuration == b.statsDuration && a.avgDownSpeed == b.avgDownSpeed &&
+           a.avgUpSpeed == b.avgUpSpeed && a.connectionDuration == b.connectionDuration &&
+           a.downRate == b.downRate && a.upRate == b.upRate && a.connected == b.connected &&
+           a.curDownSpeed == b.curDownSpeed && a.curUpSpeed == b.curUpSpeed &&
+           a.bytesDown == b.bytesDown && a.bytesUp == b.bytesUp && a.ipAddress == b.ipAddress &&
+           a.statusMessage == b.statusMessage && a.statsValid == b.statsValid &&
+           a.maxDownSpeed == b.maxDownSpeed && a.maxUpSpeed == b.maxUpSpeed &&
+           a.minDownSpeed == b.minDownSpeed && a.minUpSpeed == b.minUpSpeed &&
+           a.networkLoad == b.networkLoad && a.processorLoad == b.processorLoad &&
+           a.uptime == b.uptime;
+}
+
 // The main window's restart limits, at their extremes.
 void CheckLimits(const CRouterInfo& info)
 {
@@ -80,9 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info.SetListener(&listener);
     for (int poll = 0; poll < kPolls; ++poll) {
         const int updatedBefore = listener.updated;
+        const CRouterInfo before = info;
         const bool read = driver->ReadRouterInfo(info);
-        // A poll that succeeds reports its readings exactly once; one that fails reports none.
-        if (listener.updated - updatedBefore != (read ? 1 : 0))
+        // A poll that succeeds reports its readings exactly once; one that fails reports none
+        // and leaves the record as it was.
+        if (listener.updated - updatedBefore != (read ? 1 : 0) ||
+            (!read && !SameRecord(before, info)))
             std::abort();
         FormatEverything(info);
         CheckLimits(info);
