@@ -89,8 +89,13 @@ void CMessageThread::CoalesceWhileWaiting(unsigned message, std::intptr_t first)
 void CMessageThread::Main(CMessageThread* self, std::shared_ptr<CEndSignal> endSignal)
 {
     const int exitCode = self->OnStart() ? self->Run() : -1;
-    if (self->deleteWhenEnded)
+    if (self->deleteWhenEnded) {
+        // A poster still inside Enqueue finishes before the object goes.
+        {
+            std::lock_guard<std::mutex> guard(self->queueLock);
+        }
         delete self;
+    }
     // Nothing of the object may be touched from here on: it may be gone.
     endSignal->Signal(exitCode);
 }
@@ -114,16 +119,16 @@ int CMessageThread::Run()
 
 bool CMessageThread::Enqueue(const SMessage& entry)
 {
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        if (IsWaiting(entry))
-            return true;
-        try {
-            queue.push_back(entry);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+    std::lock_guard<std::mutex> guard(queueLock);
+    if (IsWaiting(entry))
+        return true;
+    try {
+        queue.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    // Woken under the lock: once the loop can see the entry (a quit, say) it may end and delete
+    // the object, which must not happen while the poster still reaches into it.
     Wake();
     return true;
 }

@@ -192,6 +192,22 @@ TEST(MessageThreadEndTest, QuitWaitsBehindQueuedMessagesThenTheThreadDeletesItse
     EXPECT_TRUE(destroyed);
 }
 
+// The post that ends the loop is the poster's last touch of the object: the loop, busy with
+// earlier messages, may take the quit and delete the object before the post has returned.
+TEST(MessageThreadEndTest, APostThatEndsTheLoopNeverReachesADeletedThread)
+{
+    for (int round = 0; round < 300; ++round) {
+        auto* probe = new CProbeThread(true);
+        const auto end = probe->GetEndSignal();
+        ASSERT_TRUE(probe->Begin());
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(probe->Post(CProbeThread::MsgPlain, i, 0));
+        ASSERT_TRUE(probe->Post(CProbeThread::MsgQuit, round, 0));
+        ASSERT_TRUE(end->WaitFor(5000));
+        EXPECT_EQ(end->Wait(), round);
+    }
+}
+
 TEST(MessageThreadEndTest, MessagesQueuedBeforeTheStartAreHandled)
 {
     CProbeThread probe(false);
