@@ -1,5 +1,6 @@
 // The response-parsing helpers of CRouterDriver: values cut out of labelled lines and numbers,
 // clock durations and worded durations read from them.
+#include "core/DecimalText.h"
 #include "core/RouterDriver.h"
 
 #include <cstdint>
@@ -12,10 +13,7 @@ constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+using decimal_text::IsDigit;
 
 // A duration that does not fit the int it is returned in is as unusable as a malformed one.
 int ToSeconds(std::int64_t total)
@@ -81,17 +79,7 @@ bool CRouterDriver::ExtractField(std::string text, std::string& value,
 
 int CRouterDriver::ParseNumber(const std::string& text)
 {
-    if (text.empty())
-        return -1;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (!IsDigit(c))
-            return -1;
-        value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<int>::max())
-            return -1;
-    }
-    return static_cast<int>(value);
+    return static_cast<int>(decimal_text::Parse(text, std::numeric_limits<int>::max()));
 }
 
 int CRouterDriver::ParseClockDuration(const std::string& text)

@@ -1,5 +1,6 @@
 #include "core/RouterInfo.h"
 
+#include "core/DecimalText.h"
 #include "core/ReadingsListener.h"
 
 #include <limits>
@@ -12,27 +13,7 @@ constexpr std::int64_t kBytesPerMegabyte = 1048576;
 constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int32_t kBitsPerKilobit = 1024;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Digits only, into a value no larger than `limit`; -1 otherwise.
-std::int64_t ParseDigits(const std::string& text, std::int64_t limit)
-{
-    if (text.empty())
-        return -1;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (!IsDigit(c))
-            return -1;
-        const int digit = c - '0';
-        if (value > (limit - digit) / 10)
-            return -1;
-        value = value * 10 + digit;
-    }
-    return value;
-}
+using decimal_text::IsDigit;
 
 // The utilisation texts are read only when the model reports both; otherwise both are unknown.
 bool ParseLoads(const std::string& networkText, const std::string& processorText,
@@ -69,12 +50,13 @@ void CRouterInfo::SetListener(IReadingsListener* newListener)
 
 std::int32_t CRouterInfo::ParseRate(const std::string& text)
 {
-    return static_cast<std::int32_t>(ParseDigits(text, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        decimal_text::Parse(text, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int64_t CRouterInfo::ParseCounter(const std::string& text)
 {
-    return ParseDigits(text, std::numeric_limits<std::int64_t>::max());
+    return decimal_text::Parse(text, std::numeric_limits<std::int64_t>::max());
 }
 
 std::uint8_t CRouterInfo::ParsePercent(const std::string& text)
