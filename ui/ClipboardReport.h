@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/DisplayTexts.h"
+#include "core/DisplayTexts.h"
 
 #include <span>
 #include <string>

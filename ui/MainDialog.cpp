@@ -57,58 +57,6 @@ constexpr int kCaptions[] = {
 constexpr int kSessionCommands[] = {ID_FILE_DISCONNECT, ID_TOOL_RESET_ACTIVITY,
                                     ID_TOOL_RESTART_ROUTER, ID_TOOL_UPDATE_NOW};
 
-// Every display text with the reading it shows, as the window formats a new reading.
-struct SDisplayFormat
-{
-    std::string SDisplayTexts::*text;
-    std::string (*format)(const CRouterInfo& info, int unit);
-};
-
-// Durations are shown without seconds from one day upward.
-constexpr bool kWithSeconds = false;
-
-const SDisplayFormat kDisplayFormats[] = {
-    {&SDisplayTexts::uptimeText, [](const CRouterInfo& i, int) { return i.FormatUptime(); }},
-    {&SDisplayTexts::statusText, [](const CRouterInfo& i, int) { return i.FormatStatus(); }},
-    {&SDisplayTexts::addressText, [](const CRouterInfo& i, int) { return i.FormatAddress(); }},
-    {&SDisplayTexts::durationText,
-     [](const CRouterInfo& i, int) { return i.FormatConnectionDuration(kWithSeconds); }},
-    {&SDisplayTexts::networkLoadText,
-     [](const CRouterInfo& i, int) { return i.FormatNetworkLoad(); }},
-    {&SDisplayTexts::processorLoadText,
-     [](const CRouterInfo& i, int) { return i.FormatProcessorLoad(); }},
-    {&SDisplayTexts::rateDownText, [](const CRouterInfo& i, int) { return i.FormatDownRate(); }},
-    {&SDisplayTexts::rateUpText, [](const CRouterInfo& i, int) { return i.FormatUpRate(); }},
-    {&SDisplayTexts::dataDownText, [](const CRouterInfo& i, int) { return i.FormatBytesDown(); }},
-    {&SDisplayTexts::dataUpText, [](const CRouterInfo& i, int) { return i.FormatBytesUp(); }},
-    {&SDisplayTexts::averageDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatAvgDownSpeed(u); }},
-    {&SDisplayTexts::averageUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatAvgUpSpeed(u); }},
-    {&SDisplayTexts::currentDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatCurDownSpeed(u); }},
-    {&SDisplayTexts::currentUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatCurUpSpeed(u); }},
-    {&SDisplayTexts::minimumDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatMinDownSpeed(u); }},
-    {&SDisplayTexts::minimumUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatMinUpSpeed(u); }},
-    {&SDisplayTexts::maximumDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatMaxDownSpeed(u); }},
-    {&SDisplayTexts::maximumUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatMaxUpSpeed(u); }},
-    {&SDisplayTexts::statsDurationText,
-     [](const CRouterInfo& i, int) { return i.FormatStatsDuration(kWithSeconds); }},
-};
-
-// The speed texts, which change their unit with the kilobits setting.
-constexpr std::string SDisplayTexts::*kSpeedTexts[] = {
-    &SDisplayTexts::averageDownText, &SDisplayTexts::averageUpText,
-    &SDisplayTexts::currentDownText, &SDisplayTexts::currentUpText,
-    &SDisplayTexts::maximumDownText, &SDisplayTexts::maximumUpText,
-    &SDisplayTexts::minimumDownText, &SDisplayTexts::minimumUpText,
-};
-
 bool IsUnknown(const std::string& text)
 {
     return text.empty() || text == kPlaceholder;
@@ -444,8 +392,7 @@ void CMainDialog::Settings()
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
         std::lock_guard<std::mutex> guard(displayLock);
-        for (std::string SDisplayTexts::*text : kSpeedTexts)
-            display.*text = kPlaceholder;
+        ClearSpeedTexts(display);
         for (const SFieldCopy& field : FieldCopyTable())
             ValueLabel(field.valueLabelId)->setText(ToQString(display.*field.text));
     }
@@ -716,8 +663,7 @@ void CMainDialog::ResetDisplay()
 {
     {
         std::lock_guard<std::mutex> guard(displayLock);
-        for (const SDisplayFormat& field : kDisplayFormats)
-            display.*field.text = kPlaceholder;
+        display = PlaceholderDisplayTexts();
     }
     RefreshDisplay(IDS_ERR_INIT_INFO);
 }
@@ -737,8 +683,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
     {
         const int unit = SpeedUnit();
         std::lock_guard<std::mutex> guard(displayLock);
-        for (const SDisplayFormat& field : kDisplayFormats)
-            display.*field.text = field.format(*readings, unit);
+        display = FormatDisplayTexts(*readings, unit);
     }
     readings.reset();
     RefreshDisplay(IDS_ERR_UPDATE_INFO);

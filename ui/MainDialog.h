@@ -4,7 +4,7 @@
 #include "core/RouterThread.h"
 #include "core/SessionEvents.h"
 #include "resources/DialogBuilder.h"
-#include "ui/DisplayTexts.h"
+#include "core/DisplayTexts.h"
 #include "ui/TrayEvents.h"
 
 #include <QDialog>

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class CRouterInfo;
+
 // The nineteen texts the main window shows: its labels, the tray tip and the clipboard copies.
 struct SDisplayTexts
 {
@@ -25,3 +27,11 @@ struct SDisplayTexts
     std::string maximumUpText;
     std::string statsDurationText;
 };
+
+// The texts of one reading as the window shows them: speeds in `speedUnit` (as the formatters
+// take it), both durations without seconds from one day upward.
+SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit);
+// Every text the placeholder, as before any reading.
+SDisplayTexts PlaceholderDisplayTexts();
+// The eight speed texts back to the placeholder, until readings in a new unit arrive.
+void ClearSpeedTexts(SDisplayTexts& texts);
