@@ -1,36 +1,9 @@
 // The telnet channel over a socket that hands out the fuzz bytes in fuzz-chosen chunks.
 #include "core/RouterDriver.h"
-#include "core/RouterSocket.h"
 #include "fuzz/FuzzInput.h"
-
-#include <deque>
+#include "fuzz/FuzzPieceSocket.h"
 
 namespace {
-
-class CChunkSocket : public CRouterSocket
-{
-public:
-    bool GetAvailable(std::size_t& count) override
-    {
-        if (unread.empty() && !arrivals.empty()) {
-            unread = arrivals.front();
-            arrivals.pop_front();
-        }
-        count = unread.size();
-        return true;
-    }
-    long Receive(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, unread.size());
-        unread.copy(buffer, n);
-        unread.erase(0, n);
-        return static_cast<long>(n);
-    }
-    std::size_t Send(const char*, std::size_t size) override { return size; }
-
-    std::deque<std::string> arrivals;
-    std::string unread;
-};
 
 class CChannelOnly : public CRouterDriver
 {
@@ -51,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     CFuzzInput input(data, size);
     const std::string expected = input.Bytes(input.Byte() % 4);
-    CChunkSocket socket;
+    CFuzzPieceSocket socket;
     while (!input.Empty())
-        socket.arrivals.push_back(input.Chunk());
+        socket.Queue(input.Chunk());
 
     CChannelOnly driver;
     driver.Attach(&socket);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RouterSocket.h"
+#include "fuzz/FuzzPieceSocket.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,7 +15,7 @@
 // separated by "\n@@": a record's first line is " <line>" (the answer to that line sent by the
 // driver; a line named twice is answered in that order, its last answer again and again) or empty
 // (what the router shows at connect); every byte after it, up to the next record, is the answer.
-class CFuzzRouterSocket : public CRouterSocket
+class CFuzzRouterSocket : public CFuzzPieceSocket
 {
 public:
     static constexpr char kRecordMark[] = "\n@@";
@@ -37,24 +37,6 @@ public:
             start = end + markSize;
         }
         Arrive(greeting);
-    }
-
-    bool GetAvailable(std::size_t& count) override
-    {
-        if (unread.empty() && !pieces.empty()) {
-            unread = pieces.front();
-            pieces.pop_front();
-        }
-        count = unread.size();
-        return true;
-    }
-
-    long Receive(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, unread.size());
-        unread.copy(buffer, n);
-        unread.erase(0, n);
-        return static_cast<long>(n);
     }
 
     std::size_t Send(const char* data, std::size_t size) override
@@ -97,12 +79,10 @@ private:
         const std::size_t step =
             pieceSize == 0 ? std::max<std::size_t>(answer.size(), 1) : pieceSize;
         for (std::size_t i = 0; i < answer.size(); i += step)
-            pieces.push_back(answer.substr(i, step));
+            Queue(answer.substr(i, step));
     }
 
     std::size_t pieceSize = 0;
     std::string greeting;
     std::map<std::string, std::deque<std::string>> answers;
-    std::deque<std::string> pieces;
-    std::string unread;
 };
