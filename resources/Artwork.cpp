@@ -1,15 +1,17 @@
 #include "resources/Artwork.h"
 
+#include "resources/ArtworkIconEngine.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 namespace {
 
 // The icons are drawn on a 32 x 32 grid and scaled to each size.
 constexpr int kGrid = 32;
-constexpr int kIconSizes[] = {16, 32, 64, 128};
 
 const QColor kBeige(0xE6, 0xD8, 0xAE);
 const QColor kBeigeShade(0x9A, 0x8A, 0x5E);
@@ -59,20 +61,21 @@ void DrawLogo(QPainter& painter)
     painter.fillRect(QRect(0, 0, CArtwork::kLogoWidth, CArtwork::kLogoHeight), Qt::black);
     painter.setRenderHint(QPainter::Antialiasing);
 
+    // The largest letters that leave room for the trail on the left and the depth on the right:
+    // the outline is made once at the largest size and scaled down, as a font made at every
+    // size tried would stay in the font cache for as long as the program runs.
+    constexpr int kLargestLetters = 46;
+    constexpr double kRoom = CArtwork::kLogoWidth - 30;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setBold(true);
     font.setItalic(true);
-    // The largest letters that leave room for the trail on the left and the depth on the right.
-    constexpr double kRoom = CArtwork::kLogoWidth - 30;
+    font.setPixelSize(kLargestLetters);
     QPainterPath name;
-    for (int size = 46; size > 10; --size) {
-        font.setPixelSize(size);
-        name = QPainterPath();
-        name.addText(0, 0, font, QStringLiteral("Corvalink"));
-        if (name.boundingRect().width() <= kRoom) {
-            break;
-        }
+    name.addText(0, 0, font, QStringLiteral("Corvalink"));
+    const double width = name.boundingRect().width();
+    if (width > kRoom) {
+        name = QTransform::fromScale(kRoom / width, kRoom / width).map(name);
     }
     const QRectF bounds = name.boundingRect();
     const QPointF origin((CArtwork::kLogoWidth - bounds.width()) / 2 - bounds.left() + 8,
@@ -142,14 +145,10 @@ QPixmap CArtwork::IconPixmap(unsigned id, int size)
 
 QIcon CArtwork::Icon(unsigned id)
 {
-    QIcon icon;
     if (!IsIconId(id)) {
-        return icon;
+        return QIcon();
     }
-    for (int size : kIconSizes) {
-        icon.addPixmap(IconPixmap(id, size));
-    }
-    return icon;
+    return QIcon(new CArtworkIconEngine(id));
 }
 
 QPixmap CArtwork::Logo(qreal devicePixelRatio)

@@ -17,8 +17,10 @@ constexpr unsigned IDC_HAND = 154;   // a pointing hand
 class CArtwork
 {
 public:
-    // Icon 128 or 130 at 16, 32, 64 and 128 pixels; a null icon for any other number.
+    // Icon 128 or 130, drawn at any size and offered at 16, 32, 64 and 128 pixels; a null icon
+    // for any other number.
     static QIcon Icon(unsigned id);
+    static constexpr int kIconSizes[] = {16, 32, 64, 128};
     // One size of icon 128 or 130; a null pixmap for any other number.
     static QPixmap IconPixmap(unsigned id, int size);
     // The logo, 235 x 75 logical pixels at the given pixel ratio.
