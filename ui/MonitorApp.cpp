@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -31,7 +32,17 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
     // Hiding into the tray hides the last window; that must not end anything.
     setQuitOnLastWindowClosed(false);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
+    LimitPaintingThreads();
     InstallEndSignals();
+}
+
+void CMonitorApp::LimitPaintingThreads()
+{
+    // Qt splits large fills across the global thread pool, one thread per core, and keeps them
+    // for half a minute after; our few small windows gain nothing from that, and a program that
+    // sits in the tray all day should not hold a thread per core for it. Nothing else of ours
+    // uses the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 CMonitorApp::~CMonitorApp()

@@ -24,6 +24,7 @@ public:
 private:
     bool SetUserLocale();
     bool AskRetry();
+    static void LimitPaintingThreads();
     void InstallEndSignals();
     void OnEndSignal();
 
