@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -170,6 +171,40 @@ TEST(ArtworkTest, IconsComeInFourSizesAndDifferOnlyInTheOuterBlocks)
         }
     }
     EXPECT_EQ(differing, 2 * 16); // the two 4 x 4 blocks and nothing else
+}
+
+// A tray asks for sizes of its own (22 pixels is common); the icon draws them rather than
+// scaling one of its offered sizes, and a copy of the icon draws the same picture.
+TEST(ArtworkTest, IconsAreDrawnAtTheSizeAskedFor)
+{
+    const QIcon icon = CArtwork::Icon(artwork::IDI_ACTIVE);
+    const QIcon copy = icon;
+    const struct
+    {
+        QSize asked;
+        QSize drawn;
+    } cases[] = {
+        {{22, 22}, {22, 22}}, {{48, 48}, {48, 48}}, {{40, 24}, {24, 24}}, {{0, 0}, {0, 0}}};
+    for (const auto& c : cases) {
+        const QPixmap picture = icon.pixmap(c.asked);
+        EXPECT_EQ(picture.size(), c.drawn) << c.asked.width() << "x" << c.asked.height();
+        if (c.drawn.isEmpty()) {
+            continue;
+        }
+        EXPECT_EQ(picture.toImage(),
+                  CArtwork::IconPixmap(artwork::IDI_ACTIVE, c.drawn.width()).toImage());
+        EXPECT_EQ(copy.pixmap(c.asked).toImage(), picture.toImage());
+    }
+    // Painted into a wider place, the square picture is centred.
+    QImage place(40, 20, QImage::Format_ARGB32_Premultiplied);
+    place.fill(Qt::white);
+    {
+        QPainter painter(&place);
+        icon.paint(&painter, place.rect());
+    }
+    EXPECT_EQ(place.pixelColor(0, 10), QColor(Qt::white));
+    EXPECT_EQ(place.pixelColor(39, 10), QColor(Qt::white));
+    EXPECT_EQ(place.pixelColor(10, 19), QColor(Qt::black)); // the picture's black ground
 }
 
 TEST(ArtworkTest, LogoIsDrawnForThePixelDensity)
