@@ -8,6 +8,7 @@
 //
 // --sleep-ms is the pause between two reads of a prompt wait (50 in the product; the harness
 // shortens it so that a run takes seconds, which adds wake-ups and so counts against us).
+#include "bench/BenchOptions.h"
 #include "core/PollTimer.h"
 #include "core/RouterInfo.h"
 #include "core/RouterModels.h"
@@ -43,17 +44,22 @@ class CCountingWindow : public ISessionEvents, public IPollTimer
 public:
     void OnSessionCleared() override {}
     void OnHistoryEvent(const CRouterInfo&) override {}
+    // Notified after the lock is let go, so that the woken thread does not at once wait for it.
     void OnReadings(const CRouterInfo& info) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        ++readings;
-        bytesDown = info.bytesDown;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++readings;
+            bytesDown = info.bytesDown;
+        }
         changed.notify_all();
     }
     void OnFailure(int exitCode) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        failure = exitCode;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            failure = exitCode;
+        }
         changed.notify_all();
     }
     void OnThreadEnded(int) override {}
@@ -77,27 +83,18 @@ public:
 
 bool ParseOptions(int argc, char** argv, SOptions& options)
 {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const char* value = argv[i + 1];
-        if (name == "--host")
-            options.host = value;
-        else if (name == "--port")
-            options.port = value;
-        else if (name == "--model")
-            options.model = value;
-        else if (name == "--user")
-            options.user = value;
-        else if (name == "--password")
-            options.password = value;
-        else if (name == "--polls")
-            options.polls = std::atoi(value);
-        else if (name == "--sleep-ms")
-            options.sleepMs = static_cast<unsigned>(std::atoi(value));
-        else
-            return false;
-    }
-    return argc % 2 == 1 && !options.port.empty() && options.polls > 0;
+    const bool known =
+        ReadBenchOptions(argc, argv,
+                         {{"--host", [&](const char* value) { options.host = value; }},
+                          {"--port", [&](const char* value) { options.port = value; }},
+                          {"--model", [&](const char* value) { options.model = value; }},
+                          {"--user", [&](const char* value) { options.user = value; }},
+                          {"--password", [&](const char* value) { options.password = value; }},
+                          {"--polls", [&](const char* value) { options.polls = std::atoi(value); }},
+                          {"--sleep-ms", [&](const char* value) {
+                               options.sleepMs = static_cast<unsigned>(std::atoi(value));
+                           }}});
+    return known && !options.port.empty() && options.polls > 0;
 }
 
 } // namespace

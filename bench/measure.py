@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs Corvalink's benchmarks and long checks from a release build and prints a short table.
 
-    bench/measure.py BUILD [--polls N] [--soak-polls N] [--kill-lanes N] [--kill-rounds N]
+    bench/measure.py BUILD [--polls N] [--cpu-rounds N] [--soak-polls N] [--kill-lanes N] [--kill-rounds N]
                            [--valgrind-polls N] [--settle SECONDS] [--fuzz BUILD --fuzz-seconds N]
 
 Figures:
   - Google Benchmark: the telnet scan, the reading texts and each driver's poll, no network;
   - CPU time (user + sys) per poll of the session core (bench_session) against the Python
-    scraper of bench/peer/ over the same number of polls of one simulated router;
+    scraper of bench/peer/ over the same number of polls of one simulated router, and of a
+    client that makes the same socket calls and nothing else (bench_floor): the kernel's share;
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
   - the soak's long form, valgrind over a short soak, the kill test's long form;
@@ -83,28 +84,42 @@ def google_benchmarks(build):
                 f"{benchmark['cpu_time']:.0f} {benchmark['time_unit']} CPU")
 
 
-def cpu_per_poll(build, polls):
-    session = build / "bench" / "bench_session"
-    if not session.exists():
-        return fail("bench_session is not built")
+def cpu_per_poll(build, polls, rounds):
+    """CPU per poll of the session core, the Python scraper and the floor client, each run
+    `rounds` times in turn against one simulated router; the median run of each counts, as the
+    kernel's share of a poll varies from run to run with what else the machine does."""
+    session, floor = build / "bench" / "bench_session", build / "bench" / "bench_floor"
+    if not session.exists() or not floor.exists():
+        return fail("bench_session or bench_floor is not built")
+    address = ["--password", PASSWORD, "--polls", str(polls)]
+    clients = {
+        "Corvalink session core": [str(session), "--model", MODEL, *address],
+        "Python scraper": [sys.executable, str(TOP / "bench/peer/scraper.py"), *address],
+        "floor (socket calls alone)": [str(floor), *address],
+    }
+    runs = {who: [] for who in clients}
     router = Simulator(build)
     try:
-        address = ["--port", str(router.port), "--password", PASSWORD]
-        ours = cpu_seconds([str(session), *address, "--model", MODEL, "--polls", str(polls)])
-        theirs = cpu_seconds([sys.executable, str(TOP / "bench/peer/scraper.py"), *address,
-                              "--polls", str(polls)])
+        for _ in range(rounds):
+            for who, command in clients.items():
+                runs[who].append(cpu_seconds([*command, "--port", str(router.port)]))
     finally:
         router.close()
-    if ours is None or theirs is None:
+    if any(run is None for times in runs.values() for run in times):
         return fail("a poll run failed")
-    ratio = sum(theirs) / sum(ours)
-    for who, (user, system) in (("Corvalink session core", ours), ("Python scraper", theirs)):
-        row(f"CPU per poll, {polls} polls: {who}",
+    median = {who: sorted(times, key=sum)[len(times) // 2] for who, times in runs.items()}
+    for who, (user, system) in median.items():
+        row(f"CPU per poll, {polls} polls, median of {rounds}: {who}",
             f"{1e6 * (user + system) / polls:.0f} us (user {1e6 * user / polls:.0f} + sys "
             f"{1e6 * system / polls:.0f}), whole process")
+    ours, theirs, least = (median[who] for who in clients)
+    ratio = sum(theirs) / sum(ours)
     row("CPU per poll: Python / Corvalink",
         f"{ratio:.1f}x (target {CPU_TARGET:.0f}x: {'met' if ratio >= CPU_TARGET else 'NOT met'}); "
         f"user time alone {theirs[0] / ours[0]:.1f}x")
+    row("CPU per poll: Python / floor",
+        f"{sum(theirs) / sum(least):.1f}x, the most any client of these exchanges can reach here; "
+        f"Corvalink / floor {sum(ours) / sum(least):.1f}x")
 
 
 def resident_kib(pid):
@@ -235,6 +250,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=pathlib.Path)
     parser.add_argument("--polls", type=int, default=2000)
+    parser.add_argument("--cpu-rounds", type=int, default=3)
     parser.add_argument("--soak-polls", type=int, default=10000)
     parser.add_argument("--valgrind-polls", type=int, default=300)
     parser.add_argument("--kill-lanes", type=int, default=8)
@@ -248,7 +264,7 @@ def main():
 
     steps = {
         "gbench": lambda: google_benchmarks(build),
-        "cpu": lambda: cpu_per_poll(build, args.polls),
+        "cpu": lambda: cpu_per_poll(build, args.polls, args.cpu_rounds),
         "memory": lambda: memory_against_qt(build, args.settle),
         "soak": lambda: soak(build, args.soak_polls),
         "valgrind": lambda: valgrind(build, args.valgrind_polls),
