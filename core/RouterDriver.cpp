@@ -26,6 +26,18 @@ bool IsNegotiationVerb(unsigned char c)
     return c == WILL || c == WONT || c == DO || c == DONT;
 }
 
+// Appends the data from `i` up to the next IAC to `data` and leaves `i` on that IAC; false,
+// with `i` at the end, when no IAC follows. Data runs are copied whole, once: erasing each
+// command in place would make a reply full of commands quadratic.
+bool CopyDataRun(const std::string& text, std::size_t& i, std::string& data)
+{
+    const std::size_t next = text.find(static_cast<char>(IAC), i);
+    const std::size_t end = next == std::string::npos ? text.size() : next;
+    data.append(text, i, end - i);
+    i = end;
+    return next != std::string::npos;
+}
+
 void RealSleep(unsigned milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -101,18 +113,8 @@ bool CRouterDriver::HandleTelnetCommands(std::string& text)
     std::size_t i = text.find(static_cast<char>(IAC));
     if (i == std::string::npos)
         return true;
-    // Data runs are copied whole, once; erasing each command in place would make a reply full
-    // of commands quadratic.
     std::string data(text, 0, i);
-    while (i < text.size()) {
-        const std::size_t next = text.find(static_cast<char>(IAC), i);
-        if (next == std::string::npos) {
-            data.append(text, i, std::string::npos);
-            i = text.size();
-            break;
-        }
-        data.append(text, i, next - i);
-        i = next;
+    while (CopyDataRun(text, i, data)) {
         if (i + 1 >= text.size())
             break; // the rest of the command has not arrived yet
         const auto c = static_cast<unsigned char>(text[i + 1]);
@@ -171,14 +173,9 @@ bool CRouterDriver::FinishReply(std::string& text)
     if (i == std::string::npos)
         return true;
     std::string data(text, 0, i);
-    while (i < text.size()) {
-        const std::size_t next = text.find(static_cast<char>(IAC), i);
-        if (next == std::string::npos) {
-            data.append(text, i, std::string::npos);
-            break;
-        }
-        data.append(text, i, next - i + 1);
-        i = next + (IsByte(text, next + 1, IAC) ? 2 : 1); // keep one byte of a pair
+    while (CopyDataRun(text, i, data)) {
+        data += static_cast<char>(IAC);
+        i += IsByte(text, i + 1, IAC) ? 2 : 1; // keep one byte of a pair
     }
     text.swap(data);
     return true;

@@ -188,10 +188,7 @@ TEST_P(FaultMatrixTest, EndsWithItsExitCodeAndHistoryAndLeavesTheProgramReadyToC
         ASSERT_TRUE(session.Started());
         ASSERT_TRUE(session.EndAfterFailure(fault.exitCode));
 
-        std::vector<std::string> histories;
-        for (unsigned id : fault.histories)
-            histories.push_back(HistoryEntry(id));
-        EXPECT_EQ(session.Entries("history "), histories);
+        EXPECT_EQ(session.Entries("history "), HistoryEntries(fault.histories));
         EXPECT_EQ(session.recorder.Count("cleared"), fault.cleared ? 1u : 0u);
         EXPECT_EQ(session.Entries("failure "),
                   std::vector<std::string>{"failure " + std::to_string(fault.exitCode)});
@@ -305,10 +302,7 @@ TEST_P(SimulatorFaultTest, EndsWithItsExitCodeAndHistoryAndTheNextSessionWorks)
         CSessionRun session(models, settings);
         ASSERT_TRUE(session.Started());
         ASSERT_TRUE(session.EndAfterFailure(fault.exitCode));
-        std::vector<std::string> histories;
-        for (unsigned id : fault.histories)
-            histories.push_back(HistoryEntry(id));
-        EXPECT_EQ(session.Entries("history "), histories);
+        EXPECT_EQ(session.Entries("history "), HistoryEntries(fault.histories));
         EXPECT_EQ(session.recorder.Count("cleared"), fault.cleared ? 1u : 0u);
         EXPECT_FALSE(session.recorder.TimerRuns());
         EXPECT_LT(memory.Growth(), kMemoryBound);

@@ -46,6 +46,14 @@ inline std::string HistoryEntry(unsigned statusId)
     return "history " + std::to_string(statusId);
 }
 
+inline std::vector<std::string> HistoryEntries(const std::vector<unsigned>& statusIds)
+{
+    std::vector<std::string> entries;
+    for (unsigned id : statusIds)
+        entries.push_back(HistoryEntry(id));
+    return entries;
+}
+
 // The model registry as the program holds it for a whole run, with the prompt waits shortened.
 class CFastModels : public CRouterModels
 {
