@@ -114,6 +114,7 @@ bool CRouterDriver::HandleTelnetCommands(std::string& text)
     if (i == std::string::npos)
         return true;
     std::string data(text, 0, i);
+    std::string answers;
     while (CopyDataRun(text, i, data)) {
         if (i + 1 >= text.size())
             break; // the rest of the command has not arrived yet
@@ -123,8 +124,8 @@ bool CRouterDriver::HandleTelnetCommands(std::string& text)
                 break; // the option byte has not arrived yet
             const auto option = static_cast<unsigned char>(text[i + 2]);
             i += 3;
-            if ((c == DO || c == WILL) && !AnswerNegotiation(c, option))
-                return false;
+            if (c == DO || c == WILL)
+                AnswerNegotiation(c, option, answers);
         } else if (c == GA) {
             i += 2;
         } else if (c == IAC) {
@@ -136,19 +137,22 @@ bool CRouterDriver::HandleTelnetCommands(std::string& text)
     }
     data.append(text, i, std::string::npos);
     text.swap(data);
-    return true;
+    // One send for all the answers of a run: a peer streaming offers would otherwise cost a
+    // system call for every three bytes it sends, and stretch the prompt wait far past its limit.
+    // Sent without draining first: a drain here would throw away router output that arrived
+    // meanwhile, such as the login prompt that a server sends right after the negotiation.
+    return answers.empty() || SendText(answers, false, false, true, false);
 }
 
-bool CRouterDriver::AnswerNegotiation(unsigned char verb, unsigned char option)
+void CRouterDriver::AnswerNegotiation(unsigned char verb, unsigned char option,
+                                      std::string& answers)
 {
     std::string answer{static_cast<char>(IAC), static_cast<char>(verb == DO ? WONT : DONT),
                        static_cast<char>(option)};
     if (answer == lastNegotiationReply)
-        return true;
+        return;
     lastNegotiationReply = answer;
-    // Sent without draining first: a drain here would throw away router output that arrived
-    // meanwhile, such as the login prompt that a server sends right after the negotiation.
-    return SendText(answer, false, false, true, false);
+    answers += answer;
 }
 
 bool CRouterDriver::FinishReply(std::string& text)

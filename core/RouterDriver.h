@@ -62,7 +62,8 @@ protected:
 
 private:
     bool ReceiveAvailable(std::string& reply);
-    bool AnswerNegotiation(unsigned char verb, unsigned char option);
+    // Adds the refusal of an offer to `answers`, unless it repeats the last one.
+    void AnswerNegotiation(unsigned char verb, unsigned char option, std::string& answers);
 
     SleepFunction sleep;
 };

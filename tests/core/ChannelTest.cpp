@@ -283,6 +283,24 @@ TEST_F(ChannelTest, OutputThatArrivesWhileNegotiatingIsKept)
     EXPECT_EQ(socket.sent, IAC + "\xfc\x18" + IAC + "\xfe\x03" + IAC + "\xfe\x01");
 }
 
+TEST_F(ChannelTest, OffersThatArriveTogetherAreAnsweredInOneSend)
+{
+    // A peer streaming offers must not cost a send for every three bytes it sends.
+    std::string offers;
+    std::string answers;
+    for (int option = 0; option < 40; ++option) {
+        const std::string code(1, static_cast<char>(option));
+        offers += IAC + (option % 2 == 0 ? DO : WILL) + code;
+        answers += IAC + (option % 2 == 0 ? WONT : DONT) + code;
+    }
+    socket.Arrive(offers + "> ");
+    std::string reply;
+    ASSERT_TRUE(Read(reply, "> "));
+    EXPECT_EQ(reply, "> ");
+    EXPECT_EQ(socket.sent, answers);
+    EXPECT_EQ(socket.sends, 1);
+}
+
 TEST_F(ChannelTest, EndlessNewOffersNeitherRecurseWithoutBoundNorHang)
 {
     for (int i = 0; i < 5000; ++i)

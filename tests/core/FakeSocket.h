@@ -39,6 +39,7 @@ public:
     {
         if (failSend)
             return 0;
+        ++sends;
         sent.append(data, size);
         return size;
     }
@@ -46,6 +47,7 @@ public:
     std::deque<std::string> arrivals;
     std::string unread;
     std::string sent;
+    int sends = 0;
     int availabilityQueries = 0;
     bool failAvailable = false;
     bool shortReceive = false;
