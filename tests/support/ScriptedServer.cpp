@@ -56,14 +56,16 @@ void CScriptedServer::AcceptLoop()
     }
 }
 
-// Takes in whatever the client has sent without blocking.
-void CScriptedServer::Drain(int client)
+// Takes in whatever the client has sent without blocking; kept unless `keep` is false.
+void CScriptedServer::Drain(int client, bool keep)
 {
     char buffer[4096];
     for (;;) {
         const ssize_t n = recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n <= 0)
             return;
+        if (!keep)
+            continue;
         std::lock_guard<std::mutex> guard(lock);
         received.append(buffer, static_cast<std::size_t>(n));
     }
@@ -129,13 +131,15 @@ void CScriptedServer::Serve(int client)
 }
 
 // Sends without blocking, so that a client that stops reading cannot hold the server up;
-// false once the client has gone.
+// false once the client has gone. What the client answers meanwhile is dropped: on a fast
+// machine its answers to a flood run to tens of megabytes, which would otherwise count
+// against the memory of the client under test.
 bool CScriptedServer::Flood(int client, const std::string& bytes)
 {
     // The stream stays whole across partial sends: the next send goes on where one stopped.
     std::size_t offset = 0;
     while (!stopping && !bytes.empty()) {
-        Drain(client);
+        Drain(client, false);
         pollfd waiting{client, POLLOUT, 0};
         if (poll(&waiting, 1, kPollSliceMs) <= 0)
             continue;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // A raw TCP peer on 127.0.0.1 that plays a script to each client it accepts: chunks of bytes,
-// pauses, waits for what the client sends, a close or a reset. What the client sent is kept.
+// pauses, waits for what the client sends, a close or a reset. What the client sent is kept,
+// except during a flood.
 class CScriptedServer
 {
 public:
@@ -23,8 +24,8 @@ public:
             Close,  // orderly close
             Reset,  // close with RST
             Hang,   // keep the connection open, reading nothing, until the server stops
-            Flood,  // send `bytes` again and again, taking in what the client sends, until
-                    // the client goes or the server stops
+            Flood,  // send `bytes` again and again, taking in and dropping what the client
+                    // sends, until the client goes or the server stops
         } kind;
         std::string bytes;
         int milliseconds = 0;
@@ -56,7 +57,7 @@ public:
 private:
     void AcceptLoop();
     void Serve(int client);
-    void Drain(int client);
+    void Drain(int client, bool keep = true);
     bool Flood(int client, const std::string& bytes);
 
     Script script;
