@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "[Corvalink]\n[Corvalink]\n[Router Information]\n[Options]\n"
                        "[Router Information]",
                        false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct SNumberCase
 {
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
         SRepairCase{"NoFiles", false, false, false, nullptr, false, false, false},
         SRepairCase{"OldAlone", false, true, false, nullptr, false, true, false},
         SRepairCase{"AllThree", true, true, true, "ini", true, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProfileFileTest, AWritingObjectDestroyedWithoutCloseLeavesTheOldFile)
 {

@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return Text(lines);
                      },
                      EOutcome::Rejected}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsFileTest, EveryMissingKeyFailsTheLoad)
 {
