@@ -418,7 +418,7 @@ TEST_F(ProfileFileTest, AFileHeldByAnotherOpenerIsASharingViolation)
 {
     CTempDir::WriteFile(Ini(), FileWithModel("ini"));
     CLockedFile reader;
-    reader.Open(Ini(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+    reader.Open(Ini(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
     EXPECT_FILE_ERROR(CProfileFile::FileExists(Ini()), CFileException::SharingViolation);
     EXPECT_FILE_ERROR(ReadModel(), CFileException::SharingViolation);
     reader.Close();
@@ -430,7 +430,7 @@ TEST_F(ProfileFileTest, ATmpFileHeldByAnotherWriterIsNeitherEmptiedNorReplaced)
     CTempDir::WriteFile(Ini(), FileWithModel("ini"));
     CTempDir::WriteFile(Tmp(), FileWithModel("busy"));
     CLockedFile writer;
-    writer.Open(Tmp(), CLockedFile::Access::Append, CLockedFile::Share::None);
+    writer.Open(Tmp(), CLockedFile::EAccess::Append, CLockedFile::EShare::None);
     CProfileFile file(Base(), kHeader, false);
     EXPECT_FILE_ERROR(file.Open(), CFileException::SharingViolation);
     EXPECT_EQ(CTempDir::ReadFile(Tmp()), FileWithModel("busy"));
