@@ -11,6 +11,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace strings;
 
@@ -463,6 +464,22 @@ TEST_F(ProfileFileTest, ManyLinesBeforeTheHeaderAreReadThrough)
         content += "filler line " + std::to_string(i) + " = something\r\n";
     CTempDir::WriteFile(Ini(), content + FileWithModel("deep"));
     EXPECT_EQ(ReadModel(), "deep");
+}
+
+TEST_F(ProfileFileTest, ALinkLeftAsTmpIsRemovedAndNeverWrittenThrough)
+{
+    const std::string elsewhere = dir.File("elsewhere");
+    CTempDir::WriteFile(elsewhere, "not the settings");
+    ASSERT_EQ(symlink(elsewhere.c_str(), Tmp().c_str()), 0);
+    WriteModel("new");
+    EXPECT_EQ(CTempDir::ReadFile(elsewhere), "not the settings");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(lstat(Ini().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadModel(), "new");
+    EXPECT_FALSE(CTempDir::Exists(Tmp()));
 }
 
 } // namespace
