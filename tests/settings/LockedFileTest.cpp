@@ -31,6 +31,40 @@ TEST_F(LockedFileTest, ReadsLinesWithoutTheirLineFeedAndTheLastWithoutOne)
     EXPECT_EQ(file.ReadLine(line), CLockedFile::EReadResult::End);
 }
 
+TEST_F(LockedFileTest, ReadsTheRestUpToALimit)
+{
+    constexpr std::size_t kLimit = 10000; // more than one read chunk
+    const struct
+    {
+        const char* name;
+        std::string content;
+        bool linesFirst; // one line read before the rest
+        bool withinLimit;
+        std::string rest;
+    } cases[] = {
+        {"empty", "", false, true, ""},
+        {"exactly the limit", std::string(kLimit, 'x'), false, true, std::string(kLimit, 'x')},
+        {"one byte more", std::string(kLimit + 1, 'x'), false, false, ""},
+        {"after a line", "first\nsecond\nthird", true, true, "second\nthird"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir::WriteFile(Path(), c.content);
+        CLockedFile file;
+        file.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+        std::string line;
+        if (c.linesFirst) {
+            ASSERT_EQ(file.ReadLine(line), CLockedFile::EReadResult::Line);
+        }
+        std::string rest = "stale";
+        EXPECT_EQ(file.ReadRest(rest, kLimit), c.withinLimit);
+        if (c.withinLimit)
+            EXPECT_EQ(rest, c.rest);
+        else
+            EXPECT_GT(rest.size(), kLimit);
+    }
+}
+
 TEST_F(LockedFileTest, SharedReadersMayMeetButAWriterMayNot)
 {
     CTempDir::WriteFile(Path(), "x");
