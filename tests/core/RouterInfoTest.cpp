@@ -10,7 +10,7 @@
 namespace {
 
 // Records the listener calls with the figures the record held at that moment.
-class CRecordingListener : public IReadingsListener
+class CRecordingListener final : public IReadingsListener
 {
 public:
     explicit CRecordingListener(const CRouterInfo& watched) : info(watched) {}
