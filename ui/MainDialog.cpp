@@ -2,6 +2,7 @@
 
 #include "core/HistoryLog.h"
 #include "core/ReadingFormat.h"
+#include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
 #include "resources/Artwork.h"
@@ -591,16 +592,10 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 
 void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
 {
-    // A connection that never produced averages leaves no entry.
-    if (!settings.GetMaintainHistory() || !info->IsStatsValid())
+    if (!settings.GetMaintainHistory())
         return;
     CHistoryLog log(settings.GetDirectory());
-    bool written = log.OpenLog();
-    if (written) {
-        const bool entry = log.WriteEntry(*info, SpeedUnit());
-        const bool closed = log.CloseLog();
-        written = entry && closed;
-    }
+    const bool written = log.AppendEntry(*info, SpeedUnit());
     info.reset();
     if (!written)
         ShowError(IDS_ERR_HISTORY);
@@ -671,11 +666,9 @@ void CMainDialog::ResetDisplay()
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 {
     // A limit reached restarts the router; the previous figures stay on screen.
-    const bool megabytes = settings.GetRouterRestartMegabyte() &&
-                           readings->MegabytesExceeded(settings.GetMegabyteLimit());
-    const bool hours = !megabytes && settings.GetRouterRestartHour() &&
-                       readings->HoursExceeded(settings.GetHourLimit());
-    if (megabytes || hours) {
+    const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
+                              settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
+    if (limit.IsReached(*readings)) {
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
