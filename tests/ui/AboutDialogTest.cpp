@@ -1,4 +1,4 @@
-#include "ui/AboutDialog.h"
+#include "ui/windows/AboutDialog.h"
 
 #include "resources/Artwork.h"
 

@@ -1,10 +1,10 @@
-#include "ui/Clipboard.h"
+#include "ui/clipboard/Clipboard.h"
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "ui/ClipboardReport.h"
-#include "ui/FakeClipboard.h"
-#include "ui/QtClipboard.h"
+#include "tests/support/ui/FakeClipboard.h"
+#include "ui/clipboard/ClipboardReport.h"
+#include "ui/clipboard/QtClipboard.h"
 
 #include <QClipboard>
 #include <QDialog>

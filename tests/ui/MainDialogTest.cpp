@@ -2,7 +2,7 @@
 // clipboard and the message boxes. Each test runs the window's own modal run; a script posted
 // into that run plays the user and the session thread.
 
-#include "ui/MainDialog.h"
+#include "ui/windows/MainDialog.h"
 
 #include "core/RouterInfo.h"
 #include "core/RouterModels.h"
@@ -14,13 +14,13 @@
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
-#include "ui/AboutDialog.h"
-#include "ui/FakeClipboard.h"
-#include "ui/FakeTrayHost.h"
-#include "ui/MessageBoxes.h"
-#include "ui/SettingsDialog.h"
-#include "ui/TrayIcon.h"
-#include "ui/WindowMessage.h"
+#include "tests/support/ui/FakeClipboard.h"
+#include "tests/support/ui/FakeTrayHost.h"
+#include "ui/app/WindowMessage.h"
+#include "ui/tray/TrayIcon.h"
+#include "ui/windows/AboutDialog.h"
+#include "ui/windows/MessageBoxes.h"
+#include "ui/windows/SettingsDialog.h"
 
 #include <QAction>
 #include <QApplication>

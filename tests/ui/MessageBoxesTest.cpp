@@ -1,4 +1,4 @@
-#include "ui/MessageBoxes.h"
+#include "ui/windows/MessageBoxes.h"
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"

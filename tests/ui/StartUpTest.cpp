@@ -6,13 +6,13 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
-#include "ui/AboutDialog.h"
-#include "ui/FakeClipboard.h"
-#include "ui/FakeTrayHost.h"
-#include "ui/HiddenDialog.h"
-#include "ui/MainDialog.h"
-#include "ui/MessageBoxes.h"
-#include "ui/SettingsDialog.h"
+#include "tests/support/ui/FakeClipboard.h"
+#include "tests/support/ui/FakeTrayHost.h"
+#include "ui/app/HiddenDialog.h"
+#include "ui/windows/AboutDialog.h"
+#include "ui/windows/MainDialog.h"
+#include "ui/windows/MessageBoxes.h"
+#include "ui/windows/SettingsDialog.h"
 
 #include <QApplication>
 #include <QPushButton>

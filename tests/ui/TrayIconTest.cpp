@@ -1,13 +1,13 @@
-#include "ui/TrayIcon.h"
+#include "ui/tray/TrayIcon.h"
 
 #include "resources/Artwork.h"
-#include "ui/CaptionAnimation.h"
-#include "ui/FakeTrayHost.h"
-#include "ui/SystemTrayHost.h"
-#include "ui/TrayEvents.h"
-#include "ui/TrayMenuDialog.h"
-#include "ui/WindowMessage.h"
-#include "ui/WindowStack.h"
+#include "tests/support/ui/FakeTrayHost.h"
+#include "ui/app/WindowMessage.h"
+#include "ui/tray/CaptionAnimation.h"
+#include "ui/tray/SystemTrayHost.h"
+#include "ui/tray/TrayEvents.h"
+#include "ui/tray/TrayMenuDialog.h"
+#include "ui/windows/WindowStack.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ui/MainDialog.h"
+#include "ui/windows/MainDialog.h"
 
 #include "core/HistoryLog.h"
 #include "core/ReadingFormat.h"
@@ -12,14 +12,14 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "settings/StartupRegistration.h"
-#include "ui/AboutDialog.h"
-#include "ui/Clipboard.h"
-#include "ui/ClipboardReport.h"
-#include "ui/MessageBoxes.h"
-#include "ui/SettingsDialog.h"
-#include "ui/TrayIcon.h"
-#include "ui/WindowMessage.h"
-#include "ui/WindowStack.h"
+#include "ui/app/WindowMessage.h"
+#include "ui/clipboard/Clipboard.h"
+#include "ui/clipboard/ClipboardReport.h"
+#include "ui/tray/TrayIcon.h"
+#include "ui/windows/AboutDialog.h"
+#include "ui/windows/MessageBoxes.h"
+#include "ui/windows/SettingsDialog.h"
+#include "ui/windows/WindowStack.h"
 
 #include <QAction>
 #include <QCloseEvent>

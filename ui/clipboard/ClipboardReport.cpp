@@ -1,4 +1,4 @@
-#include "ui/ClipboardReport.h"
+#include "ui/clipboard/ClipboardReport.h"
 
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"

@@ -1,10 +1,10 @@
-#include "ui/TrayIcon.h"
+#include "ui/tray/TrayIcon.h"
 
-#include "ui/CaptionAnimation.h"
-#include "ui/SystemTrayHost.h"
-#include "ui/TrayEvents.h"
-#include "ui/TrayMenuDialog.h"
-#include "ui/WindowStack.h"
+#include "ui/tray/CaptionAnimation.h"
+#include "ui/tray/SystemTrayHost.h"
+#include "ui/tray/TrayEvents.h"
+#include "ui/tray/TrayMenuDialog.h"
+#include "ui/windows/WindowStack.h"
 
 CTrayIcon::CTrayIcon() : ownHost(std::make_unique<CSystemTrayHost>()), host(*ownHost) {}
 

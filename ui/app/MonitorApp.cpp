@@ -1,11 +1,11 @@
-#include "ui/MonitorApp.h"
+#include "ui/app/MonitorApp.h"
 
 #include "resources/Artwork.h"
 #include "resources/DialogTemplate.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "ui/HiddenDialog.h"
-#include "ui/MessageBoxes.h"
+#include "ui/app/HiddenDialog.h"
+#include "ui/windows/MessageBoxes.h"
 
 #include <QDialog>
 #include <QSocketNotifier>

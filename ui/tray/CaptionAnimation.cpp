@@ -1,4 +1,4 @@
-#include "ui/CaptionAnimation.h"
+#include "ui/tray/CaptionAnimation.h"
 
 #include <QEventLoop>
 #include <QPainter>

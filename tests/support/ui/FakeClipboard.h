@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SystemClipboard.h"
+#include "ui/clipboard/SystemClipboard.h"
 
 #include <string>
 

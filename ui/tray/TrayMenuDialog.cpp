@@ -1,4 +1,4 @@
-#include "ui/TrayMenuDialog.h"
+#include "ui/tray/TrayMenuDialog.h"
 
 #include <QCursor>
 #include <QMenu>

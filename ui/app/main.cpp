@@ -1,4 +1,4 @@
-#include "ui/MonitorApp.h"
+#include "ui/app/MonitorApp.h"
 
 int main(int argc, char** argv)
 {

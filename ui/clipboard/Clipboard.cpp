@@ -1,6 +1,6 @@
-#include "ui/Clipboard.h"
+#include "ui/clipboard/Clipboard.h"
 
-#include "ui/QtClipboard.h"
+#include "ui/clipboard/QtClipboard.h"
 
 CClipboard::CClipboard(QWidget* window) : CClipboard(window, CQtClipboard::Instance()) {}
 

@@ -1,6 +1,6 @@
-#include "ui/FakeTrayHost.h"
+#include "tests/support/ui/FakeTrayHost.h"
 
-#include "ui/WindowMessage.h"
+#include "ui/app/WindowMessage.h"
 
 #include <QWidget>
 

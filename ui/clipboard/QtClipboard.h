@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SystemClipboard.h"
+#include "ui/clipboard/SystemClipboard.h"
 
 // The clipboard through QClipboard. Nothing holds a Qt clipboard open, so opening and closing
 // always succeed; a write counts when the clipboard then holds the text.

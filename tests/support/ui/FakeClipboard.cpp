@@ -1,4 +1,4 @@
-#include "ui/FakeClipboard.h"
+#include "tests/support/ui/FakeClipboard.h"
 
 bool CFakeClipboard::Open(QWidget* newOwner)
 {

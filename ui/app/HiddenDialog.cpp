@@ -1,4 +1,4 @@
-#include "ui/HiddenDialog.h"
+#include "ui/app/HiddenDialog.h"
 
 #include "core/RouterModels.h"
 #include "resources/Artwork.h"
@@ -7,10 +7,10 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
-#include "ui/AboutDialog.h"
-#include "ui/MainDialog.h"
-#include "ui/MessageBoxes.h"
-#include "ui/TrayIcon.h"
+#include "ui/tray/TrayIcon.h"
+#include "ui/windows/AboutDialog.h"
+#include "ui/windows/MainDialog.h"
+#include "ui/windows/MessageBoxes.h"
 
 using namespace dialogs;
 

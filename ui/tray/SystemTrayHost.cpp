@@ -1,7 +1,7 @@
-#include "ui/SystemTrayHost.h"
+#include "ui/tray/SystemTrayHost.h"
 
-#include "ui/TrayEvents.h"
-#include "ui/WindowMessage.h"
+#include "ui/app/WindowMessage.h"
+#include "ui/tray/TrayEvents.h"
 
 #include <QWidget>
 

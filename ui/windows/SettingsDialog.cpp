@@ -1,4 +1,4 @@
-#include "ui/SettingsDialog.h"
+#include "ui/windows/SettingsDialog.h"
 
 #include "core/DriverFactory.h"
 #include "resources/Artwork.h"
@@ -6,7 +6,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
-#include "ui/MessageBoxes.h"
+#include "ui/windows/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TrayHost.h"
+#include "ui/tray/TrayHost.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ui/WindowStack.h"
+#include "ui/windows/WindowStack.h"
 
 #include <QApplication>
 #include <QWidget>

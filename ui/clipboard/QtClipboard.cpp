@@ -1,4 +1,4 @@
-#include "ui/QtClipboard.h"
+#include "ui/clipboard/QtClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/WindowMessage.h"
+#include "ui/app/WindowMessage.h"
 
 #include <QCoreApplication>
 
