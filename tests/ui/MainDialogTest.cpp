@@ -500,7 +500,7 @@ TEST_F(MainDialogTest, ANotificationAreaThatAppearsLaterTakesTheIcon)
     Run([&](CMainDialog& w) {
         StartIdle(w);
         host.available = true;
-        Deliver(w, [&] { w.OnReadings(Readings()); });
+        Deliver(w, [&] { w.Session().OnReadings(Readings()); });
         EXPECT_TRUE(host.shown);
         EXPECT_EQ(w.windowType(), Qt::Tool);
         EXPECT_TRUE(boxes.shown.empty());
@@ -770,11 +770,11 @@ TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
             StartIdle(w);
             EXPECT_EQ(LabelTexts(), Placeholders());
             const CRouterInfo later = LaterReadings();
-            Deliver(w, [&] { w.OnReadings(later); });
+            Deliver(w, [&] { w.Session().OnReadings(later); });
             EXPECT_EQ(LabelTexts(), Expected(later, kilobits)) << "kilobits " << kilobits;
             // The durations leave out the seconds from one day upward.
             CRouterInfo days = Readings(1048576, 524288, 90061);
-            Deliver(w, [&] { w.OnReadings(days); });
+            Deliver(w, [&] { w.Session().OnReadings(days); });
             EXPECT_EQ(w.ValueLabel(IDC_DURATION_VALUE)->text().toStdString(),
                       days.FormatConnectionDuration(false));
             EXPECT_EQ(w.ValueLabel(IDC_STATS_DURATION_VALUE)->text().toStdString(),
@@ -792,9 +792,9 @@ TEST_F(MainDialogTest, SessionClearedShowsThePlaceholderEverywhere)
     MakeWindow();
     Run([&](CMainDialog& w) {
         StartIdle(w);
-        Deliver(w, [&] { w.OnReadings(LaterReadings()); });
+        Deliver(w, [&] { w.Session().OnReadings(LaterReadings()); });
         ASSERT_NE(LabelTexts(), Placeholders());
-        Deliver(w, [&] { w.OnSessionCleared(); });
+        Deliver(w, [&] { w.Session().OnSessionCleared(); });
         EXPECT_EQ(LabelTexts(), Placeholders());
         const SDisplayTexts texts = w.GetDisplayTexts();
         EXPECT_EQ(texts.uptimeText, kPlaceholder);
@@ -830,7 +830,7 @@ TEST_F(MainDialogTest, TheEndOfASessionShowsTheMessageOfItsExitCode)
         const QString pattern = QStringLiteral("exit code %1");
         for (const SExitMessage& c : cases) {
             boxes.shown.clear();
-            Deliver(w, [&] { w.OnThreadEnded(c.exitCode); });
+            Deliver(w, [&] { w.Session().OnThreadEnded(c.exitCode); });
             if (c.message)
                 EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(c.message)})
                     << pattern.arg(c.exitCode).toStdString();
@@ -853,7 +853,7 @@ TEST_F(MainDialogTest, TheEndWithExitClosedEndsTheWindowAndSavesTheSettings)
         settings->Update(0, 0, 72, 1, 1000, 10, "127.0.0.1:2", kModel, "secret", 0, 0, "admin", 0,
                          1);
         settings->ClearChanged(0xFF);
-        Deliver(w, [&] { w.OnThreadEnded(CRouterThread::ExitClosed); });
+        Deliver(w, [&] { w.Session().OnThreadEnded(CRouterThread::ExitClosed); });
         EXPECT_TRUE(w.HasEnded());
     });
     EXPECT_EQ(result, 2);
@@ -869,9 +869,9 @@ TEST_F(MainDialogTest, AFailureOrAnUnknownEventWithoutASessionChangesNothing)
     MakeWindow();
     Run([&](CMainDialog& w) {
         StartIdle(w);
-        Deliver(w, [&] { w.OnReadings(Readings()); });
+        Deliver(w, [&] { w.Session().OnReadings(Readings()); });
         const std::vector<QString> shown = LabelTexts();
-        Deliver(w, [&] { w.OnFailure(CRouterThread::ExitUpdateFailed); });
+        Deliver(w, [&] { w.Session().OnFailure(CRouterThread::ExitUpdateFailed); });
         Deliver(w, [&] { CWindowMessageEvent::Post(&w, WM_SESSION_EVENT, 9, 0); });
         Deliver(w, [&] { CWindowMessageEvent::Post(&w, 0x8123, 0, 0); });
         EXPECT_EQ(LabelTexts(), shown);
@@ -918,9 +918,9 @@ TEST_F(MainDialogTest, ReadingsOverARestartLimitAreNotShown)
         Run([&](CMainDialog& w) {
             StartIdle(w);
             const CRouterInfo first = Readings(1, 1, 10);
-            Deliver(w, [&] { w.OnReadings(first); });
+            Deliver(w, [&] { w.Session().OnReadings(first); });
             const CRouterInfo big = Readings(0, c.bytesUp, c.seconds);
-            Deliver(w, [&] { w.OnReadings(big); });
+            Deliver(w, [&] { w.Session().OnReadings(big); });
             EXPECT_EQ(LabelTexts(), Expected(c.shown ? big : first, 0)) << c.what;
             // Without a session there is nothing to restart and nothing to report.
             EXPECT_TRUE(boxes.shown.empty()) << c.what;
@@ -958,7 +958,7 @@ TEST_F(MainDialogTest, AHistoryEventAppendsAnEntryWhenTheHistoryIsKept)
             StartIdle(w);
             CRouterInfo info = c.statsValid ? Readings() : Readings(1, 1, 0);
             info.SetStatusMessage(strings::IDS_APPLICATION_CLOSED);
-            Deliver(w, [&] { w.OnHistoryEvent(info); });
+            Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
             EXPECT_TRUE(boxes.shown.empty()) << c.what;
             ASSERT_EQ(CTempDir::Exists(log), c.written) << c.what;
             if (c.written) {
@@ -994,7 +994,7 @@ TEST_F(MainDialogTest, AHistoryFileHeldByAnotherProgramGivesTheHistoryError)
         StartIdle(w);
         CRouterInfo info = Readings();
         info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
-        Deliver(w, [&] { w.OnHistoryEvent(info); });
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
         EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_HISTORY)});
         w.OnCommand(ID_FILE_EXIT);
     });
@@ -1042,7 +1042,7 @@ TEST_F(MainDialogTest, AClickOnAValueLabelCopiesThatValue)
     const CRouterInfo later = LaterReadings();
     Run([&](CMainDialog& w) {
         StartIdle(w);
-        Deliver(w, [&] { w.OnReadings(later); });
+        Deliver(w, [&] { w.Session().OnReadings(later); });
         QTest::mouseClick(w.ValueLabel(IDC_MAXIMUM_DOWN_VALUE), Qt::LeftButton);
         EXPECT_EQ(clipboard.text, "Corvalink\r\n=========\r\n\r\nMaximum Speed:  " +
                                       later.FormatMaxDownSpeed(0) + " Downstream\r\n");
@@ -1105,7 +1105,7 @@ TEST_F(MainDialogTest, TheTrayIconAndTipFollowTheDataTexts)
         StartIdle(w);
 
         const CRouterInfo info = Readings();
-        Deliver(w, [&] { w.OnReadings(info); });
+        Deliver(w, [&] { w.Session().OnReadings(info); });
         const CFakeTrayHost::SCall* modify = LastCall(CFakeTrayHost::EOperation::Modify);
         ASSERT_NE(modify, nullptr);
         EXPECT_EQ(modify->record.tip,
@@ -1113,7 +1113,7 @@ TEST_F(MainDialogTest, TheTrayIconAndTipFollowTheDataTexts)
                                          "\r\nSent: " + info.FormatBytesUp()));
         EXPECT_EQ(host.current.icon.cacheKey(), w.ActiveIcon().cacheKey());
 
-        Deliver(w, [&] { w.OnSessionCleared(); });
+        Deliver(w, [&] { w.Session().OnSessionCleared(); });
         EXPECT_EQ(host.current.tip, QStringLiteral("Corvalink"));
         EXPECT_EQ(host.current.icon.cacheKey(), w.IdleIcon().cacheKey());
         EXPECT_TRUE(boxes.shown.empty());
@@ -1131,7 +1131,7 @@ TEST_F(MainDialogTest, AnIconTheTaskbarForgotIsPutBackWithoutAMessage)
         StartIdle(w);
         host.refuseModify = true;
         host.shown = false; // the panel restarted
-        Deliver(w, [&] { w.OnReadings(Readings()); });
+        Deliver(w, [&] { w.Session().OnReadings(Readings()); });
         EXPECT_TRUE(host.shown);
         ASSERT_FALSE(host.calls.empty());
         EXPECT_EQ(host.calls.back().operation, CFakeTrayHost::EOperation::Add);
@@ -1226,7 +1226,7 @@ TEST_F(MainDialogTest, ANewSpeedUnitClearsTheEightSpeedsAtOnce)
     Run([&](CMainDialog& w) {
         StartIdle(w);
         const CRouterInfo later = LaterReadings();
-        Deliver(w, [&] { w.OnReadings(later); });
+        Deliver(w, [&] { w.Session().OnReadings(later); });
         const std::string tipBefore = host.current.tip.toStdString();
         WhenModal<CSettingsDialog>([](CSettingsDialog& dialog) {
             dialog.Controls().Get<QCheckBox>(IDC_SHOW_KILOBITS)->setChecked(true);
@@ -1240,7 +1240,7 @@ TEST_F(MainDialogTest, ANewSpeedUnitClearsTheEightSpeedsAtOnce)
         EXPECT_EQ(w.GetDisplayTexts().currentUpText, kPlaceholder);
         EXPECT_EQ(host.current.tip.toStdString(), tipBefore);
         // The next readings come in kilobits.
-        Deliver(w, [&] { w.OnReadings(later); });
+        Deliver(w, [&] { w.Session().OnReadings(later); });
         EXPECT_EQ(LabelTexts(), Expected(later, 1));
         w.OnCommand(ID_FILE_EXIT);
     });
@@ -1354,9 +1354,9 @@ TEST_F(MainDialogTest, ThePollTimerIsStartedAndStoppedFromAnotherThread)
         StartIdle(w);
         bool started = false;
         std::thread session([&] {
-            started = w.Start(250);
+            started = w.Session().Start(250);
             // A running timer keeps its period.
-            w.Start(500);
+            w.Session().Start(500);
         });
         session.join();
         EXPECT_TRUE(started);
@@ -1367,7 +1367,7 @@ TEST_F(MainDialogTest, ThePollTimerIsStartedAndStoppedFromAnotherThread)
         QTest::qWait(300);
         EXPECT_TRUE(boxes.shown.empty());
         bool stopped = false;
-        std::thread([&] { stopped = w.Stop(); }).join();
+        std::thread([&] { stopped = w.Session().Stop(); }).join();
         EXPECT_TRUE(stopped);
         ASSERT_TRUE(WaitFor([&] { return !w.IsPollTimerRunning(); }));
         w.OnCommand(ID_FILE_EXIT);

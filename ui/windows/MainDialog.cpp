@@ -5,13 +5,13 @@
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
-#include "resources/Artwork.h"
 #include "resources/MainDialogTemplate.h"
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "settings/StartupRegistration.h"
+#include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/clipboard/Clipboard.h"
 #include "ui/clipboard/ClipboardReport.h"
@@ -31,7 +31,6 @@
 #include <QShortcut>
 #include <QStringList>
 #include <QWindowStateChangeEvent>
-#include <new>
 #include <optional>
 
 using namespace dialogs;
@@ -39,8 +38,6 @@ using namespace menus;
 using namespace strings;
 
 namespace {
-
-using reading_format::kPlaceholder;
 
 const QColor kGroupColour(100, 0, 0);   // dark red
 const QColor kCaptionColour(0, 0, 100); // dark blue
@@ -58,26 +55,6 @@ constexpr int kCaptions[] = {
 constexpr int kSessionCommands[] = {ID_FILE_DISCONNECT, ID_TOOL_RESET_ACTIVITY,
                                     ID_TOOL_RESTART_ROUTER, ID_TOOL_UPDATE_NOW};
 
-bool IsUnknown(const std::string& text)
-{
-    return text.empty() || text == kPlaceholder;
-}
-
-QString ToQString(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A heap copy of the readings for the UI thread; the allocation is repeated until it succeeds.
-CRouterInfo* CopyReadings(const CRouterInfo& info)
-{
-    for (;;) {
-        CRouterInfo* copy = new (std::nothrow) CRouterInfo(info);
-        if (copy)
-            return copy;
-    }
-}
-
 QString ProcessArgumentText()
 {
     QStringList arguments = QCoreApplication::arguments();
@@ -91,20 +68,15 @@ QString ProcessArgumentText()
 CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
                          QWidget* parent)
     : QDialog(parent), models(models), settings(settings), tray(tray),
+      session(*this, models, settings), trayPresence(tray, settings, *this, display, displayLock),
       argumentText(ProcessArgumentText())
 {
     tray.SetEvents(this);
     while (!LoadMenu(IDR_TRAY_MENU, this, trayMenu))
         trayMenu.clear();
-    while (idleIcon.isNull())
-        idleIcon = CArtwork::Icon(artwork::IDI_IDLE);
-    while (activeIcon.isNull())
-        activeIcon = CArtwork::Icon(artwork::IDI_ACTIVE);
     connect(trayMenu.first(), &QMenu::triggered, this,
             [this](QAction* action) { OnCommand(action->data().toInt()); });
-
-    pollTimer.setTimerType(Qt::CoarseTimer);
-    connect(&pollTimer, &QTimer::timeout, this, &CMainDialog::OnPollTimer);
+    connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
 
     BuildWindow();
 }
@@ -113,7 +85,7 @@ CMainDialog::~CMainDialog()
 {
     // Take the icon out of the tray; the taskbar button does not matter any more.
     if (settings.GetShowSystemTrayIcon())
-        SetTrayPresence(true, false);
+        trayPresence.Set(true, false);
     tray.SetEvents(nullptr);
     std::lock_guard<std::mutex> guard(displayLock);
     display = SDisplayTexts();
@@ -173,7 +145,7 @@ int CMainDialog::exec()
 
 bool CMainDialog::Initialise()
 {
-    setWindowIcon(activeIcon);
+    setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
     autoLoadHidden = IsAutoLoadSwitch();
     if (!LoadAccelerators(
@@ -184,7 +156,7 @@ bool CMainDialog::Initialise()
         return false;
     if (settings.GetAlwaysOnTop() && !SetTopmost(true))
         return false;
-    if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !SetTrayPresence(false, true))
+    if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
     ResetDisplay();
     if (settings.TakeNeedsSetup(false))
@@ -203,7 +175,7 @@ bool CMainDialog::IsAutoLoadSwitch() const
 void CMainDialog::ShowOnStart()
 {
     if (autoLoadHidden) {
-        if (TrayInUse())
+        if (trayPresence.InUse())
             return;
         autoLoadHidden = false;
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -234,19 +206,7 @@ void CMainDialog::StartSession()
     // The window ends soon after a close request; a thread started now would outlive it.
     if (closeRequested)
         return;
-    sessionThread = CRouterThread::Start();
-    if (!sessionThread) {
-        ShowError(IDS_ERR_START_MONITORING);
-        return;
-    }
-    std::erase_if(endedThreads, [](const std::shared_ptr<const CRouterThread::CEndSignal>& end) {
-        return end->HasEnded();
-    });
-    endedThreads.push_back(sessionThread->GetEndSignal());
-    sessionThread->Bind(&models, this, &settings, this);
-    if (threadSetup)
-        threadSetup(*sessionThread);
-    if (!sessionThread->PostConnect()) {
+    if (!session.StartThread()) {
         ShowError(IDS_ERR_START_MONITORING);
         return;
     }
@@ -284,7 +244,7 @@ void CMainDialog::OnCommand(int command)
 {
     switch (command) {
     case ID_FILE_CONNECT:
-        if (!sessionThread)
+        if (!session.HasThread())
             StartSession();
         break;
     case ID_FILE_DISCONNECT:
@@ -334,21 +294,20 @@ void CMainDialog::OnAccelerator(int command)
 
 void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
 {
-    if (sessionThread && !(sessionThread->*post)())
+    if (!session.Post(post))
         ShowError(errorId);
 }
 
 void CMainDialog::Disconnect()
 {
-    if (!sessionThread)
+    if (!session.HasThread())
         return;
-    if (!sessionThread->PostQuit(CRouterThread::ExitDisconnected)) {
+    if (!session.TryQuit(CRouterThread::ExitDisconnected)) {
         ShowError(IDS_ERR_DISCONNECT);
         return;
     }
     // The menus change when the thread's last event arrives.
     disconnectPending = true;
-    sessionThread = nullptr;
 }
 
 void CMainDialog::About()
@@ -395,11 +354,11 @@ void CMainDialog::Settings()
         std::lock_guard<std::mutex> guard(displayLock);
         ClearSpeedTexts(display);
         for (const SFieldCopy& field : FieldCopyTable())
-            ValueLabel(field.valueLabelId)->setText(ToQString(display.*field.text));
+            ValueLabel(field.valueLabelId)->setText(LocalText(display.*field.text));
     }
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
-        if (sessionThread && !sessionThread->PostReconnect())
+        if (!session.Post(&CRouterThread::PostReconnect))
             ShowError(IDS_ERR_RECONNECT);
     }
 }
@@ -423,7 +382,7 @@ bool CMainDialog::ApplySettings()
         // Without a notification area the window keeps its button; with the icon not in the
         // tray there is nothing to take out.
         const bool change = show ? tray.TaskbarPresent() : tray.IsInTray();
-        if (change && !SetTrayPresence(false, show))
+        if (change && !trayPresence.Set(false, show))
             return false;
         settings.ClearChanged(CSettings::ChangedTrayIcon);
     }
@@ -444,76 +403,6 @@ bool CMainDialog::SyncStartupRegistration()
 {
     CStartupRegistration registration(kAutoLoadSwitch, true);
     return registration.Sync(settings.GetAutoLoad() != 0);
-}
-
-// ISessionEvents: on the session thread. The posts go to this window's queue; a copy of the
-// readings belongs to the window from the moment it is posted.
-
-void CMainDialog::OnSessionCleared()
-{
-    while (!CWindowMessageEvent::Post(this, WM_SESSION_EVENT, CodeSessionCleared, 0)) {
-    }
-}
-
-void CMainDialog::OnHistoryEvent(const CRouterInfo& info)
-{
-    CRouterInfo* copy = CopyReadings(info);
-    while (!CWindowMessageEvent::Post(this, WM_SESSION_EVENT, CodeHistoryEvent,
-                                      reinterpret_cast<std::intptr_t>(copy))) {
-    }
-}
-
-void CMainDialog::OnReadings(const CRouterInfo& info)
-{
-    CRouterInfo* copy = CopyReadings(info);
-    while (!CWindowMessageEvent::Post(this, WM_SESSION_EVENT, CodeReadings,
-                                      reinterpret_cast<std::intptr_t>(copy))) {
-    }
-}
-
-void CMainDialog::OnFailure(int exitCode)
-{
-    while (!CWindowMessageEvent::Post(this, WM_SESSION_EVENT, CodeFailure, exitCode)) {
-    }
-}
-
-void CMainDialog::OnThreadEnded(int exitCode)
-{
-    while (!CWindowMessageEvent::Post(this, WM_SESSION_EVENT, CodeThreadEnded, exitCode)) {
-    }
-}
-
-// IPollTimer: on the session thread. The timer lives on the UI thread, so the request is queued
-// there; it is carried out in order with the session events.
-
-bool CMainDialog::Start(unsigned periodMs)
-{
-    return QMetaObject::invokeMethod(
-        this, [this, periodMs] { StartPollTimer(periodMs); }, Qt::QueuedConnection);
-}
-
-bool CMainDialog::Stop()
-{
-    return QMetaObject::invokeMethod(
-        this, [this] { StopPollTimer(); }, Qt::QueuedConnection);
-}
-
-void CMainDialog::StartPollTimer(unsigned periodMs)
-{
-    // A running timer keeps its period.
-    if (!pollTimer.isActive())
-        pollTimer.start(static_cast<int>(periodMs));
-}
-
-void CMainDialog::StopPollTimer()
-{
-    pollTimer.stop();
-}
-
-void CMainDialog::OnPollTimer()
-{
-    if (sessionThread && !sessionThread->PostUpdate())
-        ShowError(IDS_ERR_UPDATE_INFO);
 }
 
 // ITrayEvents.
@@ -570,19 +459,19 @@ void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
 void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 {
     switch (code) {
-    case CodeSessionCleared:
+    case ISessionEvents::CodeSessionCleared:
         ResetDisplay();
         break;
-    case CodeHistoryEvent:
+    case ISessionEvents::CodeHistoryEvent:
         WriteHistory(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
         break;
-    case CodeReadings:
+    case ISessionEvents::CodeReadings:
         ShowReadings(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
         break;
-    case CodeFailure:
+    case ISessionEvents::CodeFailure:
         GiveUpThread(static_cast<int>(payload));
         break;
-    case CodeThreadEnded:
+    case ISessionEvents::CodeThreadEnded:
         EndOfSession(static_cast<int>(payload));
         break;
     default:
@@ -604,12 +493,10 @@ void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
 // The thread asks to be stopped after a failure.
 void CMainDialog::GiveUpThread(int exitCode)
 {
-    if (!sessionThread)
+    if (!session.HasThread())
         return;
     disconnectPending = true;
-    while (!sessionThread->PostQuit(exitCode)) {
-    }
-    sessionThread = nullptr;
+    session.Quit(exitCode);
 }
 
 void CMainDialog::EndOfSession(int exitCode)
@@ -687,10 +574,10 @@ void CMainDialog::RefreshDisplay(unsigned errorId)
     {
         std::lock_guard<std::mutex> guard(displayLock);
         for (const SFieldCopy& field : FieldCopyTable())
-            ValueLabel(field.valueLabelId)->setText(ToQString(display.*field.text));
+            ValueLabel(field.valueLabelId)->setText(LocalText(display.*field.text));
     }
-    if (settings.GetShowSystemTrayIcon())
-        RefreshTray(errorId);
+    if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
+        ShowError(errorId);
 }
 
 SDisplayTexts CMainDialog::GetDisplayTexts() const
@@ -779,10 +666,8 @@ void CMainDialog::Close()
         return;
     closeRequested = true;
     CloseOwnedWindows(this);
-    if (sessionThread) {
-        while (!sessionThread->PostQuit(CRouterThread::ExitClosed)) {
-        }
-        sessionThread = nullptr;
+    if (session.HasThread()) {
+        session.Quit(CRouterThread::ExitClosed);
         return;
     }
     // A stop already asked for ends the window when its last event arrives.
@@ -805,17 +690,9 @@ void CMainDialog::CloseOwnedWindows(QWidget* window)
 
 void CMainDialog::FinishClose()
 {
-    WaitForEndedThreads();
+    session.WaitForEndedThreads();
     settings.Save(); // a failure here has nobody left to tell
     EndModal(exitCode);
-}
-
-// A thread that reported its end is gone a moment later; the window's partners must outlive it.
-void CMainDialog::WaitForEndedThreads()
-{
-    for (const auto& end : endedThreads)
-        end->WaitFor(kThreadEndWaitMs);
-    endedThreads.clear();
 }
 
 void CMainDialog::EndModal(int result)
@@ -838,7 +715,7 @@ void CMainDialog::EndSession()
 void CMainDialog::ShowError(unsigned stringId)
 {
     autoLoadHidden = false;
-    if (TrayInUse()) {
+    if (trayPresence.InUse()) {
         tray.ShowWindowAnimated(false, true);
     } else {
         if (isMinimized())
@@ -850,87 +727,6 @@ void CMainDialog::ShowError(unsigned stringId)
     CMessageBoxes::ShowErrorId(this, stringId);
 }
 
-// Tray.
-
-// The icon is in the tray only while the setting is on and the desktop took the icon; a
-// desktop without a notification area leaves the window as with the setting off.
-bool CMainDialog::TrayInUse() const
-{
-    return settings.GetShowSystemTrayIcon() && tray.IsInTray();
-}
-
-// A failed change leaves the window as it was: with its tray icon or with its taskbar button,
-// never with neither.
-bool CMainDialog::SetTrayPresence(bool retry, bool show)
-{
-    if (show) {
-        if (!retry && !tray.SetTaskbarButton(false))
-            return false;
-        QIcon icon;
-        QString tip;
-        if (BuildTrayTip(icon, tip) && tray.Add(WM_TRAY_NOTIFY, icon, tip))
-            return true;
-        while (!tray.SetTaskbarButton(true)) {
-        }
-        return false;
-    }
-    if (!retry && !tray.SetTaskbarButton(true))
-        return false;
-    if (retry) {
-        while (!tray.Delete()) {
-        }
-        return true;
-    }
-    if (tray.Delete())
-        return true;
-    while (!tray.SetTaskbarButton(false)) {
-    }
-    return false;
-}
-
-bool CMainDialog::BuildTrayTip(QIcon& icon, QString& tip)
-{
-    std::lock_guard<std::mutex> guard(displayLock);
-    std::string name;
-    if (!CStringTable::Load(IDS_APP_TITLE, name))
-        return false;
-    if (IsUnknown(display.dataDownText) || IsUnknown(display.dataUpText)) {
-        icon = idleIcon;
-        tip = ToQString(name);
-        return true;
-    }
-    std::string received;
-    std::string sent;
-    if (!CStringTable::Load(IDS_TIP_RECEIVED, received) || !CStringTable::Load(IDS_TIP_SENT, sent))
-        return false;
-    icon = activeIcon;
-    tip = ToQString(name + "\r\n\r\n" + received + ": " + display.dataDownText + "\r\n" + sent +
-                    ": " + display.dataUpText);
-    return true;
-}
-
-void CMainDialog::RefreshTray(unsigned errorId)
-{
-    if (!tray.IsInTray()) {
-        // A notification area that appeared after the start (a panel that started later) takes
-        // the icon now; until then the window keeps its taskbar button.
-        if (tray.TaskbarPresent())
-            SetTrayPresence(false, true);
-        return;
-    }
-    QIcon icon;
-    QString tip;
-    if (!BuildTrayTip(icon, tip)) {
-        ShowError(errorId);
-        return;
-    }
-    if (tray.Modify(icon, tip))
-        return;
-    // The taskbar was restarted and forgot the icon.
-    if (tray.TaskbarPresent() && !tray.ReAdd(WM_TRAY_NOTIFY, icon, tip))
-        ShowError(errorId);
-}
-
 void CMainDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
@@ -940,30 +736,7 @@ void CMainDialog::changeEvent(QEvent* event)
     const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
     const bool minimised = windowState() & Qt::WindowMinimized;
     if (!wasMinimised && minimised)
-        OnMinimised();
+        trayPresence.OnMinimised();
     else if (wasMinimised && !minimised)
-        OnRestored();
-}
-
-// Minimising with the icon in the tray hides the window into the tray. Done once the minimise
-// is complete: a minimise asked for by the program itself shows the window right after it.
-void CMainDialog::OnMinimised()
-{
-    if (TrayInUse())
-        QMetaObject::invokeMethod(this, &CMainDialog::HideIntoTray, Qt::QueuedConnection);
-}
-
-void CMainDialog::HideIntoTray()
-{
-    if (!TrayInUse() || !isVisible() || !isMinimized())
-        return;
-    tray.ShowWindowAnimated(true, false);
-    // Shown again from the tray, the window comes back as it was before the minimise.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-}
-
-void CMainDialog::OnRestored()
-{
-    if (!TrayInUse())
-        BringToForeground(ForemostOwnedWindow(this));
+        trayPresence.OnRestored();
 }

@@ -1,22 +1,20 @@
 #pragma once
 
 #include "core/DisplayTexts.h"
-#include "core/PollTimer.h"
 #include "core/RouterThread.h"
-#include "core/SessionEvents.h"
 #include "resources/DialogBuilder.h"
+#include "ui/app/SessionLink.h"
 #include "ui/tray/TrayEvents.h"
+#include "ui/tray/TrayPresence.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 class CRouterInfo;
 class CSettings;
@@ -31,18 +29,17 @@ class QMenuBar;
 class QShortcut;
 
 // The window the user sees (dialog 102): nineteen value labels with the router's readings, the
-// menu bar and accelerators, and the session thread that talks to the router. The thread
-// reports through ISessionEvents and IPollTimer, which only hand requests to the UI thread;
-// the window drives the thread with posted commands and never waits for it.
-class CMainDialog : public QDialog, public ISessionEvents, public IPollTimer, public ITrayEvents
+// menu bar and accelerators. The session thread that talks to the router is reached through the
+// session link, whose events come back as window messages; the window drives the thread with
+// posted commands and never waits for it. Its place in the tray or on the taskbar is the tray
+// presence's.
+class CMainDialog : public QDialog, public ITrayEvents
 {
     Q_OBJECT
 
 public:
     // The command-line switch of a start at log-on.
     static constexpr const char* kAutoLoadSwitch = "/AutoLoad";
-    // The longest the final close waits for the ended session thread to be gone.
-    static constexpr unsigned kThreadEndWaitMs = 1000;
 
     // The window does not own the three objects; `tray` must outlive it.
     CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
@@ -54,16 +51,9 @@ public:
     // log-on with its tray icon in the tray.
     int exec() override;
 
-    // ISessionEvents, called on the session thread: each posts WM_SESSION_EVENT.
-    void OnSessionCleared() override;
-    void OnHistoryEvent(const CRouterInfo& info) override;
-    void OnReadings(const CRouterInfo& info) override;
-    void OnFailure(int exitCode) override;
-    void OnThreadEnded(int exitCode) override;
-
-    // IPollTimer, called on the session thread: the request is handed to the UI thread.
-    bool Start(unsigned periodMs) override;
-    bool Stop() override;
+    // The session thread's partner: what the thread reports goes there (tests play the thread
+    // through it).
+    CSessionLink& Session() { return session; }
 
     // ITrayEvents.
     void OnLeftClick() override;
@@ -81,8 +71,10 @@ public:
     // session thread before its first command (e.g. to shorten the restart wait).
     void SetArgumentText(const QString& text) { argumentText = text; }
     void SetClipboard(ISystemClipboard* system) { clipboard = system; }
-    using ThreadSetup = std::function<void(CRouterThread&)>;
-    void SetThreadSetup(ThreadSetup setup) { threadSetup = std::move(setup); }
+    void SetThreadSetup(CSessionLink::ThreadSetup setup)
+    {
+        session.SetThreadSetup(std::move(setup));
+    }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const;
@@ -90,15 +82,15 @@ public:
     QMenuBar* MenuBar() const { return menuBar; }
     QMenu* TrayPopup() const;
     const QList<QMenu*>& MenuPopups() const { return menuPopups; }
-    bool IsPollTimerRunning() const { return pollTimer.isActive(); }
-    int PollInterval() const { return pollTimer.interval(); }
-    bool HasSessionThread() const { return sessionThread != nullptr; }
+    bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
+    int PollInterval() const { return session.PollInterval(); }
+    bool HasSessionThread() const { return session.HasThread(); }
     bool IsDisconnectPending() const { return disconnectPending; }
     bool IsCloseRequested() const { return closeRequested; }
     bool IsAutoLoadHidden() const { return autoLoadHidden; }
     bool HasEnded() const { return ended; }
-    const QIcon& ActiveIcon() const { return activeIcon; }
-    const QIcon& IdleIcon() const { return idleIcon; }
+    const QIcon& ActiveIcon() const { return trayPresence.ActiveIcon(); }
+    const QIcon& IdleIcon() const { return trayPresence.IdleIcon(); }
 
     // The command of a menu item, an accelerator or the tray menu.
     void OnCommand(int command);
@@ -137,9 +129,6 @@ private:
     void WriteHistory(std::unique_ptr<CRouterInfo> info);
     void GiveUpThread(int exitCode);
     void EndOfSession(int exitCode);
-    void OnPollTimer();
-    void StartPollTimer(unsigned periodMs);
-    void StopPollTimer();
 
     // The display.
     void ResetDisplay();
@@ -158,38 +147,25 @@ private:
     void CloseOwnedWindows(QWidget* window);
     void FinishClose();
     void EndModal(int result);
-    void WaitForEndedThreads();
 
     void ShowError(unsigned stringId);
 
-    // Tray.
-    bool TrayInUse() const;
-    bool SetTrayPresence(bool retry, bool show);
-    bool BuildTrayTip(QIcon& icon, QString& tip);
-    void RefreshTray(unsigned errorId);
-    void OnMinimised();
-    void HideIntoTray();
-    void OnRestored();
     void ShowOnStart();
 
     IDriverFactory& models;
     CSettings& settings;
     CTrayIcon& tray;
-    CRouterThread* sessionThread = nullptr;
-    // Threads that were told to quit; the final close waits until they are gone.
-    std::vector<std::shared_ptr<const CRouterThread::CEndSignal>> endedThreads;
 
     SDisplayTexts display;
     mutable std::mutex displayLock; // taken by the UI thread only; guards `display`
+    CSessionLink session;
+    CTrayPresence trayPresence;
 
     CDialogControls controls;
     QMenuBar* menuBar = nullptr;
     QList<QMenu*> menuPopups; // menu 147
     QList<QMenu*> trayMenu;   // menu 142; its first popup is the tray menu
     QList<QShortcut*> accelerators;
-    QIcon activeIcon;
-    QIcon idleIcon;
-    QTimer pollTimer;
 
     bool closeRequested = false;
     bool endingSession = false;
@@ -202,5 +178,4 @@ private:
 
     QString argumentText;
     ISystemClipboard* clipboard = nullptr;
-    ThreadSetup threadSetup;
 };
