@@ -13,12 +13,12 @@
 #include "settings/StartupRegistration.h"
 #include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
-#include "ui/clipboard/Clipboard.h"
 #include "ui/clipboard/ClipboardReport.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/AboutDialog.h"
 #include "ui/windows/MessageBoxes.h"
 #include "ui/windows/SettingsDialog.h"
+#include "ui/windows/TextColours.h"
 #include "ui/windows/WindowStack.h"
 
 #include <QAction>
@@ -39,9 +39,6 @@ using namespace strings;
 
 namespace {
 
-const QColor kGroupColour(100, 0, 0);   // dark red
-const QColor kCaptionColour(0, 0, 100); // dark blue
-
 constexpr int kGroupBoxes[] = {IDC_CONNECTION_GROUP, IDC_ACTIVITY_GROUP, IDC_UTILISATION_GROUP,
                                IDC_SYSTEM_GROUP};
 constexpr int kCaptions[] = {
@@ -50,10 +47,6 @@ constexpr int kCaptions[] = {
     IDC_PROCESSOR_CAPTION,  IDC_AVERAGE_CAPTION,  IDC_CURRENT_CAPTION,        IDC_MINIMUM_CAPTION,
     IDC_MAXIMUM_CAPTION,    IDC_UPTIME_CAPTION,   IDC_STATS_DURATION_CAPTION,
 };
-
-// The commands that exist only while a session runs, and the one that starts a session.
-constexpr int kSessionCommands[] = {ID_FILE_DISCONNECT, ID_TOOL_RESET_ACTIVITY,
-                                    ID_TOOL_RESTART_ROUTER, ID_TOOL_UPDATE_NOW};
 
 QString ProcessArgumentText()
 {
@@ -69,13 +62,11 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
                          QWidget* parent)
     : QDialog(parent), models(models), settings(settings), tray(tray),
       session(*this, models, settings), trayPresence(tray, settings, *this, display, displayLock),
+      readingsCopy(*this, display, displayLock),
+      mainMenus(*this, [this](int command) { OnCommand(command); }),
       argumentText(ProcessArgumentText())
 {
     tray.SetEvents(this);
-    while (!LoadMenu(IDR_TRAY_MENU, this, trayMenu))
-        trayMenu.clear();
-    connect(trayMenu.first(), &QMenu::triggered, this,
-            [this](QAction* action) { OnCommand(action->data().toInt()); });
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
 
     BuildWindow();
@@ -97,9 +88,9 @@ void CMainDialog::BuildWindow()
 {
     controls = CDialogBuilder::Build(MainDialogTemplate(), *this);
     for (int id : kGroupBoxes)
-        CDialogBuilder::SetTextColour(controls.Control(id), kGroupColour);
+        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkRed);
     for (int id : kCaptions)
-        CDialogBuilder::SetTextColour(controls.Control(id), kCaptionColour);
+        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkBlue);
     for (const SFieldCopy& field : FieldCopyTable()) {
         auto* label = controls.Get<CClickableLabel>(field.valueLabelId);
         // Router answers are shown as they came, never interpreted as markup.
@@ -107,12 +98,7 @@ void CMainDialog::BuildWindow()
         connect(label, &CClickableLabel::Clicked, this, &CMainDialog::OnValueLabelClicked);
     }
 
-    menuBar = new QMenuBar(this);
-    LoadMenu(IDR_MAIN_MENU, this, menuPopups);
-    FillMenuBar(*menuBar, menuPopups);
-    for (QMenu* popup : menuPopups)
-        connect(popup, &QMenu::triggered, this,
-                [this](QAction* action) { OnCommand(action->data().toInt()); });
+    QMenuBar* menuBar = mainMenus.BuildMenuBar();
 
     const QSize client = size();
     const int menuHeight = menuBar->sizeHint().height();
@@ -148,8 +134,7 @@ bool CMainDialog::Initialise()
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
     autoLoadHidden = IsAutoLoadSwitch();
-    if (!LoadAccelerators(
-            IDR_ACCELERATORS, this, [this](int command) { OnAccelerator(command); }, accelerators))
+    if (!mainMenus.LoadAccelerators())
         return false;
     tray.SetWindow(this);
     if (!settings.TakeNeedsSetup(false) && !SyncStartupRegistration())
@@ -210,34 +195,7 @@ void CMainDialog::StartSession()
         ShowError(IDS_ERR_START_MONITORING);
         return;
     }
-    SetConnectedMenus(true);
-}
-
-void CMainDialog::SetConnectedMenus(bool connected)
-{
-    QList<QMenu*> menus = menuPopups;
-    menus.append(TrayPopup());
-    for (const QMenu* menu : menus) {
-        EnableCommand(*menu, ID_FILE_CONNECT, !connected);
-        for (int command : kSessionCommands)
-            EnableCommand(*menu, command, connected);
-    }
-}
-
-// About and Settings are grayed while one of the two windows is open.
-void CMainDialog::SetDialogCommands(bool enabled)
-{
-    QList<QMenu*> menus = menuPopups;
-    menus.append(TrayPopup());
-    for (const QMenu* menu : menus) {
-        EnableCommand(*menu, ID_HELP_ABOUT, enabled);
-        EnableCommand(*menu, ID_TOOL_SETTINGS, enabled);
-    }
-}
-
-QMenu* CMainDialog::TrayPopup() const
-{
-    return trayMenu.value(0, nullptr);
+    mainMenus.SetConnected(true);
 }
 
 void CMainDialog::OnCommand(int command)
@@ -254,7 +212,8 @@ void CMainDialog::OnCommand(int command)
         Close();
         break;
     case ID_EDIT_COPY_ALL:
-        CopyAll();
+        if (!readingsCopy.CopyAll())
+            ShowError(IDS_ERR_COPY_ALL);
         break;
     case ID_TOOL_SETTINGS:
         Settings();
@@ -279,19 +238,6 @@ void CMainDialog::OnCommand(int command)
     }
 }
 
-// A grayed menu item has no accelerator either.
-void CMainDialog::OnAccelerator(int command)
-{
-    for (const QMenu* popup : menuPopups) {
-        if (const QAction* item = FindCommand(*popup, command)) {
-            if (item->isEnabled())
-                OnCommand(command);
-            return;
-        }
-    }
-    OnCommand(command);
-}
-
 void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
 {
     if (!session.Post(post))
@@ -312,26 +258,26 @@ void CMainDialog::Disconnect()
 
 void CMainDialog::About()
 {
-    SetDialogCommands(false);
+    mainMenus.SetDialogCommands(false);
     int result = ResultFailed;
     {
         CAboutDialog about(false, this);
         result = about.exec();
     }
-    SetDialogCommands(true);
+    mainMenus.SetDialogCommands(true);
     if (result == ResultAbort || result == ResultFailed)
         ShowError(IDS_ERR_ABOUT);
 }
 
 bool CMainDialog::RunSettingsDialog()
 {
-    SetDialogCommands(false);
+    mainMenus.SetDialogCommands(false);
     int result = ResultFailed;
     {
         CSettingsDialog dialog(models, settings, this);
         result = dialog.exec();
     }
-    SetDialogCommands(true);
+    mainMenus.SetDialogCommands(true);
     if (result == ResultOk)
         return true;
     if (result != ResultCancel)
@@ -502,7 +448,7 @@ void CMainDialog::GiveUpThread(int exitCode)
 void CMainDialog::EndOfSession(int exitCode)
 {
     disconnectPending = false;
-    SetConnectedMenus(false);
+    mainMenus.SetConnected(false);
     if (closeRequested)
         exitCode = CRouterThread::ExitClosed;
     switch (exitCode) {
@@ -591,53 +537,10 @@ QLabel* CMainDialog::ValueLabel(int id) const
     return controls.Get<QLabel>(id);
 }
 
-// Clipboard.
-
 void CMainDialog::OnValueLabelClicked(int id)
 {
-    if (const SFieldCopy* field = FindFieldCopy(id))
-        CopyField(field->unitString, field->labelString, field->text);
-}
-
-void CMainDialog::CopyField(unsigned unitId, unsigned labelId,
-                            const std::string SDisplayTexts::*text)
-{
-    std::string copy;
-    bool built = false;
-    {
-        std::lock_guard<std::mutex> guard(displayLock);
-        built = BuildFieldText(unitId, labelId, display.*text, copy);
-    }
-    WriteClipboard(built, copy, IDS_ERR_COPY_FIELD);
-}
-
-void CMainDialog::CopyAll()
-{
-    std::string report;
-    bool built = false;
-    {
-        std::lock_guard<std::mutex> guard(displayLock);
-        built = BuildReport(display, report);
-    }
-    WriteClipboard(built, report, IDS_ERR_COPY_ALL);
-}
-
-// The lock is not held here: the clipboard is opened and a message shown after the text is built.
-void CMainDialog::WriteClipboard(bool built, const std::string& text, unsigned errorId)
-{
-    std::optional<CClipboard> writer;
-    if (clipboard)
-        writer.emplace(this, *clipboard);
-    else
-        writer.emplace(this);
-    if (!built || !writer->Open()) {
-        ShowError(errorId);
-        return;
-    }
-    const bool written = writer->WriteText(text);
-    writer->Close();
-    if (!written)
-        ShowError(errorId);
+    if (!readingsCopy.CopyField(id))
+        ShowError(IDS_ERR_COPY_FIELD);
 }
 
 // The end.

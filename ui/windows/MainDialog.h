@@ -4,8 +4,10 @@
 #include "core/RouterThread.h"
 #include "resources/DialogBuilder.h"
 #include "ui/app/SessionLink.h"
+#include "ui/clipboard/ReadingsCopy.h"
 #include "ui/tray/TrayEvents.h"
 #include "ui/tray/TrayPresence.h"
+#include "ui/windows/MainMenus.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -70,7 +72,7 @@ public:
     // process's arguments); the clipboard (default: the desktop's); a call made on every new
     // session thread before its first command (e.g. to shorten the restart wait).
     void SetArgumentText(const QString& text) { argumentText = text; }
-    void SetClipboard(ISystemClipboard* system) { clipboard = system; }
+    void SetClipboard(ISystemClipboard* system) { readingsCopy.SetClipboard(system); }
     void SetThreadSetup(CSessionLink::ThreadSetup setup)
     {
         session.SetThreadSetup(std::move(setup));
@@ -79,9 +81,9 @@ public:
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const;
     QLabel* ValueLabel(int id) const;
-    QMenuBar* MenuBar() const { return menuBar; }
-    QMenu* TrayPopup() const;
-    const QList<QMenu*>& MenuPopups() const { return menuPopups; }
+    QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
+    QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
+    const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
     bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
     int PollInterval() const { return session.PollInterval(); }
     bool HasSessionThread() const { return session.HasThread(); }
@@ -109,11 +111,8 @@ private:
     bool IsAutoLoadSwitch() const;
     void OnFirstRunSettings();
     void StartSession();
-    void SetConnectedMenus(bool connected);
-    void SetDialogCommands(bool enabled);
 
     // Commands.
-    void OnAccelerator(int command);
     void Disconnect();
     void About();
     void Settings();
@@ -136,10 +135,6 @@ private:
     void RefreshDisplay(unsigned errorId);
     int SpeedUnit() const;
 
-    // Clipboard.
-    void CopyField(unsigned unitId, unsigned labelId, const std::string SDisplayTexts::*text);
-    void CopyAll();
-    void WriteClipboard(bool built, const std::string& text, unsigned errorId);
     void OnValueLabelClicked(int id);
 
     // The end.
@@ -160,12 +155,10 @@ private:
     mutable std::mutex displayLock; // taken by the UI thread only; guards `display`
     CSessionLink session;
     CTrayPresence trayPresence;
+    CReadingsCopy readingsCopy;
+    CMainMenus mainMenus;
 
     CDialogControls controls;
-    QMenuBar* menuBar = nullptr;
-    QList<QMenu*> menuPopups; // menu 147
-    QList<QMenu*> trayMenu;   // menu 142; its first popup is the tray menu
-    QList<QShortcut*> accelerators;
 
     bool closeRequested = false;
     bool endingSession = false;
@@ -177,5 +170,4 @@ private:
     QEventLoop* modalLoop = nullptr;
 
     QString argumentText;
-    ISystemClipboard* clipboard = nullptr;
 };

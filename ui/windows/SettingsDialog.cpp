@@ -7,6 +7,7 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "ui/windows/MessageBoxes.h"
+#include "ui/windows/TextColours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +20,6 @@
 using namespace dialogs;
 
 namespace {
-
-const QColor kDarkRed(100, 0, 0);
-const QColor kDarkBlue(0, 0, 100);
 
 constexpr int kGroupBoxes[] = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP};
 constexpr int kBlueTexts[] = {IDC_MODEL_LABEL,    IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL,
@@ -73,10 +71,10 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
     controls = CDialogBuilder::Build(SettingsDialogTemplate(), *this);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
     for (int id : kGroupBoxes) {
-        CDialogBuilder::SetTextColour(controls.Control(id), kDarkRed);
+        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkRed);
     }
     for (int id : kBlueTexts) {
-        CDialogBuilder::SetTextColour(controls.Control(id), kDarkBlue);
+        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkBlue);
     }
     controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setMaxLength(kHoursDigits);
     controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setMaxLength(kMegabytesDigits);
