@@ -11,7 +11,6 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "settings/StartupRegistration.h"
-#include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/clipboard/ClipboardReport.h"
 #include "ui/tray/TrayIcon.h"
@@ -48,6 +47,21 @@ constexpr int kCaptions[] = {
     IDC_MAXIMUM_CAPTION,    IDC_UPTIME_CAPTION,   IDC_STATS_DURATION_CAPTION,
 };
 
+// The message of each way a session ends on its own.
+struct SExitMessage
+{
+    int exitCode;
+    unsigned stringId;
+};
+constexpr SExitMessage kExitMessages[] = {
+    {CRouterThread::ExitLoginFailed, IDS_ERR_LOGIN},
+    {CRouterThread::ExitConnectFailed, IDS_ERR_CONNECT},
+    {CRouterThread::ExitConnectionLost, IDS_ERR_CONNECTION_RESET},
+    {CRouterThread::ExitInitFailed, IDS_ERR_INIT_CONNECTION},
+    {CRouterThread::ExitRestartFailed, IDS_ERR_RESTART_ROUTER},
+    {CRouterThread::ExitUpdateFailed, IDS_ERR_RETRIEVE_INFO},
+};
+
 QString ProcessArgumentText()
 {
     QStringList arguments = QCoreApplication::arguments();
@@ -60,9 +74,10 @@ QString ProcessArgumentText()
 
 CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
                          QWidget* parent)
-    : QDialog(parent), models(models), settings(settings), tray(tray),
-      session(*this, models, settings), trayPresence(tray, settings, *this, display, displayLock),
-      readingsCopy(*this, display, displayLock),
+    : QDialog(parent), models(models), settings(settings), tray(tray), readingsDisplay(controls),
+      session(*this, models, settings),
+      trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock()),
+      readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       mainMenus(*this, [this](int command) { OnCommand(command); }),
       argumentText(ProcessArgumentText())
 {
@@ -78,8 +93,7 @@ CMainDialog::~CMainDialog()
     if (settings.GetShowSystemTrayIcon())
         trayPresence.Set(true, false);
     tray.SetEvents(nullptr);
-    std::lock_guard<std::mutex> guard(displayLock);
-    display = SDisplayTexts();
+    readingsDisplay.Forget();
 }
 
 // The dialog's controls from table 102, with the menu bar above them as on a window whose
@@ -297,10 +311,7 @@ void CMainDialog::Settings()
     if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
-        std::lock_guard<std::mutex> guard(displayLock);
-        ClearSpeedTexts(display);
-        for (const SFieldCopy& field : FieldCopyTable())
-            ValueLabel(field.valueLabelId)->setText(LocalText(display.*field.text));
+        readingsDisplay.ClearSpeeds();
     }
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
@@ -449,34 +460,16 @@ void CMainDialog::EndOfSession(int exitCode)
 {
     disconnectPending = false;
     mainMenus.SetConnected(false);
-    if (closeRequested)
-        exitCode = CRouterThread::ExitClosed;
-    switch (exitCode) {
-    case CRouterThread::ExitLoginFailed:
-        ShowError(IDS_ERR_LOGIN);
-        break;
-    case CRouterThread::ExitClosed:
+    if (closeRequested || exitCode == CRouterThread::ExitClosed) {
         FinishClose();
-        break;
-    case CRouterThread::ExitConnectFailed:
-        ShowError(IDS_ERR_CONNECT);
-        break;
-    case CRouterThread::ExitConnectionLost:
-        ShowError(IDS_ERR_CONNECTION_RESET);
-        break;
-    case CRouterThread::ExitDisconnected:
-        break; // the user's own doing
-    case CRouterThread::ExitInitFailed:
-        ShowError(IDS_ERR_INIT_CONNECTION);
-        break;
-    case CRouterThread::ExitRestartFailed:
-        ShowError(IDS_ERR_RESTART_ROUTER);
-        break;
-    case CRouterThread::ExitUpdateFailed:
-        ShowError(IDS_ERR_RETRIEVE_INFO);
-        break;
-    default:
-        break;
+        return;
+    }
+    // A disconnect is the user's own doing and has no message.
+    for (const SExitMessage& exit : kExitMessages) {
+        if (exit.exitCode == exitCode) {
+            ShowError(exit.stringId);
+            return;
+        }
     }
 }
 
@@ -489,11 +482,8 @@ int CMainDialog::SpeedUnit() const
 
 void CMainDialog::ResetDisplay()
 {
-    {
-        std::lock_guard<std::mutex> guard(displayLock);
-        display = PlaceholderDisplayTexts();
-    }
-    RefreshDisplay(IDS_ERR_INIT_INFO);
+    readingsDisplay.Show(PlaceholderDisplayTexts());
+    RefreshTray(IDS_ERR_INIT_INFO);
 }
 
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
@@ -506,35 +496,15 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
     }
-    {
-        const int unit = SpeedUnit();
-        std::lock_guard<std::mutex> guard(displayLock);
-        display = FormatDisplayTexts(*readings, unit);
-    }
+    readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
-    RefreshDisplay(IDS_ERR_UPDATE_INFO);
+    RefreshTray(IDS_ERR_UPDATE_INFO);
 }
 
-void CMainDialog::RefreshDisplay(unsigned errorId)
+void CMainDialog::RefreshTray(unsigned errorId)
 {
-    {
-        std::lock_guard<std::mutex> guard(displayLock);
-        for (const SFieldCopy& field : FieldCopyTable())
-            ValueLabel(field.valueLabelId)->setText(LocalText(display.*field.text));
-    }
     if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
         ShowError(errorId);
-}
-
-SDisplayTexts CMainDialog::GetDisplayTexts() const
-{
-    std::lock_guard<std::mutex> guard(displayLock);
-    return display;
-}
-
-QLabel* CMainDialog::ValueLabel(int id) const
-{
-    return controls.Get<QLabel>(id);
 }
 
 void CMainDialog::OnValueLabelClicked(int id)

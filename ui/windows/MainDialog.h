@@ -8,6 +8,7 @@
 #include "ui/tray/TrayEvents.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainMenus.h"
+#include "ui/windows/ReadingsDisplay.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -79,8 +80,8 @@ public:
     }
 
     // What tests look at.
-    SDisplayTexts GetDisplayTexts() const;
-    QLabel* ValueLabel(int id) const;
+    SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
+    QLabel* ValueLabel(int id) const { return readingsDisplay.ValueLabel(id); }
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
@@ -132,7 +133,7 @@ private:
     // The display.
     void ResetDisplay();
     void ShowReadings(std::unique_ptr<CRouterInfo> readings);
-    void RefreshDisplay(unsigned errorId);
+    void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
 
     void OnValueLabelClicked(int id);
@@ -151,14 +152,12 @@ private:
     CSettings& settings;
     CTrayIcon& tray;
 
-    SDisplayTexts display;
-    mutable std::mutex displayLock; // taken by the UI thread only; guards `display`
+    CDialogControls controls;
+    CReadingsDisplay readingsDisplay;
     CSessionLink session;
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CMainMenus mainMenus;
-
-    CDialogControls controls;
 
     bool closeRequested = false;
     bool endingSession = false;
