@@ -2,6 +2,7 @@
 
 #include "core/ReadingFormat.h"
 #include "resources/Artwork.h"
+#include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
@@ -25,8 +26,10 @@ bool IsUnknown(const std::string& text)
 } // namespace
 
 CTrayPresence::CTrayPresence(CTrayIcon& tray, CSettings& settings, QWidget& window,
-                             const SDisplayTexts& display, std::mutex& displayLock)
-    : tray(tray), settings(settings), window(window), display(display), displayLock(displayLock)
+                             const SDisplayTexts& display, std::mutex& displayLock, QMenu* trayMenu,
+                             CommandHandler onCommand)
+    : tray(tray), settings(settings), window(window), display(display), displayLock(displayLock),
+      trayMenu(trayMenu), onCommand(std::move(onCommand))
 {
     while (idleIcon.isNull())
         idleIcon = CArtwork::Icon(artwork::IDI_IDLE);
@@ -109,6 +112,16 @@ bool CTrayPresence::Refresh()
     return !tray.TaskbarPresent() || tray.ReAdd(WM_TRAY_NOTIFY, icon, tip);
 }
 
+void CTrayPresence::OnStateChange(Qt::WindowStates oldState)
+{
+    const bool wasMinimised = oldState & Qt::WindowMinimized;
+    const bool minimised = window.windowState() & Qt::WindowMinimized;
+    if (!wasMinimised && minimised)
+        OnMinimised();
+    else if (wasMinimised && !minimised)
+        OnRestored();
+}
+
 // Minimising with the icon in the tray hides the window into the tray. Done once the minimise
 // is complete: a minimise asked for by the program itself shows the window right after it.
 void CTrayPresence::OnMinimised()
@@ -131,4 +144,27 @@ void CTrayPresence::OnRestored()
 {
     if (!InUse())
         BringToForeground(ForemostOwnedWindow(&window));
+}
+
+// ITrayEvents.
+
+void CTrayPresence::OnLeftClick()
+{
+    onCommand(menus::ID_TRAY_SHOW);
+}
+
+void CTrayPresence::OnLeftDoubleClick()
+{
+    onCommand(menus::ID_TRAY_SHOW);
+}
+
+void CTrayPresence::OnRightClick()
+{
+    if (trayMenu)
+        tray.PopupMenu(trayMenu);
+}
+
+void CTrayPresence::OnRightDoubleClick()
+{
+    OnRightClick();
 }

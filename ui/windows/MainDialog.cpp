@@ -8,44 +8,25 @@
 #include "resources/MainDialogTemplate.h"
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
-#include "resources/StringTable.h"
 #include "settings/Settings.h"
-#include "settings/StartupRegistration.h"
 #include "ui/app/WindowMessage.h"
-#include "ui/clipboard/ClipboardReport.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/AboutDialog.h"
 #include "ui/windows/MessageBoxes.h"
 #include "ui/windows/SettingsDialog.h"
-#include "ui/windows/TextColours.h"
 #include "ui/windows/WindowStack.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QShortcut>
 #include <QStringList>
 #include <QWindowStateChangeEvent>
-#include <optional>
 
 using namespace dialogs;
 using namespace menus;
 using namespace strings;
 
 namespace {
-
-constexpr int kGroupBoxes[] = {IDC_CONNECTION_GROUP, IDC_ACTIVITY_GROUP, IDC_UTILISATION_GROUP,
-                               IDC_SYSTEM_GROUP};
-constexpr int kCaptions[] = {
-    IDC_STATUS_CAPTION,     IDC_DURATION_CAPTION, IDC_RATE_CAPTION,           IDC_ADDRESS_CAPTION,
-    IDC_DOWNSTREAM_HEADING, IDC_UPSTREAM_HEADING, IDC_DATA_CAPTION,           IDC_NETWORK_CAPTION,
-    IDC_PROCESSOR_CAPTION,  IDC_AVERAGE_CAPTION,  IDC_CURRENT_CAPTION,        IDC_MINIMUM_CAPTION,
-    IDC_MAXIMUM_CAPTION,    IDC_UPTIME_CAPTION,   IDC_STATS_DURATION_CAPTION,
-};
 
 // The message of each way a session ends on its own.
 struct SExitMessage
@@ -76,12 +57,13 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
                          QWidget* parent)
     : QDialog(parent), models(models), settings(settings), tray(tray), readingsDisplay(controls),
       session(*this, models, settings),
-      trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock()),
-      readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       mainMenus(*this, [this](int command) { OnCommand(command); }),
-      argumentText(ProcessArgumentText())
+      trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
+                   mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
+      readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
+      windowSettings(*this, settings, tray, trayPresence), argumentText(ProcessArgumentText())
 {
-    tray.SetEvents(this);
+    tray.SetEvents(&trayPresence);
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
 
     BuildWindow();
@@ -96,32 +78,13 @@ CMainDialog::~CMainDialog()
     readingsDisplay.Forget();
 }
 
-// The dialog's controls from table 102, with the menu bar above them as on a window whose
-// menu lies outside its client area.
+// The dialog's controls from table 102, then the menu bar above them.
 void CMainDialog::BuildWindow()
 {
     controls = CDialogBuilder::Build(MainDialogTemplate(), *this);
-    for (int id : kGroupBoxes)
-        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkRed);
-    for (int id : kCaptions)
-        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkBlue);
-    for (const SFieldCopy& field : FieldCopyTable()) {
-        auto* label = controls.Get<CClickableLabel>(field.valueLabelId);
-        // Router answers are shown as they came, never interpreted as markup.
-        label->setTextFormat(Qt::PlainText);
-        connect(label, &CClickableLabel::Clicked, this, &CMainDialog::OnValueLabelClicked);
-    }
+    readingsDisplay.Prepare([this](int id) { OnValueLabelClicked(id); });
 
-    QMenuBar* menuBar = mainMenus.BuildMenuBar();
-
-    const QSize client = size();
-    const int menuHeight = menuBar->sizeHint().height();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child != menuBar)
-            child->move(child->x(), child->y() + menuHeight);
-    }
-    menuBar->setGeometry(0, 0, client.width(), menuHeight);
-    setFixedSize(client.width(), client.height() + menuHeight);
+    mainMenus.BuildMenuBar();
 }
 
 int CMainDialog::exec()
@@ -151,9 +114,9 @@ bool CMainDialog::Initialise()
     if (!mainMenus.LoadAccelerators())
         return false;
     tray.SetWindow(this);
-    if (!settings.TakeNeedsSetup(false) && !SyncStartupRegistration())
+    if (!settings.TakeNeedsSetup(false) && !windowSettings.SyncStartupRegistration())
         return false;
-    if (settings.GetAlwaysOnTop() && !SetTopmost(true))
+    if (settings.GetAlwaysOnTop() && !windowSettings.SetTopmost(true))
         return false;
     if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
@@ -192,7 +155,7 @@ void CMainDialog::OnFirstRunSettings()
         return;
     }
     settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit);
-    if (!ApplySettings()) {
+    if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
         return;
@@ -303,7 +266,7 @@ void CMainDialog::Settings()
 {
     if (!RunSettingsDialog())
         return;
-    if (!ApplySettings()) {
+    if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
         return;
@@ -318,71 +281,6 @@ void CMainDialog::Settings()
         if (!session.Post(&CRouterThread::PostReconnect))
             ShowError(IDS_ERR_RECONNECT);
     }
-}
-
-// Each step that fails leaves its change bit set.
-bool CMainDialog::ApplySettings()
-{
-    if (settings.IsChanged(CSettings::ChangedAlwaysOnTop)) {
-        if (!SetTopmost(settings.GetAlwaysOnTop() != 0))
-            return false;
-        settings.ClearChanged(CSettings::ChangedAlwaysOnTop);
-    }
-    // With the bit set, NeedsSetup is left for a later pass.
-    if (settings.IsChanged(CSettings::ChangedAutoLoad) || settings.TakeNeedsSetup(true)) {
-        if (!SyncStartupRegistration())
-            return false;
-        settings.ClearChanged(CSettings::ChangedAutoLoad);
-    }
-    if (settings.IsChanged(CSettings::ChangedTrayIcon)) {
-        const bool show = settings.GetShowSystemTrayIcon() != 0;
-        // Without a notification area the window keeps its button; with the icon not in the
-        // tray there is nothing to take out.
-        const bool change = show ? tray.TaskbarPresent() : tray.IsInTray();
-        if (change && !trayPresence.Set(false, show))
-            return false;
-        settings.ClearChanged(CSettings::ChangedTrayIcon);
-    }
-    return true;
-}
-
-bool CMainDialog::SetTopmost(bool on)
-{
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing a window flag hides the window.
-    if (wasVisible)
-        show();
-    return true;
-}
-
-bool CMainDialog::SyncStartupRegistration()
-{
-    CStartupRegistration registration(kAutoLoadSwitch, true);
-    return registration.Sync(settings.GetAutoLoad() != 0);
-}
-
-// ITrayEvents.
-
-void CMainDialog::OnLeftClick()
-{
-    OnCommand(ID_TRAY_SHOW);
-}
-
-void CMainDialog::OnLeftDoubleClick()
-{
-    OnCommand(ID_TRAY_SHOW);
-}
-
-void CMainDialog::OnRightClick()
-{
-    if (QMenu* popup = TrayPopup())
-        tray.PopupMenu(popup);
-}
-
-void CMainDialog::OnRightDoubleClick()
-{
-    OnRightClick();
 }
 
 bool CMainDialog::event(QEvent* event)
@@ -549,18 +447,6 @@ void CMainDialog::Close()
     FinishClose();
 }
 
-// Asks every open window that `window` owns to close, the foremost first.
-void CMainDialog::CloseOwnedWindows(QWidget* window)
-{
-    QWidget* front = WindowInFrontOwnedBy(window);
-    if (!front)
-        return;
-    CloseOwnedWindows(front);
-    while (!QMetaObject::invokeMethod(
-        front, [front] { front->close(); }, Qt::QueuedConnection)) {
-    }
-}
-
 void CMainDialog::FinishClose()
 {
     session.WaitForEndedThreads();
@@ -603,13 +489,6 @@ void CMainDialog::ShowError(unsigned stringId)
 void CMainDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
-    const bool minimised = windowState() & Qt::WindowMinimized;
-    if (!wasMinimised && minimised)
-        trayPresence.OnMinimised();
-    else if (wasMinimised && !minimised)
-        trayPresence.OnRestored();
+    if (event->type() == QEvent::WindowStateChange)
+        trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }

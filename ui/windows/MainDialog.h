@@ -5,10 +5,10 @@
 #include "resources/DialogBuilder.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
-#include "ui/tray/TrayEvents.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/WindowSettings.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -36,13 +36,13 @@ class QShortcut;
 // session link, whose events come back as window messages; the window drives the thread with
 // posted commands and never waits for it. Its place in the tray or on the taskbar is the tray
 // presence's.
-class CMainDialog : public QDialog, public ITrayEvents
+class CMainDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     // The command-line switch of a start at log-on.
-    static constexpr const char* kAutoLoadSwitch = "/AutoLoad";
+    static constexpr const char* kAutoLoadSwitch = CWindowSettings::kAutoLoadSwitch;
 
     // The window does not own the three objects; `tray` must outlive it.
     CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
@@ -57,12 +57,6 @@ public:
     // The session thread's partner: what the thread reports goes there (tests play the thread
     // through it).
     CSessionLink& Session() { return session; }
-
-    // ITrayEvents.
-    void OnLeftClick() override;
-    void OnLeftDoubleClick() override;
-    void OnRightClick() override;
-    void OnRightDoubleClick() override;
 
     // The user's desktop session ends (SIGTERM, SIGHUP): close, let the session thread record
     // its end, save the settings, and end the window.
@@ -118,9 +112,6 @@ private:
     void About();
     void Settings();
     bool RunSettingsDialog();
-    bool ApplySettings();
-    bool SetTopmost(bool on);
-    bool SyncStartupRegistration();
     void PostToThread(bool (CRouterThread::*post)(), unsigned errorId);
 
     // Session events.
@@ -140,7 +131,6 @@ private:
 
     // The end.
     void Close();
-    void CloseOwnedWindows(QWidget* window);
     void FinishClose();
     void EndModal(int result);
 
@@ -155,9 +145,10 @@ private:
     CDialogControls controls;
     CReadingsDisplay readingsDisplay;
     CSessionLink session;
+    CMainMenus mainMenus;
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
-    CMainMenus mainMenus;
+    CWindowSettings windowSettings;
 
     bool closeRequested = false;
     bool endingSession = false;

@@ -25,7 +25,9 @@ CMainMenus::CMainMenus(QWidget& window, CommandHandler handler)
                      [this](QAction* action) { this->handler(action->data().toInt()); });
 }
 
-QMenuBar* CMainMenus::BuildMenuBar()
+// As on a window whose menu lies outside its client area: the controls move down below the bar
+// and the window grows by its height.
+void CMainMenus::BuildMenuBar()
 {
     menuBar = new QMenuBar(&window);
     LoadMenu(IDR_MAIN_MENU, &window, menuPopups);
@@ -33,7 +35,15 @@ QMenuBar* CMainMenus::BuildMenuBar()
     for (QMenu* popup : menuPopups)
         QObject::connect(popup, &QMenu::triggered, &window,
                          [this](QAction* action) { handler(action->data().toInt()); });
-    return menuBar;
+
+    const QSize client = window.size();
+    const int menuHeight = menuBar->sizeHint().height();
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != menuBar)
+            child->move(child->x(), child->y() + menuHeight);
+    }
+    menuBar->setGeometry(0, 0, client.width(), menuHeight);
+    window.setFixedSize(client.width(), client.height() + menuHeight);
 }
 
 bool CMainMenus::LoadAccelerators()

@@ -19,8 +19,8 @@ public:
     // Loads the tray menu (again until it loads); its items belong to `window`.
     CMainMenus(QWidget& window, CommandHandler handler);
 
-    // The menu bar, made once while the window is built.
-    QMenuBar* BuildMenuBar();
+    // The menu bar above the window's controls, made once while the window is built.
+    void BuildMenuBar();
     bool LoadAccelerators();
 
     // The connect command grayed and the session commands not, or the other way.

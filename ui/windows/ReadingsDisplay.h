@@ -2,6 +2,7 @@
 
 #include "core/DisplayTexts.h"
 
+#include <functional>
 #include <mutex>
 
 class CDialogControls;
@@ -14,6 +15,10 @@ class CReadingsDisplay
 public:
     // `controls` are the window's, filled when the window is built.
     explicit CReadingsDisplay(const CDialogControls& controls);
+
+    // Once the controls are built: headings in their colours, the value labels as plain text,
+    // each click on one handed to `onValueClicked` with its id.
+    void Prepare(const std::function<void(int valueLabelId)>& onValueClicked);
 
     // Shows `shown` in every label.
     void Show(const SDisplayTexts& shown);

@@ -66,3 +66,14 @@ bool BringToForeground(QWidget* window)
     window->activateWindow();
     return true;
 }
+
+void CloseOwnedWindows(QWidget* window)
+{
+    QWidget* front = WindowInFrontOwnedBy(window);
+    if (!front)
+        return;
+    CloseOwnedWindows(front);
+    while (!QMetaObject::invokeMethod(
+        front, [front] { front->close(); }, Qt::QueuedConnection)) {
+    }
+}

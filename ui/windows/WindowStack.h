@@ -15,3 +15,6 @@ QWidget* ForemostOwnedWindow(QWidget* window);
 
 // Raises and activates `window`; false when there is none.
 bool BringToForeground(QWidget* window);
+
+// Asks every open window that `window` owns to close, the foremost first; each close is queued.
+void CloseOwnedWindows(QWidget* window);
