@@ -1,9 +1,11 @@
 #include "ui/clipboard/ClipboardReport.h"
 
+#include "resources/MainDialogTemplate.h"
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
+using namespace dialogs;
 using namespace strings;
 
 namespace {
@@ -11,25 +13,25 @@ namespace {
 using T = SDisplayTexts;
 
 const SFieldCopy kFieldCopies[] = {
-    {1070, IDS_CLIP_UPTIME, 0, &T::uptimeText},
-    {1052, IDS_CLIP_STATUS, 0, &T::statusText},
-    {1053, IDS_CLIP_ADDRESS, 0, &T::addressText},
-    {1054, IDS_CLIP_DURATION, 0, &T::durationText},
-    {1055, IDS_CLIP_NETWORK, 0, &T::networkLoadText},
-    {1056, IDS_CLIP_PROCESSOR, 0, &T::processorLoadText},
-    {1057, IDS_CLIP_CONNECTION_RATE, IDS_CLIP_DOWNSTREAM, &T::rateDownText},
-    {1063, IDS_CLIP_CONNECTION_RATE, IDS_CLIP_UPSTREAM, &T::rateUpText},
-    {1058, IDS_CLIP_DATA_TRANSFERRED, IDS_CLIP_DOWNSTREAM, &T::dataDownText},
-    {1064, IDS_CLIP_DATA_TRANSFERRED, IDS_CLIP_UPSTREAM, &T::dataUpText},
-    {1059, IDS_CLIP_AVERAGE_SPEED, IDS_CLIP_DOWNSTREAM, &T::averageDownText},
-    {1065, IDS_CLIP_AVERAGE_SPEED, IDS_CLIP_UPSTREAM, &T::averageUpText},
-    {1060, IDS_CLIP_CURRENT_SPEED, IDS_CLIP_DOWNSTREAM, &T::currentDownText},
-    {1066, IDS_CLIP_CURRENT_SPEED, IDS_CLIP_UPSTREAM, &T::currentUpText},
-    {1061, IDS_CLIP_MINIMUM_SPEED, IDS_CLIP_DOWNSTREAM, &T::minimumDownText},
-    {1067, IDS_CLIP_MINIMUM_SPEED, IDS_CLIP_UPSTREAM, &T::minimumUpText},
-    {1062, IDS_CLIP_MAXIMUM_SPEED, IDS_CLIP_DOWNSTREAM, &T::maximumDownText},
-    {1068, IDS_CLIP_MAXIMUM_SPEED, IDS_CLIP_UPSTREAM, &T::maximumUpText},
-    {1072, IDS_CLIP_DURATION, 0, &T::statsDurationText},
+    {IDC_UPTIME_VALUE, IDS_CLIP_UPTIME, 0, &T::uptimeText},
+    {IDC_STATUS_VALUE, IDS_CLIP_STATUS, 0, &T::statusText},
+    {IDC_ADDRESS_VALUE, IDS_CLIP_ADDRESS, 0, &T::addressText},
+    {IDC_DURATION_VALUE, IDS_CLIP_DURATION, 0, &T::durationText},
+    {IDC_NETWORK_VALUE, IDS_CLIP_NETWORK, 0, &T::networkLoadText},
+    {IDC_PROCESSOR_VALUE, IDS_CLIP_PROCESSOR, 0, &T::processorLoadText},
+    {IDC_RATE_DOWN_VALUE, IDS_CLIP_CONNECTION_RATE, IDS_CLIP_DOWNSTREAM, &T::rateDownText},
+    {IDC_RATE_UP_VALUE, IDS_CLIP_CONNECTION_RATE, IDS_CLIP_UPSTREAM, &T::rateUpText},
+    {IDC_DATA_DOWN_VALUE, IDS_CLIP_DATA_TRANSFERRED, IDS_CLIP_DOWNSTREAM, &T::dataDownText},
+    {IDC_DATA_UP_VALUE, IDS_CLIP_DATA_TRANSFERRED, IDS_CLIP_UPSTREAM, &T::dataUpText},
+    {IDC_AVERAGE_DOWN_VALUE, IDS_CLIP_AVERAGE_SPEED, IDS_CLIP_DOWNSTREAM, &T::averageDownText},
+    {IDC_AVERAGE_UP_VALUE, IDS_CLIP_AVERAGE_SPEED, IDS_CLIP_UPSTREAM, &T::averageUpText},
+    {IDC_CURRENT_DOWN_VALUE, IDS_CLIP_CURRENT_SPEED, IDS_CLIP_DOWNSTREAM, &T::currentDownText},
+    {IDC_CURRENT_UP_VALUE, IDS_CLIP_CURRENT_SPEED, IDS_CLIP_UPSTREAM, &T::currentUpText},
+    {IDC_MINIMUM_DOWN_VALUE, IDS_CLIP_MINIMUM_SPEED, IDS_CLIP_DOWNSTREAM, &T::minimumDownText},
+    {IDC_MINIMUM_UP_VALUE, IDS_CLIP_MINIMUM_SPEED, IDS_CLIP_UPSTREAM, &T::minimumUpText},
+    {IDC_MAXIMUM_DOWN_VALUE, IDS_CLIP_MAXIMUM_SPEED, IDS_CLIP_DOWNSTREAM, &T::maximumDownText},
+    {IDC_MAXIMUM_UP_VALUE, IDS_CLIP_MAXIMUM_SPEED, IDS_CLIP_UPSTREAM, &T::maximumUpText},
+    {IDC_STATS_DURATION_VALUE, IDS_CLIP_DURATION, 0, &T::statsDurationText},
 };
 
 // The activity lines of the report: label, downstream and upstream text.

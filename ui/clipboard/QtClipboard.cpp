@@ -1,5 +1,7 @@
 #include "ui/clipboard/QtClipboard.h"
 
+#include "ui/app/LocalText.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -20,8 +22,7 @@ bool CQtClipboard::Write(const std::string& text)
     if (!clipboard) {
         return false;
     }
-    const QString written =
-        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    const QString written = LocalText(text);
     clipboard->clear();
     clipboard->setText(written);
     // The write counts only when the clipboard now holds the text.

@@ -2,6 +2,7 @@
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "ui/app/LocalText.h"
 
 #include <QMessageBox>
 
@@ -17,7 +18,7 @@ QString Title()
 {
     std::string title;
     CStringTable::Load(strings::IDS_APP_TITLE, title);
-    return QString::fromLocal8Bit(title);
+    return LocalText(title);
 }
 
 int ShowReal(const CMessageBoxes::SMessageBox& box)
@@ -62,7 +63,7 @@ bool CMessageBoxes::ShowErrorId(QWidget* owner, unsigned stringId)
     if (!CStringTable::Load(stringId, text)) {
         return false;
     }
-    ShowError(owner, QString::fromLocal8Bit(text));
+    ShowError(owner, LocalText(text));
     return true;
 }
 
@@ -76,7 +77,7 @@ bool CMessageBoxes::AskLoadingRetry()
     std::string text;
     if (!CStringTable::Load(strings::IDS_QUESTION_LOAD_RETRY, text))
         return false;
-    return AskYesNo(nullptr, QString::fromLocal8Bit(text.c_str()));
+    return AskYesNo(nullptr, LocalText(text));
 }
 
 void CMessageBoxes::SetHook(Hook hook)
