@@ -1,5 +1,6 @@
 #include "ui/app/MonitorApp.h"
 
+#include "platform/SignalPipe.h"
 #include "resources/Artwork.h"
 #include "resources/DialogTemplate.h"
 #include "resources/StringIds.h"
@@ -10,20 +11,8 @@
 #include <QDialog>
 #include <QSocketNotifier>
 #include <QThreadPool>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// The self-pipe that turns an end signal into an event of the UI thread.
-int endPipe[2] = {-1, -1};
-
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
-
-} // namespace
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -45,16 +34,10 @@ void CMonitorApp::LimitPaintingThreads()
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
+// The notifier goes before the pipe it watches.
 CMonitorApp::~CMonitorApp()
 {
-    for (int signalNumber : kEndSignals)
-        std::signal(signalNumber, SIG_DFL);
     delete endNotifier;
-    for (int& descriptor : endPipe) {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = -1;
-    }
 }
 
 int CMonitorApp::InitInstance()
@@ -95,32 +78,16 @@ bool CMonitorApp::AskRetry()
 
 void CMonitorApp::InstallEndSignals()
 {
-    if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // without the pipe the signals keep their default: the process ends at once
-    endNotifier = new QSocketNotifier(endPipe[0], QSocketNotifier::Read);
+    // Without the pipe the signals keep their default: the process ends at once.
+    if (!endSignals.Install({SIGTERM, SIGHUP}))
+        return;
+    endNotifier = new QSocketNotifier(endSignals.ReadDescriptor(), QSocketNotifier::Read);
     connect(endNotifier, &QSocketNotifier::activated, this, &CMonitorApp::OnEndSignal);
-    struct sigaction action = {};
-    action.sa_handler = &CMonitorApp::HandleEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signalNumber : kEndSignals)
-        ::sigaction(signalNumber, &action, nullptr);
-}
-
-// Runs in the signal's context: only the pipe write, which is async-signal-safe.
-void CMonitorApp::HandleEndSignal(int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(endPipe[1], &byte, 1);
-    errno = savedErrno;
 }
 
 void CMonitorApp::OnEndSignal()
 {
-    char bytes[16];
-    while (::read(endPipe[0], bytes, sizeof bytes) > 0) {
-    }
+    endSignals.Drain();
     endingSession = true;
     if (ownerWindow)
         ownerWindow->EndSession();

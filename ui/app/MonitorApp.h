@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SignalPipe.h"
+
 #include <QApplication>
 
 class CHiddenDialog;
@@ -28,8 +30,7 @@ private:
     void InstallEndSignals();
     void OnEndSignal();
 
-    static void HandleEndSignal(int signalNumber);
-
+    CSignalPipe endSignals;
     QSocketNotifier* endNotifier = nullptr;
     CHiddenDialog* ownerWindow = nullptr;
     bool endingSession = false;
