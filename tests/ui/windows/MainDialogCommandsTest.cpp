@@ -103,6 +103,42 @@ TEST_F(MainDialogTest, AcceleratorsRunTheirCommandsUnlessTheItemIsGrayed)
     });
 }
 
+// Between a disconnect and the thread's last event, Connect is still grayed: its accelerator
+// must not start a second session beside the one that is ending.
+TEST_F(MainDialogTest, AnAcceleratorWhileADisconnectIsPendingRunsNothingGrayed)
+{
+    SFileSettings file;
+    UseSilentRouter(file);
+    WriteSettings(file);
+    MakeWindow();
+    int threadsStarted = 0;
+    window->SetThreadSetup([&](CRouterThread&) { ++threadsStarted; });
+    Run([&](CMainDialog& w) {
+        ASSERT_TRUE(WaitFor([&] { return silentRouter->Connections() == 1; }));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+        ASSERT_TRUE(w.IsDisconnectPending());
+
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_FALSE(w.HasSessionThread());
+        EXPECT_TRUE(w.IsDisconnectPending());
+        EXPECT_EQ(threadsStarted, 1);
+        ExpectCommands(false, true, true);
+
+        // Once the ending thread is gone, the same accelerator connects.
+        routerPause.Release();
+        ASSERT_TRUE(WaitFor([&] { return !w.IsDisconnectPending(); }));
+        routerPause.Hold();
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(w.HasSessionThread());
+        EXPECT_EQ(threadsStarted, 2);
+        w.OnCommand(ID_FILE_EXIT);
+        routerPause.Release();
+    });
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(MainDialogTest, ThePollTimerIsStartedAndStoppedFromAnotherThread)
 {
     WriteSettings({});
