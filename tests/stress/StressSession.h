@@ -6,7 +6,7 @@
 #include "settings/Settings.h"
 #include "tests/drivers/DriverChecks.h"
 #include "tests/session/SessionFixture.h"
-#include "tests/session/SessionRecorder.h"
+#include "tests/support/SessionRecorder.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <chrono>
