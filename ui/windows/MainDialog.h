@@ -14,10 +14,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 
 class CRouterInfo;
 class CSettings;
@@ -29,7 +26,6 @@ class QEventLoop;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QShortcut;
 
 // The window the user sees (dialog 102): nineteen value labels with the router's readings, the
 // menu bar and accelerators. The session thread that talks to the router is reached through the
