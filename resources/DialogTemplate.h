@@ -20,7 +20,7 @@ enum class EControlKind
 };
 
 // Style flags of a control (combine with |).
-enum ControlStyle : unsigned
+enum EControlStyle : unsigned
 {
     StyleNone = 0,
     StyleNotify = 1 << 0,      // a label that reports clicks
@@ -36,7 +36,7 @@ enum ControlStyle : unsigned
 };
 
 // Style flags of a dialog.
-enum DialogStyle : unsigned
+enum EDialogStyle : unsigned
 {
     DialogCaption = 1 << 0,
     DialogSystemMenu = 1 << 1,

@@ -4,7 +4,7 @@
 #include "core/RouterSocket.h"
 #include "core/RouterThread.h"
 #include "settings/Settings.h"
-#include "tests/session/SessionRecorder.h"
+#include "tests/support/SessionRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/SettingsDialog.h"
+#include "ui/windows/SettingsDialog.h"
 
 #include "core/DriverFactory.h"
 #include "resources/ResourceException.h"
@@ -6,7 +6,7 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
-#include "ui/MessageBoxes.h"
+#include "ui/windows/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
