@@ -3,7 +3,7 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/settings/ChildProcess.h"
-#include "tests/settings/SettingsValues.h"
+#include "tests/settings/SettingsValuesPrinter.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -23,24 +23,22 @@ using namespace strings;
 namespace {
 
 // Settings unlike the defaults in every field, as a file of each format version holds them.
-SValues Stored()
+SSettingsValues Stored()
 {
-    SValues v;
-    v.alwaysOnTop = 1;
-    v.autoLoad = 0;
-    v.hourLimit = 24;
-    v.maintainHistory = 0;
-    v.megabyteLimit = 500;
-    v.timerInterval = 15;
-    v.address = "192.168.1.254:2323";
-    v.model = "SAR715-PV-W";
-    v.password = "p@ss word";
-    v.routerRestartHour = 1;
-    v.routerRestartMegabyte = 1;
-    v.username = "admin user";
-    v.showKilobitsPerSecond = 1;
-    v.showSystemTrayIcon = 0;
-    return v;
+    return {.alwaysOnTop = 1,
+            .autoLoad = 0,
+            .hourLimit = 24,
+            .maintainHistory = 0,
+            .megabyteLimit = 500,
+            .timerInterval = 15,
+            .address = "192.168.1.254:2323",
+            .model = "SAR715-PV-W",
+            .password = "p@ss word",
+            .routerRestartHour = 1,
+            .routerRestartMegabyte = 1,
+            .username = "admin user",
+            .showKilobitsPerSecond = 1,
+            .showSystemTrayIcon = 0};
 }
 
 // A key line of a file being built: section, key, value.
@@ -54,7 +52,7 @@ struct SLine
 // The key lines of a file of `version` holding Stored(), in the order the version has them.
 std::vector<SLine> LinesOf(int version)
 {
-    const SValues v = Stored();
+    const SSettingsValues v = Stored();
     const auto number = [](int value) { return std::to_string(value); };
     std::vector<SLine> lines = {
         {"Corvalink", "FileFormatVersion", number(version)},
@@ -123,10 +121,7 @@ protected:
     // A record that holds values unlike the defaults, so that a reset shows.
     void MakeNotDefault(CSettings& settings)
     {
-        SValues changed;
-        changed.model = "changed";
-        changed.hourLimit = 5;
-        Apply(settings, changed);
+        settings.Update({.hourLimit = 5, .model = "changed"});
     }
 
     CTempDir dir;
@@ -136,14 +131,14 @@ protected:
 TEST_F(SettingsFileTest, NoFileKeepsTheDefaultsAndTheSetup)
 {
     EXPECT_TRUE(settings.Load());
-    EXPECT_EQ(Held(settings), SValues{});
+    EXPECT_EQ(settings.GetValues(), SSettingsValues{});
     EXPECT_TRUE(settings.TakeNeedsSetup(false));
     EXPECT_FALSE(settings.IsDirty());
 }
 
 TEST_F(SettingsFileTest, SaveWritesTheCurrentFormatExactly)
 {
-    Apply(settings, Stored());
+    settings.Update(Stored());
     ASSERT_TRUE(settings.Save());
     EXPECT_FALSE(settings.IsDirty());
     EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
@@ -153,7 +148,7 @@ TEST_F(SettingsFileTest, SaveWritesTheCurrentFormatExactly)
 
     CSettings loaded(dir.Path());
     ASSERT_TRUE(loaded.Load());
-    EXPECT_EQ(Held(loaded), Stored());
+    EXPECT_EQ(loaded.GetValues(), Stored());
     EXPECT_FALSE(loaded.TakeNeedsSetup(false));
     EXPECT_FALSE(loaded.IsDirty());
 }
@@ -162,7 +157,7 @@ TEST_F(SettingsFileTest, TheFileIsReadableAndWritableByItsOwnerOnly)
 {
     CTempDir::WriteFile(Ini(), "[Corvalink]\r\n[Corvalink]");
     ASSERT_EQ(chmod(Ini().c_str(), 0644), 0);
-    Apply(settings, Stored());
+    settings.Update(Stored());
     ASSERT_TRUE(settings.Save());
     struct stat info
     {
@@ -182,10 +177,10 @@ TEST_F(SettingsFileTest, SaveWithoutChangesTouchesNoFile)
 }
 
 // What a file of each version loads as: the keys it lacks keep the defaults.
-SValues LoadedFrom(int version)
+SSettingsValues LoadedFrom(int version)
 {
-    SValues v = Stored();
-    const SValues defaults;
+    SSettingsValues v = Stored();
+    const SSettingsValues defaults;
     if (version < 2)
         v.alwaysOnTop = defaults.alwaysOnTop;
     if (version < 3) {
@@ -206,13 +201,13 @@ TEST_P(FormatVersionTest, LoadsItsKeysAndSavesAsTheCurrentFormat)
     const int version = GetParam();
     WriteIni(LinesOf(version));
     ASSERT_TRUE(settings.Load());
-    EXPECT_EQ(Held(settings), LoadedFrom(version));
+    EXPECT_EQ(settings.GetValues(), LoadedFrom(version));
     EXPECT_FALSE(settings.TakeNeedsSetup(false));
     EXPECT_EQ(settings.IsDirty(), version < 4) << "an older file is rewritten";
     EXPECT_FALSE(settings.IsChanged(0x1F));
 
     ASSERT_TRUE(settings.Save());
-    SValues expected = LoadedFrom(version);
+    SSettingsValues expected = LoadedFrom(version);
     std::vector<SLine> lines = LinesOf(4);
     lines = With(lines, "AlwaysOnTop", std::to_string(expected.alwaysOnTop));
     lines = With(lines, "RouterRestartHour", std::to_string(expected.routerRestartHour));
@@ -245,12 +240,12 @@ class BadFileTest : public SettingsFileTest, public ::testing::WithParamInterfac
 TEST_P(BadFileTest, LoadsNothing)
 {
     MakeNotDefault(settings);
-    const SValues before = Held(settings);
+    const SSettingsValues before = settings.GetValues();
     const bool wasDirty = settings.IsDirty();
     CTempDir::WriteFile(Ini(), GetParam().text());
     const EOutcome outcome = GetParam().outcome;
     EXPECT_EQ(settings.Load(), outcome == EOutcome::NoSettings);
-    EXPECT_EQ(Held(settings), outcome == EOutcome::Rejected ? SValues{} : before);
+    EXPECT_EQ(settings.GetValues(), outcome == EOutcome::Rejected ? SSettingsValues{} : before);
     EXPECT_TRUE(settings.TakeNeedsSetup(false));
     EXPECT_EQ(settings.IsDirty(), wasDirty);
 }
@@ -346,7 +341,7 @@ TEST_F(SettingsFileTest, EveryMissingKeyFailsTheLoad)
             CSettings fresh(dir.Path());
             WriteIni(Without(LinesOf(version), line.key));
             EXPECT_FALSE(fresh.Load()) << "version " << version << " without " << line.key;
-            EXPECT_EQ(Held(fresh), SValues{});
+            EXPECT_EQ(fresh.GetValues(), SSettingsValues{});
             EXPECT_TRUE(fresh.TakeNeedsSetup(false));
         }
     }
@@ -389,7 +384,7 @@ TEST_F(SettingsFileTest, EveryCutOfAFileLoadsNothing)
         // Until the header is complete the file counts as missing.
         const bool headerComplete = length >= headerEnd;
         ASSERT_EQ(result, !headerComplete) << "cut at " << length;
-        ASSERT_EQ(Held(cut), SValues{}) << "cut at " << length;
+        ASSERT_EQ(cut.GetValues(), SSettingsValues{}) << "cut at " << length;
         ASSERT_TRUE(cut.TakeNeedsSetup(false)) << "cut at " << length;
     }
 }
@@ -401,7 +396,7 @@ TEST_F(SettingsFileTest, BinaryBetweenTheSectionsIsIgnored)
     text.insert(text.find("\r\n\r\n[Options]") + 2, junk);
     CTempDir::WriteFile(Ini(), text);
     ASSERT_TRUE(settings.Load());
-    EXPECT_EQ(Held(settings), Stored());
+    EXPECT_EQ(settings.GetValues(), Stored());
 }
 
 TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
@@ -411,7 +406,7 @@ TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
     CLockedFile other;
     other.Open(Ini(), CLockedFile::Access::Read, CLockedFile::Share::None);
     EXPECT_FALSE(settings.Load());
-    EXPECT_EQ(Held(settings).model, "changed") << "fields untouched";
+    EXPECT_EQ(settings.GetValues().model, "changed") << "fields untouched";
     EXPECT_FALSE(settings.Save());
     other.Close();
     EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
@@ -440,7 +435,7 @@ TEST_F(SettingsFileTest, MissingTextsFailWithoutTouchingTheFile)
         CStringTable::CScopedMissing missing(IDS_SECTION_HEADER);
         EXPECT_FALSE(settings.Load());
     }
-    EXPECT_EQ(Held(settings).model, "changed");
+    EXPECT_EQ(settings.GetValues().model, "changed");
     {
         // A key without its text stops the writing: the new file is dropped.
         CStringTable::CScopedMissing missing(IDS_KEY_SHOW_TRAY_ICON);
@@ -454,7 +449,7 @@ TEST_F(SettingsFileTest, MissingTextsFailWithoutTouchingTheFile)
 TEST_F(SettingsFileTest, AFailedWriteDropsTheNewFileAndKeepsTheOld)
 {
     WriteIni(LinesOf(4));
-    Apply(settings, SValues{});
+    settings.Update(SSettingsValues{});
     MakeNotDefault(settings);
     // The file size limit makes the writes fail part way, as a full disk does.
     const int code = RunInChild([&] {
@@ -494,36 +489,32 @@ TEST_F(SettingsFileTest, AReadOnlyFolderMakesSaveFailAndKeepsTheOldFile)
 }
 
 // Three settings that differ in every field.
-std::vector<SValues> Generations()
+std::vector<SSettingsValues> Generations()
 {
-    SValues first;
-    first.model = "SAR703";
-    first.address = "192.168.1.1";
-    first.password = "first";
-    first.username = "admin";
-    SValues second = Stored();
-    SValues third;
-    third.alwaysOnTop = 2;
-    third.autoLoad = 3;
-    third.hourLimit = 600;
-    third.maintainHistory = 4;
-    third.megabyteLimit = 10000;
-    third.timerInterval = 60;
-    third.address = "router.home";
-    third.model = "DM602";
-    third.password = std::string("\x01\xFF third", 8);
-    third.routerRestartHour = 5;
-    third.routerRestartMegabyte = 6;
-    third.username = "root";
-    third.showKilobitsPerSecond = 7;
-    third.showSystemTrayIcon = 8;
+    const SSettingsValues first{
+        .address = "192.168.1.1", .model = "SAR703", .password = "first", .username = "admin"};
+    const SSettingsValues second = Stored();
+    const SSettingsValues third{.alwaysOnTop = 2,
+                                .autoLoad = 3,
+                                .hourLimit = 600,
+                                .maintainHistory = 4,
+                                .megabyteLimit = 10000,
+                                .timerInterval = 60,
+                                .address = "router.home",
+                                .model = "DM602",
+                                .password = std::string("\x01\xFF third", 8),
+                                .routerRestartHour = 5,
+                                .routerRestartMegabyte = 6,
+                                .username = "root",
+                                .showKilobitsPerSecond = 7,
+                                .showSystemTrayIcon = 8};
     return {first, second, third};
 }
 
 TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
 {
-    const std::vector<SValues> generations = Generations();
-    Apply(settings, generations[0]);
+    const std::vector<SSettingsValues> generations = Generations();
+    settings.Update(generations[0]);
     ASSERT_TRUE(settings.Save());
 
     std::mt19937 random(20240601);
@@ -538,7 +529,7 @@ TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
         if (child == 0) {
             CSettings saver(dir.Path());
             for (std::size_t next = 1;; ++next) {
-                Apply(saver, generations[next % generations.size()]);
+                saver.Update(generations[next % generations.size()]);
                 saver.Save();
             }
         }
@@ -553,7 +544,7 @@ TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
         CSettings fresh(dir.Path());
         ASSERT_TRUE(fresh.Load()) << "round " << rounds;
         ASSERT_FALSE(fresh.TakeNeedsSetup(false)) << "round " << rounds << ": defaults";
-        const SValues held = Held(fresh);
+        const SSettingsValues held = fresh.GetValues();
         ASSERT_TRUE(held == generations[0] || held == generations[1] || held == generations[2])
             << "round " << rounds << ": a mix " << held;
     }

@@ -128,8 +128,12 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
     ASSERT_TRUE(router.Running());
     CTempDir folder;
     CSettings settings{folder.Path()};
-    settings.Update(0, 0, 72, 1, 1000, 1, Loopback(router.Port()), kModel, "secret", 0, 0, "admin",
-                    0, 1);
+    settings.Update({.autoLoad = 0,
+                     .timerInterval = 1,
+                     .address = Loopback(router.Port()),
+                     .model = kModel,
+                     .password = "secret",
+                     .username = "admin"});
     CFastModels models;
     CSoakWindow window(folder.Path());
 

@@ -57,20 +57,17 @@ const std::string kPlaceholder = "-------";
 // A real model at a loopback port where nothing listens: each session fails at once.
 const char* const kModel = "SAR703";
 
-struct SFileSettings
+// The settings file of a window test: no log-on entry, a loopback port where nothing listens.
+struct SFileSettings : SSettingsValues
 {
-    int alwaysOnTop = 0;
-    int autoLoad = 0;
-    int hourLimit = 72;
-    int maintainHistory = 1;
-    int megabyteLimit = 1000;
-    int timerInterval = 10;
-    std::string address = "127.0.0.1:1";
-    std::string model = kModel;
-    int restartHour = 0;
-    int restartMegabyte = 0;
-    int kilobits = 0;
-    int trayIcon = 1;
+    SFileSettings()
+        : SSettingsValues{.autoLoad = 0,
+                          .address = "127.0.0.1:1",
+                          .model = kModel,
+                          .password = "secret",
+                          .username = "admin"}
+    {
+    }
 };
 
 // Readings of a connection: `seconds` online with the given counters.
@@ -196,9 +193,7 @@ protected:
     void WriteSettings(const SFileSettings& s)
     {
         CSettings file(home.Path());
-        file.Update(s.alwaysOnTop, s.autoLoad, s.hourLimit, s.maintainHistory, s.megabyteLimit,
-                    s.timerInterval, s.address, s.model, "secret", s.restartHour, s.restartMegabyte,
-                    "admin", s.kilobits, s.trayIcon);
+        file.Update(s);
         ASSERT_TRUE(file.Save());
     }
 
@@ -528,7 +523,7 @@ TEST_F(MainDialogTest, TheLogOnSwitchStartsHiddenInTheTrayOrMinimised)
     };
     for (const SAutoLoadCase& c : cases) {
         SFileSettings file;
-        file.trayIcon = c.trayIcon;
+        file.showSystemTrayIcon = c.trayIcon;
         UseSilentRouter(file);
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
@@ -721,9 +716,9 @@ TEST_F(MainDialogTest, AReadingOverTheMegabyteLimitRestartsTheRouterInsteadOfSho
     file.model = kSimModel;
     file.address = "127.0.0.1:" + std::to_string(sim.Port());
     file.timerInterval = 1;
-    file.restartMegabyte = 1;
+    file.routerRestartMegabyte = 1;
     file.megabyteLimit = 100;
-    file.restartHour = 1;
+    file.routerRestartHour = 1;
     file.hourLimit = 1;
     WriteSettings(file);
     MakeWindow();
@@ -762,7 +757,7 @@ TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
 {
     for (int kilobits : {0, 1}) {
         SFileSettings file;
-        file.kilobits = kilobits;
+        file.showKilobitsPerSecond = kilobits;
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
         MakeWindow();
@@ -908,9 +903,9 @@ TEST_F(MainDialogTest, ReadingsOverARestartLimitAreNotShown)
     };
     for (const SLimitCase& c : cases) {
         SFileSettings file;
-        file.restartMegabyte = c.restartMegabyte;
+        file.routerRestartMegabyte = c.restartMegabyte;
         file.megabyteLimit = c.megabyteLimit;
-        file.restartHour = c.restartHour;
+        file.routerRestartHour = c.restartHour;
         file.hourLimit = c.hourLimit;
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
@@ -948,7 +943,7 @@ TEST_F(MainDialogTest, AHistoryEventAppendsAnEntryWhenTheHistoryIsKept)
     for (const SHistoryCase& c : cases) {
         SFileSettings file;
         file.maintainHistory = c.maintainHistory;
-        file.kilobits = 1;
+        file.showKilobitsPerSecond = 1;
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
         const std::string log = home.File("History.log");
@@ -1179,7 +1174,7 @@ TEST_F(MainDialogTest, MinimiseHidesIntoTheTrayAndTheIconBringsTheWindowBack)
 TEST_F(MainDialogTest, WithTheTrayIconOffMinimiseAndRestoreAreOrdinary)
 {
     SFileSettings file;
-    file.trayIcon = 0;
+    file.showSystemTrayIcon = 0;
     WriteSettings(file);
     MakeWindow();
     Run([&](CMainDialog& w) {

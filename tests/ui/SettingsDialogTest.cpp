@@ -53,8 +53,11 @@ protected:
     SettingsDialogTest() : settings(folder.Path())
     {
         // A complete configuration, so that each test breaks exactly one thing.
-        settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", "SAR715-PV", "secret", 0, 0, "admin",
-                        0, 1);
+        settings.Update({.autoLoad = 0,
+                         .address = "192.168.1.1",
+                         .model = "SAR715-PV",
+                         .password = "secret",
+                         .username = "admin"});
         settings.ClearChanged(0xFF);
     }
 
@@ -126,7 +129,7 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndTheModelsSorted)
 
 TEST_F(SettingsDialogTest, SelectionStaysOnTheModelWhileLaterNamesGoInBeforeIt)
 {
-    settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", "SAR715-PW", "", 0, 0, "", 0, 1);
+    settings.Update({.autoLoad = 0, .address = "192.168.1.1", .model = "SAR715-PW"});
     auto dialog = Open();
     EXPECT_EQ(List(*dialog)->currentText(), QStringLiteral("SAR715-PW"));
     EXPECT_EQ(List(*dialog)->currentIndex(), 5);
@@ -135,7 +138,7 @@ TEST_F(SettingsDialogTest, SelectionStaysOnTheModelWhileLaterNamesGoInBeforeIt)
 TEST_F(SettingsDialogTest, ModelNotInTheListOrOfAnotherCaseSelectsNothing)
 {
     for (const char* model : {"", "sar715", "Unknown"}) {
-        settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", model, "", 0, 0, "", 0, 1);
+        settings.Update({.autoLoad = 0, .address = "192.168.1.1", .model = model});
         auto dialog = Open();
         EXPECT_EQ(List(*dialog)->currentIndex(), -1) << model;
         // OK then asks for the missing model.
@@ -281,8 +284,12 @@ TEST_F(SettingsDialogTest, UntickingARestartBoxWritesItsDefaultOverAnInvalidNumb
 
 TEST_F(SettingsDialogTest, UntickedRestartWithAnEmptyFieldStillPassesOk)
 {
-    settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", "SAR715-PV", "secret", 1, 0, "admin", 0,
-                    1);
+    settings.Update({.autoLoad = 0,
+                     .address = "192.168.1.1",
+                     .model = "SAR715-PV",
+                     .password = "secret",
+                     .routerRestartHour = 1,
+                     .username = "admin"});
     settings.ClearChanged(0xFF);
     auto dialog = Open();
     ASSERT_TRUE(Edit(*dialog, IDC_HOURS_EDIT)->isEnabled());
