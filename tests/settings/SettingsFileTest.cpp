@@ -347,6 +347,189 @@ TEST_F(SettingsFileTest, EveryMissingKeyFailsTheLoad)
     }
 }
 
+// The extras unlike their defaults, as the section "Extras" holds them.
+std::vector<SLine> ExtrasLines()
+{
+    return {{"Extras", "SamplesLog", "0"},
+            {"Extras", "SamplesDaysKept", "90"},
+            {"Extras", "MonthlyAllowanceGB", "250"},
+            {"Extras", "Notifications", "0"},
+            {"Extras", "AutoReconnect", "0"},
+            {"Extras", "GraphLeft", "40"},
+            {"Extras", "GraphTop", "30"},
+            {"Extras", "GraphWidth", "640"},
+            {"Extras", "GraphHeight", "480"},
+            {"Extras", "GraphSpan", "2"}};
+}
+
+SSettingsValues StoredWithExtras()
+{
+    SSettingsValues v = Stored();
+    v.samplesLog = 0;
+    v.samplesDaysKept = 90;
+    v.monthlyAllowanceGB = 250;
+    v.notifications = 0;
+    v.autoReconnect = 0;
+    v.graphLeft = 40;
+    v.graphTop = 30;
+    v.graphWidth = 640;
+    v.graphHeight = 480;
+    v.graphSpan = 2;
+    return v;
+}
+
+std::vector<SLine> Joined(std::vector<SLine> lines, const std::vector<SLine>& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+TEST_F(SettingsFileTest, ExtrasAreSavedInTheirOwnSectionAfterTheOthers)
+{
+    settings.Update(StoredWithExtras());
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(Joined(LinesOf(4), ExtrasLines())));
+
+    CSettings loaded(dir.Path());
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.GetValues(), StoredWithExtras());
+    EXPECT_FALSE(loaded.IsDirty());
+}
+
+TEST_F(SettingsFileTest, ExtrasBackAtTheirDefaultsLeaveTheirSectionOut)
+{
+    settings.Update(StoredWithExtras());
+    ASSERT_TRUE(settings.Save());
+    settings.Update(Stored());
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+}
+
+struct SExtrasCase
+{
+    const char* name;
+    std::function<std::string()> text;
+    std::function<void(SSettingsValues&)> expect; // applied to Stored() with default extras
+};
+
+class ExtrasFileTest : public SettingsFileTest, public ::testing::WithParamInterface<SExtrasCase>
+{
+};
+
+// Extras are the program's own: what a file lacks or holds wrong among them takes the default,
+// the rest of the file still loads, and the file counts as unchanged, so it is not rewritten.
+TEST_P(ExtrasFileTest, LoadWithTheDefaultsForWhatIsMissingOrWrong)
+{
+    const std::string text = GetParam().text();
+    CTempDir::WriteFile(Ini(), text);
+    ASSERT_TRUE(settings.Load());
+    SSettingsValues expected = Stored();
+    GetParam().expect(expected);
+    EXPECT_EQ(settings.GetValues(), expected);
+    EXPECT_FALSE(settings.TakeNeedsSetup(false));
+    EXPECT_FALSE(settings.IsDirty());
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), text);
+}
+
+// The file of Stored() with a section "Extras" holding `values`.
+std::string ExtrasWith(const std::map<std::string, std::string>& values)
+{
+    std::vector<SLine> lines = LinesOf(4);
+    for (const auto& [key, value] : values)
+        lines.push_back({"Extras", key, value});
+    return TextOf(lines);
+}
+
+// The file of Stored() followed by `text`.
+std::string Followed(const std::string& text)
+{
+    return TextOf(LinesOf(4)) + text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extras, ExtrasFileTest,
+    ::testing::Values(
+        SExtrasCase{"NoSection", [] { return TextOf(LinesOf(4)); }, [](SSettingsValues&) {}},
+        SExtrasCase{"SomeKeysMissing",
+                    [] {
+                        return ExtrasWith({{"SamplesDaysKept", "7"}, {"GraphSpan", "1"}});
+                    },
+                    [](SSettingsValues& v) {
+                        v.samplesDaysKept = 7;
+                        v.graphSpan = 1;
+                    }},
+        SExtrasCase{"TheLimitsLoad",
+                    [] {
+                        return ExtrasWith({{"SamplesLog", "0"},
+                                           {"SamplesDaysKept", "3650"},
+                                           {"MonthlyAllowanceGB", "100000"},
+                                           {"GraphSpan", "3"}});
+                    },
+                    [](SSettingsValues& v) {
+                        v.samplesLog = 0;
+                        v.samplesDaysKept = 3650;
+                        v.monthlyAllowanceGB = 100000;
+                        v.graphSpan = 3;
+                    }},
+        SExtrasCase{"TheLowLimitsLoad",
+                    [] {
+                        return ExtrasWith({{"SamplesDaysKept", "1"}, {"AutoReconnect", "0"}});
+                    },
+                    [](SSettingsValues& v) {
+                        v.samplesDaysKept = 1;
+                        v.autoReconnect = 0;
+                    }},
+        SExtrasCase{"OutOfRange",
+                    [] {
+                        return ExtrasWith({{"SamplesLog", "2"},
+                                           {"SamplesDaysKept", "0"},
+                                           {"MonthlyAllowanceGB", "100001"},
+                                           {"Notifications", "7"},
+                                           {"GraphSpan", "4"},
+                                           {"GraphWidth", "800"}});
+                    },
+                    [](SSettingsValues& v) { v.graphWidth = 800; }},
+        SExtrasCase{"AboveTheHighLimit",
+                    [] {
+                        return ExtrasWith({{"SamplesDaysKept", "3651"}});
+                    },
+                    [](SSettingsValues&) {}},
+        SExtrasCase{"NotNumbers",
+                    [] {
+                        return ExtrasWith({{"AutoReconnect", "yes"},
+                                           {"GraphLeft", "-5"},
+                                           {"GraphTop", ""},
+                                           {"GraphHeight", "300"}});
+                    },
+                    [](SSettingsValues& v) { v.graphHeight = 300; }},
+        SExtrasCase{"SectionHoldsAnotherSectionsLine",
+                    [] {
+                        return Followed("\r\n\r\n[Extras]\r\nSamplesDaysKept = 7\r\n"
+                                        "[Options]\r\n[Extras]");
+                    },
+                    [](SSettingsValues&) {}},
+        SExtrasCase{"SectionNotClosed",
+                    [] { return Followed("\r\n\r\n[Extras]\r\nSamplesDaysKept = 7\r\n"); },
+                    [](SSettingsValues&) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFileTest, ExtrasDoNotRescueAFileThatFailsOtherwise)
+{
+    WriteIni(Joined(With(LinesOf(4), "HourLimit", "0"), ExtrasLines()));
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(settings.GetValues(), SSettingsValues{});
+    EXPECT_TRUE(settings.TakeNeedsSetup(false));
+}
+
+TEST_F(SettingsFileTest, AnOldFormatLoadsItsExtrasToo)
+{
+    WriteIni(Joined(LinesOf(1), ExtrasLines()));
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(settings.GetValues().samplesDaysKept, 90);
+    EXPECT_TRUE(settings.IsDirty()) << "rewritten in the current format";
+}
+
 TEST_F(SettingsFileTest, TheLimitsThemselvesLoad)
 {
     const std::map<std::string, std::vector<std::string>> limits = {

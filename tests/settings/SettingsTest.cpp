@@ -69,7 +69,7 @@ TEST_P(UpdateTest, EachChangedValueSetsDirtyAndItsBitOnly)
     GetParam().change(values);
     settings.Update(values);
     EXPECT_TRUE(settings.IsDirty());
-    for (unsigned bit = 1; bit <= CSettings::ChangedTrayIcon; bit <<= 1)
+    for (unsigned bit = 1; bit <= CSettings::ChangedNotifications; bit <<= 1)
         EXPECT_EQ(settings.IsChanged(bit), bit == GetParam().bit) << "bit " << bit;
 }
 
@@ -100,8 +100,52 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SSettingsValues& v) { v.showKilobitsPerSecond = 1; },
                     CSettings::ChangedSpeedUnit},
         SChangeCase{"ShowSystemTrayIcon", [](SSettingsValues& v) { v.showSystemTrayIcon = 0; },
-                    CSettings::ChangedTrayIcon}),
+                    CSettings::ChangedTrayIcon},
+        SChangeCase{"SamplesLog", [](SSettingsValues& v) { v.samplesLog = 0; },
+                    CSettings::ChangedSamples},
+        SChangeCase{"SamplesDaysKept", [](SSettingsValues& v) { v.samplesDaysKept = 7; },
+                    CSettings::ChangedSamples},
+        SChangeCase{"MonthlyAllowanceGB", [](SSettingsValues& v) { v.monthlyAllowanceGB = 50; },
+                    CSettings::ChangedSamples},
+        SChangeCase{"Notifications", [](SSettingsValues& v) { v.notifications = 0; },
+                    CSettings::ChangedNotifications},
+        SChangeCase{"AutoReconnect", [](SSettingsValues& v) { v.autoReconnect = 0; },
+                    CSettings::ChangedNotifications},
+        SChangeCase{"GraphLeft", [](SSettingsValues& v) { v.graphLeft = 10; }, 0},
+        SChangeCase{"GraphTop", [](SSettingsValues& v) { v.graphTop = 20; }, 0},
+        SChangeCase{"GraphWidth", [](SSettingsValues& v) { v.graphWidth = 300; }, 0},
+        SChangeCase{"GraphHeight", [](SSettingsValues& v) { v.graphHeight = 200; }, 0},
+        SChangeCase{"GraphSpan", [](SSettingsValues& v) { v.graphSpan = 3; }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, UpdateReturnsTheBitsItSet)
+{
+    EXPECT_EQ(settings.Update({}), 0u);
+    EXPECT_EQ(settings.Update({.autoLoad = 0, .address = "router", .samplesDaysKept = 9}),
+              CSettings::ChangedAutoLoad | CSettings::ChangedConnection |
+                  CSettings::ChangedSamples);
+    EXPECT_EQ(settings.Update({.autoLoad = 0, .address = "router", .samplesDaysKept = 9}), 0u);
+    EXPECT_TRUE(settings.IsChanged(CSettings::ChangedSamples)) << "bits stay until cleared";
+}
+
+TEST_F(SettingsTest, TheFourteenValueUpdateKeepsTheExtras)
+{
+    settings.Update({.samplesDaysKept = 90, .notifications = 0, .graphSpan = 2});
+    settings.ClearChanged(0xFF);
+    settings.Update(1, 0, 72, 1, 1000, 10, "10.0.0.1", "SAR703", "pw", 0, 0, "admin", 0, 1);
+    const SSettingsValues expected{.alwaysOnTop = 1,
+                                   .autoLoad = 0,
+                                   .address = "10.0.0.1",
+                                   .model = "SAR703",
+                                   .password = "pw",
+                                   .username = "admin",
+                                   .samplesDaysKept = 90,
+                                   .notifications = 0,
+                                   .graphSpan = 2};
+    EXPECT_EQ(settings.GetValues(), expected);
+    EXPECT_FALSE(settings.IsChanged(CSettings::ChangedSamples));
+    EXPECT_FALSE(settings.IsChanged(CSettings::ChangedNotifications));
+}
 
 TEST_F(SettingsTest, TextsCompareExactlyAndFlagsKeepTheirValue)
 {
