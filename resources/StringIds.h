@@ -141,6 +141,8 @@ constexpr unsigned IDS_LABEL_DAYS_KEPT = 1053;
 constexpr unsigned IDS_LABEL_MONTHLY_ALLOWANCE = 1054;
 constexpr unsigned IDS_OPTION_NOTIFICATIONS = 1055;
 constexpr unsigned IDS_OPTION_AUTO_RECONNECT = 1056;
+constexpr unsigned IDS_RANGE_DAYS_KEPT = 1057;
+constexpr unsigned IDS_RANGE_ALLOWANCE = 1058;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

@@ -142,6 +142,9 @@ constexpr SEntry kTable[] = {
     {IDS_LABEL_MONTHLY_ALLOWANCE, "Monthly allowance (GB, 0 = none):"},
     {IDS_OPTION_NOTIFICATIONS, "Show desktop notifications"},
     {IDS_OPTION_AUTO_RECONNECT, "Reconnect automatically"},
+    {IDS_RANGE_DAYS_KEPT, "Days kept:\n\nPlease choose a value between %d and %d day(s)."},
+    {IDS_RANGE_ALLOWANCE,
+     "Monthly allowance:\n\nPlease choose a value between %d and %d gigabyte(s)."},
     {IDS_APP_TITLE, "Corvalink"},
 };
 
