@@ -21,6 +21,7 @@ using K = CSettings::ECheck;
 constexpr int kNoLimit = 0;
 constexpr int kFirstVersion = kOldestFormatVersion;
 
+// The rows of kFields by kind. A text, held in every format version.
 constexpr C::SField Text(unsigned key, unsigned section, std::string V::*member, K check,
                          unsigned bit, bool scrambled = false)
 {
@@ -28,6 +29,7 @@ constexpr C::SField Text(unsigned key, unsigned section, std::string V::*member,
             kNoLimit, bit,     kFirstVersion, 0,      scrambled, false};
 }
 
+// A number or flag without limits, held from `firstVersion` on (before it, under `olderKey`).
 constexpr C::SField Number(unsigned key, unsigned section, int V::*member, unsigned bit,
                            int firstVersion = kFirstVersion, unsigned olderKey = 0)
 {
@@ -35,6 +37,7 @@ constexpr C::SField Number(unsigned key, unsigned section, int V::*member, unsig
             kNoLimit, bit,     firstVersion, olderKey, false,   false};
 }
 
+// A number that a file must hold from `low` to `high` to load.
 constexpr C::SField Limited(unsigned key, unsigned section, int V::*member, int low, int high,
                             unsigned bit, int firstVersion = kFirstVersion)
 {
@@ -44,18 +47,9 @@ constexpr C::SField Limited(unsigned key, unsigned section, int V::*member, int 
 // An extra setting: one without `low` and `high` takes whatever number the file holds.
 constexpr C::SField Extra(unsigned key, int V::*member, unsigned bit, int low = 0, int high = -1)
 {
-    return {key,
-            IDS_SECTION_EXTRAS,
-            member,
-            nullptr,
-            low <= high ? K::Range : K::None,
-            low,
-            high,
-            bit,
-            kCurrentFormatVersion,
-            0,
-            false,
-            true};
+    const K check = low <= high ? K::Range : K::None;
+    return {key, IDS_SECTION_EXTRAS,    member, nullptr, check, low, high,
+            bit, kCurrentFormatVersion, 0,      false,   true};
 }
 
 // Every stored setting, in the order of the file.
