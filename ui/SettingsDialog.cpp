@@ -26,15 +26,6 @@ using V = SSettingsValues;
 const QColor kDarkRed(100, 0, 0);
 const QColor kDarkBlue(0, 0, 100);
 
-constexpr int kGroupBoxes[] = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP,
-                               IDC_EXTRAS_GROUP};
-constexpr int kBlueTexts[] = {
-    IDC_MODEL_LABEL,      IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
-    IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE, IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,
-    IDC_MEGABYTES_UNIT,   IDC_RESTART_HOUR,     IDC_HOURS_UNIT,     IDC_AUTO_LOAD,
-    IDC_SHOW_TRAY_ICON,   IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,  IDC_SAMPLES_LOG,
-    IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,  IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT};
-
 // The check boxes and the settings they show; ticked means on.
 struct SCheckBox
 {
@@ -168,11 +159,13 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
 {
     controls = CDialogBuilder::Build(SettingsDialogTemplate(), *this);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
-    for (int id : kGroupBoxes) {
-        CDialogBuilder::SetTextColour(controls.Control(id), kDarkRed);
-    }
-    for (int id : kBlueTexts) {
-        CDialogBuilder::SetTextColour(controls.Control(id), kDarkBlue);
+    // Group titles are dark red, every label and check box dark blue.
+    for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
+        if (control.kind == EControlKind::GroupBox) {
+            CDialogBuilder::SetTextColour(controls.Control(control.id), kDarkRed);
+        } else if (control.kind == EControlKind::Label || control.kind == EControlKind::CheckBox) {
+            CDialogBuilder::SetTextColour(controls.Control(control.id), kDarkBlue);
+        }
     }
     controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setMaxLength(kHoursDigits);
     controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setMaxLength(kMegabytesDigits);

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace dialogs;
 
@@ -541,6 +542,30 @@ TEST_F(SettingsDialogTest, TheWindowKeepsItsControlsAndAddsTheExtrasBelowThem)
     EXPECT_EQ(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->maxLength(), 4);
     EXPECT_EQ(Edit(*dialog, IDC_ALLOWANCE_EDIT)->maxLength(), 6);
     EXPECT_NE(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->validator(), nullptr) << "digits only";
+}
+
+TEST_F(SettingsDialogTest, GroupTitlesAreDarkRedAndCaptionsDarkBlueIncludingTheExtras)
+{
+    auto dialog = Open();
+    const std::set<int> red = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP,
+                               IDC_EXTRAS_GROUP};
+    const std::set<int> blue = {
+        IDC_MODEL_LABEL,      IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
+        IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE, IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,
+        IDC_MEGABYTES_UNIT,   IDC_RESTART_HOUR,     IDC_HOURS_UNIT,     IDC_AUTO_LOAD,
+        IDC_SHOW_TRAY_ICON,   IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,  IDC_SAMPLES_LOG,
+        IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,  IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT};
+    const QColor plain = QDialog().palette().color(QPalette::Active, QPalette::WindowText);
+    for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
+        const QColor colour = dialog->Controls()
+                                  .Control(control.id)
+                                  ->palette()
+                                  .color(QPalette::Active, QPalette::WindowText);
+        const QColor expected = red.count(control.id)    ? QColor(100, 0, 0)
+                                : blue.count(control.id) ? QColor(0, 0, 100)
+                                                         : plain;
+        EXPECT_EQ(colour, expected) << control.id;
+    }
 }
 
 TEST_F(SettingsDialogTest, TheExtrasShowTheirSettingsAndOkHandsThemBack)
