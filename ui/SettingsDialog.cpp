@@ -57,20 +57,38 @@ constexpr STextEdit kTextEdits[] = {
     {IDC_PASSWORD_EDIT, &V::password},
 };
 
-// The number edits of the extras, tested on OK against their settings' ranges.
+// The number edits, tested on OK in this order against their settings' ranges: the first three
+// before the texts, the extras after them.
 struct SNumberEdit
 {
     int id;
     int V::*member;
     int digits;
     unsigned rangeMessage;
+    bool afterTexts;
 };
-constexpr SNumberEdit kExtraNumbers[] = {
+constexpr SNumberEdit kNumberEdits[] = {
+    {IDC_SECONDS_EDIT, &V::timerInterval, CSettingsDialog::kSecondsDigits,
+     strings::IDS_RANGE_SECONDS, false},
+    {IDC_HOURS_EDIT, &V::hourLimit, CSettingsDialog::kHoursDigits, strings::IDS_RANGE_HOURS, false},
+    {IDC_MEGABYTES_EDIT, &V::megabyteLimit, CSettingsDialog::kMegabytesDigits,
+     strings::IDS_RANGE_MEGABYTES, false},
     {IDC_DAYS_KEPT_EDIT, &V::samplesDaysKept, CSettingsDialog::kDaysKeptDigits,
-     strings::IDS_RANGE_DAYS_KEPT},
+     strings::IDS_RANGE_DAYS_KEPT, true},
     {IDC_ALLOWANCE_EDIT, &V::monthlyAllowanceGB, CSettingsDialog::kAllowanceDigits,
-     strings::IDS_RANGE_ALLOWANCE},
+     strings::IDS_RANGE_ALLOWANCE, true},
 };
+
+// A restart check box and the number edit it enables.
+struct SRestart
+{
+    int boxId;
+    const SNumberEdit& edit;
+};
+constexpr SRestart kRestarts[] = {{IDC_RESTART_HOUR, kNumberEdits[1]},
+                                  {IDC_RESTART_MEGABYTE, kNumberEdits[2]}};
+
+const SSettingsValues kDefaults{};
 
 // The stored setting of `member`.
 const CSettings::SField& FieldOf(int V::*member)
@@ -167,10 +185,7 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
             CDialogBuilder::SetTextColour(controls.Control(control.id), kDarkBlue);
         }
     }
-    controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setMaxLength(kHoursDigits);
-    controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setMaxLength(kMegabytesDigits);
-    controls.Get<QLineEdit>(IDC_SECONDS_EDIT)->setMaxLength(kSecondsDigits);
-    for (const SNumberEdit& edit : kExtraNumbers) {
+    for (const SNumberEdit& edit : kNumberEdits) {
         controls.Get<QLineEdit>(edit.id)->setMaxLength(edit.digits);
     }
 
@@ -178,13 +193,14 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
             &CSettingsDialog::accept);
     connect(controls.Get<QPushButton>(IDC_CANCEL), &QPushButton::clicked, this,
             &CSettingsDialog::reject);
-    connect(controls.Get<QCheckBox>(IDC_RESTART_HOUR), &QCheckBox::clicked, this, [this] {
-        OnRestartToggled(IDC_RESTART_HOUR, IDC_HOURS_EDIT, kDefaultHours, kMinHours, kMaxHours);
-    });
-    connect(controls.Get<QCheckBox>(IDC_RESTART_MEGABYTE), &QCheckBox::clicked, this, [this] {
-        OnRestartToggled(IDC_RESTART_MEGABYTE, IDC_MEGABYTES_EDIT, kDefaultMegabytes, kMinMegabytes,
-                         kMaxMegabytes);
-    });
+    for (const SRestart& restart : kRestarts) {
+        const CSettings::SField& field = FieldOf(restart.edit.member);
+        connect(controls.Get<QCheckBox>(restart.boxId), &QCheckBox::clicked, this,
+                [this, &restart, &field] {
+                    OnRestartToggled(restart.boxId, restart.edit.id, kDefaults.*restart.edit.member,
+                                     field.low, field.high);
+                });
+    }
 
     if (!FillModelList()) {
         initFailed = true;
@@ -232,16 +248,13 @@ bool CSettingsDialog::FillModelList()
 void CSettingsDialog::ShowSettings()
 {
     opened = settings.GetValues();
-    controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setText(QString::number(opened.hourLimit));
-    controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setText(QString::number(opened.megabyteLimit));
-    controls.Get<QLineEdit>(IDC_SECONDS_EDIT)->setText(QString::number(opened.timerInterval));
     for (const STextEdit& edit : kTextEdits) {
         controls.Get<QLineEdit>(edit.id)->setText(FromBytes(opened.*edit.member));
     }
     for (const SCheckBox& box : kCheckBoxes) {
         controls.Get<QCheckBox>(box.id)->setChecked(opened.*box.member != 0);
     }
-    for (const SNumberEdit& edit : kExtraNumbers) {
+    for (const SNumberEdit& edit : kNumberEdits) {
         controls.Get<QLineEdit>(edit.id)->setText(QString::number(opened.*edit.member));
     }
     controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setEnabled(opened.routerRestartHour != 0);
@@ -335,11 +348,12 @@ bool CSettingsDialog::Checked(int id) const
     return controls.Get<QCheckBox>(id)->isChecked();
 }
 
-bool CSettingsDialog::TestExtraNumbers(SSettingsValues& values)
+bool CSettingsDialog::TestNumbers(bool afterTexts, SSettingsValues& values)
 {
-    for (const SNumberEdit& edit : kExtraNumbers) {
+    for (const SNumberEdit& edit : kNumberEdits) {
         const CSettings::SField& field = FieldOf(edit.member);
-        if (!TestNumber(edit.id, field.low, field.high, edit.rangeMessage, values.*edit.member)) {
+        if (edit.afterTexts == afterTexts &&
+            !TestNumber(edit.id, field.low, field.high, edit.rangeMessage, values.*edit.member)) {
             return false;
         }
     }
@@ -348,19 +362,12 @@ bool CSettingsDialog::TestExtraNumbers(SSettingsValues& values)
 
 void CSettingsDialog::accept()
 {
-    int seconds = 0;
-    int hours = 0;
-    int megabytes = 0;
-    // Disabled fields are tested too: unticking a box leaves a valid number in its field.
-    if (!TestNumber(IDC_SECONDS_EDIT, kMinSeconds, kMaxSeconds, strings::IDS_RANGE_SECONDS,
-                    seconds) ||
-        !TestNumber(IDC_HOURS_EDIT, kMinHours, kMaxHours, strings::IDS_RANGE_HOURS, hours) ||
-        !TestNumber(IDC_MEGABYTES_EDIT, kMinMegabytes, kMaxMegabytes, strings::IDS_RANGE_MEGABYTES,
-                    megabytes)) {
-        return;
-    }
     // Settings that the window does not show keep what they hold now.
     SSettingsValues values = settings.GetValues();
+    // Disabled fields are tested too: unticking a box leaves a valid number in its field.
+    if (!TestNumbers(false, values)) {
+        return;
+    }
     for (const STextEdit& edit : kTextEdits) {
         values.*edit.member = EditBytes(edit.id, opened.*edit.member);
     }
@@ -370,12 +377,9 @@ void CSettingsDialog::accept()
         ShowMessage(strings::IDS_INCOMPLETE_SETTINGS);
         return;
     }
-    if (!TestExtraNumbers(values)) {
+    if (!TestNumbers(true, values)) {
         return;
     }
-    values.timerInterval = seconds;
-    values.hourLimit = hours;
-    values.megabyteLimit = megabytes;
     for (const SCheckBox& box : kCheckBoxes) {
         values.*box.member = Checked(box.id);
     }

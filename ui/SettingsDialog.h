@@ -17,10 +17,7 @@ class CSettingsDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Bounds and defaults of the three numbers.
-    static constexpr int kMinSeconds = 1, kMaxSeconds = 60;
-    static constexpr int kMinHours = 1, kMaxHours = 600, kDefaultHours = 72;
-    static constexpr int kMinMegabytes = 100, kMaxMegabytes = 10000, kDefaultMegabytes = 1000;
+    // The digits each number field takes; the bounds are the settings' own.
     static constexpr int kSecondsDigits = 2, kHoursDigits = 3, kMegabytesDigits = 5;
     static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6;
 
@@ -46,7 +43,9 @@ private:
     void ShowSettings();
     void OnRestartToggled(int checkBoxId, int editId, int defaultValue, int low, int high);
     bool TestNumber(int editId, int low, int high, unsigned rangeMessage, int& number);
-    bool TestExtraNumbers(SSettingsValues& values);
+    // Tests the number edits tested before the texts, or those after them, in order, and takes
+    // their numbers into `values`; false at the first that fails, after its message.
+    bool TestNumbers(bool afterTexts, SSettingsValues& values);
     // The edit's text as bytes: those it was opened with while the text is as shown, so that
     // bytes the window cannot show exactly are kept.
     std::string EditBytes(int editId, const std::string& opened) const;
