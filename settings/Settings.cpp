@@ -206,7 +206,7 @@ bool CSettings::ReadValues(CProfileFile& file)
             try {
                 file.EnterSection(section);
             } catch (const CFileException&) {
-                // A section of extras that the file lacks leaves them at their defaults.
+                // The extras of a file without their section take their defaults.
                 if (!field.extra)
                     throw;
                 sectionFound = false;
@@ -215,6 +215,8 @@ bool CSettings::ReadValues(CProfileFile& file)
         if (field.extra) {
             if (sectionFound)
                 ReadExtra(file, field);
+            else
+                stored.*field.number = kDefaults.*field.number;
         } else {
             ReadField(file, field, version);
         }

@@ -514,6 +514,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SSettingsValues&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SettingsFileTest, AFileWithoutExtrasLoadsTheirDefaultsOverWhatTheRecordHeld)
+{
+    for (const std::string& text :
+         {TextOf(LinesOf(4)), ExtrasWith({{"SamplesLog", "1"}}), Followed("\r\n\r\n[Extras]")}) {
+        CSettings record(dir.Path());
+        record.Update({.samplesLog = 0, .samplesDaysKept = 5, .graphSpan = 1});
+        CTempDir::WriteFile(Ini(), text);
+        ASSERT_TRUE(record.Load());
+        EXPECT_EQ(record.GetValues(), Stored()) << text;
+    }
+}
+
 TEST_F(SettingsFileTest, ExtrasDoNotRescueAFileThatFailsOtherwise)
 {
     WriteIni(Joined(With(LinesOf(4), "HourLimit", "0"), ExtrasLines()));
