@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
         SExtrasCase{"SectionNotClosed",
                     [] { return Followed("\r\n\r\n[Extras]\r\nSamplesDaysKept = 7\r\n"); },
                     [](SSettingsValues&) {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsFileTest, AFileWithoutExtrasLoadsTheirDefaultsOverWhatTheRecordHeld)
 {
