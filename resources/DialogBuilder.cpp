@@ -1,5 +1,7 @@
 #include "resources/DialogBuilder.h"
 
+#include "resources/StringTable.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -41,6 +43,11 @@ int Scale(int units, int base, int divisor)
 
 QString TextOf(const SControlTemplate& control)
 {
+    if (control.textId != 0) {
+        std::string text;
+        CStringTable::Load(control.textId, text);
+        return QString::fromStdString(text);
+    }
     return control.text ? QString::fromLocal8Bit(control.text) : QString();
 }
 

@@ -50,8 +50,12 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
     ASSERT_TRUE(router.Running());
     CTempDir folder;
     CSettings settings{folder.Path()};
-    settings.Update(0, 0, 72, 1, 1000, 1, Loopback(router.Port()), kModel, "secret", 0, 0, "admin",
-                    0, 1);
+    settings.Update({.autoLoad = 0,
+                     .timerInterval = 1,
+                     .address = Loopback(router.Port()),
+                     .model = kModel,
+                     .password = "secret",
+                     .username = "admin"});
     CFastModels models;
     // The main window with as little of its own as possible, so that the memory measured is the
     // session's; each history entry goes to the history file as the main window writes it.

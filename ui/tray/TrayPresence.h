@@ -17,7 +17,7 @@ class QWidget;
 // with neither. Keeps the icon's picture and tip in step with the data texts on display, and
 // hides a minimised window into the tray. The icon's clicks come here: a left click is the
 // window's show command, a right click opens the tray menu.
-class CTrayPresence : public ITrayEvents
+class CTrayPresence final : public ITrayEvents
 {
 public:
     using CommandHandler = std::function<void(int command)>;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <climits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,21 +22,125 @@ using namespace dialogs;
 
 namespace {
 
-constexpr int kGroupBoxes[] = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP};
-constexpr int kBlueTexts[] = {IDC_MODEL_LABEL,    IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL,
-                              IDC_PASSWORD_LABEL, IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE,
-                              IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,     IDC_MEGABYTES_UNIT,
-                              IDC_RESTART_HOUR,   IDC_HOURS_UNIT,       IDC_AUTO_LOAD,
-                              IDC_SHOW_TRAY_ICON, IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS};
+using V = SSettingsValues;
+
+// The check boxes and the settings they show; ticked means on.
+struct SCheckBox
+{
+    int id;
+    int V::*member;
+};
+constexpr SCheckBox kCheckBoxes[] = {
+    {IDC_ALWAYS_ON_TOP, &V::alwaysOnTop},
+    {IDC_AUTO_LOAD, &V::autoLoad},
+    {IDC_MAINTAIN_HISTORY, &V::maintainHistory},
+    {IDC_RESTART_HOUR, &V::routerRestartHour},
+    {IDC_RESTART_MEGABYTE, &V::routerRestartMegabyte},
+    {IDC_SHOW_KILOBITS, &V::showKilobitsPerSecond},
+    {IDC_SHOW_TRAY_ICON, &V::showSystemTrayIcon},
+    {IDC_SAMPLES_LOG, &V::samplesLog},
+    {IDC_NOTIFICATIONS, &V::notifications},
+    {IDC_AUTO_RECONNECT, &V::autoReconnect},
+};
+
+// The text edits and the settings they show.
+struct STextEdit
+{
+    int id;
+    std::string V::*member;
+};
+constexpr STextEdit kTextEdits[] = {
+    {IDC_ADDRESS_EDIT, &V::address},
+    {IDC_USERNAME_EDIT, &V::username},
+    {IDC_PASSWORD_EDIT, &V::password},
+};
+
+// The number edits, tested on OK in this order against their settings' ranges: the first three
+// before the texts, the extras after them.
+struct SNumberEdit
+{
+    int id;
+    int V::*member;
+    int digits;
+    unsigned rangeMessage;
+    bool afterTexts;
+};
+constexpr SNumberEdit kNumberEdits[] = {
+    {IDC_SECONDS_EDIT, &V::timerInterval, CSettingsDialog::kSecondsDigits,
+     strings::IDS_RANGE_SECONDS, false},
+    {IDC_HOURS_EDIT, &V::hourLimit, CSettingsDialog::kHoursDigits, strings::IDS_RANGE_HOURS, false},
+    {IDC_MEGABYTES_EDIT, &V::megabyteLimit, CSettingsDialog::kMegabytesDigits,
+     strings::IDS_RANGE_MEGABYTES, false},
+    {IDC_DAYS_KEPT_EDIT, &V::samplesDaysKept, CSettingsDialog::kDaysKeptDigits,
+     strings::IDS_RANGE_DAYS_KEPT, true},
+    {IDC_ALLOWANCE_EDIT, &V::monthlyAllowanceGB, CSettingsDialog::kAllowanceDigits,
+     strings::IDS_RANGE_ALLOWANCE, true},
+};
+
+// A restart check box and the number edit it enables.
+struct SRestart
+{
+    int boxId;
+    const SNumberEdit& edit;
+};
+constexpr SRestart kRestarts[] = {{IDC_RESTART_HOUR, kNumberEdits[1]},
+                                  {IDC_RESTART_MEGABYTE, kNumberEdits[2]}};
+
+const SSettingsValues kDefaults{};
+
+// The stored setting of `member`.
+const CSettings::SField& FieldOf(int V::*member)
+{
+    for (const CSettings::SField& field : CSettings::Fields()) {
+        if (field.number == member) {
+            return field;
+        }
+    }
+    throw std::logic_error("a number edit without its setting");
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+std::size_t Utf8Length(const std::string& bytes, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = at + 2; i < at + length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
 
 QString FromBytes(const std::string& text)
 {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return CSettingsDialog::TextOfBytes(text);
 }
 
 std::string ToBytes(const QString& text)
 {
-    return text.toLocal8Bit().toStdString();
+    return text.toUtf8().toStdString();
 }
 
 // Puts `text` where a list that keeps itself sorted would, ignoring letter case; its position.
@@ -70,27 +175,30 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
 {
     controls = CDialogBuilder::Build(SettingsDialogTemplate(), *this);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
-    for (int id : kGroupBoxes) {
-        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkRed);
+    // Group titles are dark red, every label and check box dark blue.
+    for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
+        if (control.kind == EControlKind::GroupBox) {
+            CDialogBuilder::SetTextColour(controls.Control(control.id), text_colours::kDarkRed);
+        } else if (control.kind == EControlKind::Label || control.kind == EControlKind::CheckBox) {
+            CDialogBuilder::SetTextColour(controls.Control(control.id), text_colours::kDarkBlue);
+        }
     }
-    for (int id : kBlueTexts) {
-        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkBlue);
+    for (const SNumberEdit& edit : kNumberEdits) {
+        controls.Get<QLineEdit>(edit.id)->setMaxLength(edit.digits);
     }
-    controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setMaxLength(kHoursDigits);
-    controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setMaxLength(kMegabytesDigits);
-    controls.Get<QLineEdit>(IDC_SECONDS_EDIT)->setMaxLength(kSecondsDigits);
 
     connect(controls.Get<QPushButton>(IDC_OK), &QPushButton::clicked, this,
             &CSettingsDialog::accept);
     connect(controls.Get<QPushButton>(IDC_CANCEL), &QPushButton::clicked, this,
             &CSettingsDialog::reject);
-    connect(controls.Get<QCheckBox>(IDC_RESTART_HOUR), &QCheckBox::clicked, this, [this] {
-        OnRestartToggled(IDC_RESTART_HOUR, IDC_HOURS_EDIT, kDefaultHours, kMinHours, kMaxHours);
-    });
-    connect(controls.Get<QCheckBox>(IDC_RESTART_MEGABYTE), &QCheckBox::clicked, this, [this] {
-        OnRestartToggled(IDC_RESTART_MEGABYTE, IDC_MEGABYTES_EDIT, kDefaultMegabytes, kMinMegabytes,
-                         kMaxMegabytes);
-    });
+    for (const SRestart& restart : kRestarts) {
+        const CSettings::SField& field = FieldOf(restart.edit.member);
+        connect(controls.Get<QCheckBox>(restart.boxId), &QCheckBox::clicked, this,
+                [this, &restart, &field] {
+                    OnRestartToggled(restart.boxId, restart.edit.id, kDefaults.*restart.edit.member,
+                                     field.low, field.high);
+                });
+    }
 
     if (!FillModelList()) {
         initFailed = true;
@@ -137,30 +245,40 @@ bool CSettingsDialog::FillModelList()
 
 void CSettingsDialog::ShowSettings()
 {
-    controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setText(QString::number(settings.GetHourLimit()));
-    controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)
-        ->setText(QString::number(settings.GetMegabyteLimit()));
-    controls.Get<QLineEdit>(IDC_SECONDS_EDIT)
-        ->setText(QString::number(settings.GetTimerInterval()));
-    controls.Get<QLineEdit>(IDC_ADDRESS_EDIT)->setText(FromBytes(settings.GetAddress()));
-    controls.Get<QLineEdit>(IDC_PASSWORD_EDIT)->setText(FromBytes(settings.GetPassword()));
-    controls.Get<QLineEdit>(IDC_USERNAME_EDIT)->setText(FromBytes(settings.GetUsername()));
-
-    const std::pair<int, int> boxes[] = {
-        {IDC_ALWAYS_ON_TOP, settings.GetAlwaysOnTop()},
-        {IDC_AUTO_LOAD, settings.GetAutoLoad()},
-        {IDC_MAINTAIN_HISTORY, settings.GetMaintainHistory()},
-        {IDC_RESTART_HOUR, settings.GetRouterRestartHour()},
-        {IDC_RESTART_MEGABYTE, settings.GetRouterRestartMegabyte()},
-        {IDC_SHOW_KILOBITS, settings.GetShowKilobitsPerSecond()},
-        {IDC_SHOW_TRAY_ICON, settings.GetShowSystemTrayIcon()},
-    };
-    for (const auto& [id, value] : boxes) {
-        controls.Get<QCheckBox>(id)->setChecked(value != 0);
+    opened = settings.GetValues();
+    for (const STextEdit& edit : kTextEdits) {
+        controls.Get<QLineEdit>(edit.id)->setText(FromBytes(opened.*edit.member));
     }
-    controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setEnabled(settings.GetRouterRestartHour() != 0);
-    controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)
-        ->setEnabled(settings.GetRouterRestartMegabyte() != 0);
+    for (const SCheckBox& box : kCheckBoxes) {
+        controls.Get<QCheckBox>(box.id)->setChecked(opened.*box.member != 0);
+    }
+    for (const SNumberEdit& edit : kNumberEdits) {
+        controls.Get<QLineEdit>(edit.id)->setText(QString::number(opened.*edit.member));
+    }
+    controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setEnabled(opened.routerRestartHour != 0);
+    controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setEnabled(opened.routerRestartMegabyte != 0);
+}
+
+QString CSettingsDialog::TextOfBytes(const std::string& bytes)
+{
+    QString text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Utf8Length(bytes, at);
+        if (length == 0) {
+            text += QChar(QLatin1Char(bytes[at]));
+            ++at;
+        } else {
+            text += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length));
+            at += length;
+        }
+    }
+    return text;
+}
+
+std::string CSettingsDialog::EditBytes(int editId, const std::string& openedBytes) const
+{
+    const QString text = controls.Get<QLineEdit>(editId)->text();
+    return text == FromBytes(openedBytes) ? openedBytes : ToBytes(text);
 }
 
 bool CSettingsDialog::ParseEditNumber(const QString& text, int& number)
@@ -228,32 +346,42 @@ bool CSettingsDialog::Checked(int id) const
     return controls.Get<QCheckBox>(id)->isChecked();
 }
 
+bool CSettingsDialog::TestNumbers(bool afterTexts, SSettingsValues& values)
+{
+    for (const SNumberEdit& edit : kNumberEdits) {
+        const CSettings::SField& field = FieldOf(edit.member);
+        if (edit.afterTexts == afterTexts &&
+            !TestNumber(edit.id, field.low, field.high, edit.rangeMessage, values.*edit.member)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CSettingsDialog::accept()
 {
-    int seconds = 0;
-    int hours = 0;
-    int megabytes = 0;
+    // Settings that the window does not show keep what they hold now.
+    SSettingsValues values = settings.GetValues();
     // Disabled fields are tested too: unticking a box leaves a valid number in its field.
-    if (!TestNumber(IDC_SECONDS_EDIT, kMinSeconds, kMaxSeconds, strings::IDS_RANGE_SECONDS,
-                    seconds) ||
-        !TestNumber(IDC_HOURS_EDIT, kMinHours, kMaxHours, strings::IDS_RANGE_HOURS, hours) ||
-        !TestNumber(IDC_MEGABYTES_EDIT, kMinMegabytes, kMaxMegabytes, strings::IDS_RANGE_MEGABYTES,
-                    megabytes)) {
+    if (!TestNumbers(false, values)) {
         return;
     }
-    const std::string address = ToBytes(controls.Get<QLineEdit>(IDC_ADDRESS_EDIT)->text());
+    for (const STextEdit& edit : kTextEdits) {
+        values.*edit.member = EditBytes(edit.id, opened.*edit.member);
+    }
     auto* list = controls.Get<QComboBox>(IDC_MODEL_LIST);
-    const std::string model = list->currentIndex() >= 0 ? ToBytes(list->currentText()) : "";
-    const std::string password = ToBytes(controls.Get<QLineEdit>(IDC_PASSWORD_EDIT)->text());
-    const std::string username = ToBytes(controls.Get<QLineEdit>(IDC_USERNAME_EDIT)->text());
-    if (address.empty() || model.empty()) {
+    values.model = list->currentIndex() >= 0 ? ToBytes(list->currentText()) : "";
+    if (values.address.empty() || values.model.empty()) {
         ShowMessage(strings::IDS_INCOMPLETE_SETTINGS);
         return;
     }
-    settings.Update(Checked(IDC_ALWAYS_ON_TOP), Checked(IDC_AUTO_LOAD), hours,
-                    Checked(IDC_MAINTAIN_HISTORY), megabytes, seconds, address, model, password,
-                    Checked(IDC_RESTART_HOUR), Checked(IDC_RESTART_MEGABYTE), username,
-                    Checked(IDC_SHOW_KILOBITS), Checked(IDC_SHOW_TRAY_ICON));
+    if (!TestNumbers(true, values)) {
+        return;
+    }
+    for (const SCheckBox& box : kCheckBoxes) {
+        values.*box.member = Checked(box.id);
+    }
+    settings.Update(values);
     done(ResultOk);
 }
 

@@ -55,7 +55,11 @@ protected:
     void WriteSettings(const std::string& address = "127.0.0.1:1")
     {
         CSettings file(home.Path());
-        file.Update(0, 0, 72, 1, 1000, 10, address, "SAR703", "secret", 0, 0, "admin", 0, 1);
+        file.Update({.autoLoad = 0,
+                     .address = address,
+                     .model = "SAR703",
+                     .password = "secret",
+                     .username = "admin"});
         ASSERT_TRUE(file.Save());
     }
 

@@ -93,7 +93,7 @@ TEST_F(MainDialogTest, MinimiseHidesIntoTheTrayAndTheIconBringsTheWindowBack)
 TEST_F(MainDialogTest, WithTheTrayIconOffMinimiseAndRestoreAreOrdinary)
 {
     SFileSettings file;
-    file.trayIcon = 0;
+    file.showSystemTrayIcon = 0;
     WriteSettings(file);
     MakeWindow();
     Run([&](CMainDialog& w) {

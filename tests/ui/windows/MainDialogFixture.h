@@ -12,6 +12,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
@@ -59,20 +60,17 @@ const std::string kPlaceholder = "-------";
 // A real model at a loopback port where nothing listens: each session fails at once.
 const char* const kModel = "SAR703";
 
-struct SFileSettings
+// The settings file of a window test: no log-on entry, a loopback port where nothing listens.
+struct SFileSettings : SSettingsValues
 {
-    int alwaysOnTop = 0;
-    int autoLoad = 0;
-    int hourLimit = 72;
-    int maintainHistory = 1;
-    int megabyteLimit = 1000;
-    int timerInterval = 10;
-    std::string address = "127.0.0.1:1";
-    std::string model = kModel;
-    int restartHour = 0;
-    int restartMegabyte = 0;
-    int kilobits = 0;
-    int trayIcon = 1;
+    SFileSettings()
+        : SSettingsValues{.autoLoad = 0,
+                          .address = "127.0.0.1:1",
+                          .model = kModel,
+                          .password = "secret",
+                          .username = "admin"}
+    {
+    }
 };
 
 // Readings of a connection: `seconds` online with the given counters.
@@ -198,9 +196,7 @@ protected:
     void WriteSettings(const SFileSettings& s)
     {
         CSettings file(home.Path());
-        file.Update(s.alwaysOnTop, s.autoLoad, s.hourLimit, s.maintainHistory, s.megabyteLimit,
-                    s.timerInterval, s.address, s.model, "secret", s.restartHour, s.restartMegabyte,
-                    "admin", s.kilobits, s.trayIcon);
+        file.Update(s);
         ASSERT_TRUE(file.Save());
     }
 

@@ -79,8 +79,10 @@ TEST_F(MainDialogTest, TheEndOfTheDesktopSessionWaitsForTheThreadAndSaves)
     MakeWindow();
     const int result = Run([&](CMainDialog& w) {
         ASSERT_TRUE(w.HasSessionThread());
-        settings->Update(0, 0, 72, 1, 1000, 20, settings->GetAddress(), kModel, "secret", 0, 0,
-                         "admin", 0, 1);
+        SFileSettings changed;
+        changed.timerInterval = 20;
+        changed.address = settings->GetAddress();
+        settings->Update(changed);
         w.EndSession();
         EXPECT_TRUE(w.IsEndingSession());
         EXPECT_FALSE(w.HasEnded());
@@ -153,9 +155,9 @@ TEST_F(MainDialogTest, AReadingOverTheMegabyteLimitRestartsTheRouterInsteadOfSho
     file.model = kSimModel;
     file.address = "127.0.0.1:" + std::to_string(sim.Port());
     file.timerInterval = 1;
-    file.restartMegabyte = 1;
+    file.routerRestartMegabyte = 1;
     file.megabyteLimit = 100;
-    file.restartHour = 1;
+    file.routerRestartHour = 1;
     file.hourLimit = 1;
     WriteSettings(file);
     MakeWindow();
@@ -194,7 +196,7 @@ TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
 {
     for (int kilobits : {0, 1}) {
         SFileSettings file;
-        file.kilobits = kilobits;
+        file.showKilobitsPerSecond = kilobits;
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
         MakeWindow();
@@ -282,8 +284,9 @@ TEST_F(MainDialogTest, TheEndWithExitClosedEndsTheWindowAndSavesTheSettings)
     const int result = Run([&](CMainDialog& w) {
         StartIdle(w);
         // Something changed since the load, so the save writes.
-        settings->Update(0, 0, 72, 1, 1000, 10, "127.0.0.1:2", kModel, "secret", 0, 0, "admin", 0,
-                         1);
+        SFileSettings changed;
+        changed.address = "127.0.0.1:2";
+        settings->Update(changed);
         settings->ClearChanged(0xFF);
         Deliver(w, [&] { w.Session().OnThreadEnded(CRouterThread::ExitClosed); });
         EXPECT_TRUE(w.HasEnded());
@@ -340,9 +343,9 @@ TEST_F(MainDialogTest, ReadingsOverARestartLimitAreNotShown)
     };
     for (const SLimitCase& c : cases) {
         SFileSettings file;
-        file.restartMegabyte = c.restartMegabyte;
+        file.routerRestartMegabyte = c.restartMegabyte;
         file.megabyteLimit = c.megabyteLimit;
-        file.restartHour = c.restartHour;
+        file.routerRestartHour = c.restartHour;
         file.hourLimit = c.hourLimit;
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
@@ -380,7 +383,7 @@ TEST_F(MainDialogTest, AHistoryEventAppendsAnEntryWhenTheHistoryIsKept)
     for (const SHistoryCase& c : cases) {
         SFileSettings file;
         file.maintainHistory = c.maintainHistory;
-        file.kilobits = 1;
+        file.showKilobitsPerSecond = 1;
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
         const std::string log = home.File("History.log");

@@ -181,7 +181,7 @@ TEST_F(MainDialogTest, TheLogOnSwitchStartsHiddenInTheTrayOrMinimised)
     };
     for (const SAutoLoadCase& c : cases) {
         SFileSettings file;
-        file.trayIcon = c.trayIcon;
+        file.showSystemTrayIcon = c.trayIcon;
         UseSilentRouter(file);
         WriteSettings(file);
         settings = std::make_unique<CSettings>(home.Path());
