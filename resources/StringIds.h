@@ -122,6 +122,9 @@ constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
 constexpr unsigned IDS_TIP_RECEIVED = 178;
 constexpr unsigned IDS_TIP_SENT = 179;
 
+// The desktop: command line, menu and log-on entries.
+constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
+
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;
 

@@ -124,6 +124,15 @@ constexpr SEntry kTable[] = {
     {IDS_HISTORY_STATS_DURATION, "Stats Duration:     "},
     {IDS_MODEL_SAR130, "SAR130"},
     {IDS_MODEL_DM602, "NetGear DM602"},
+    {IDS_COMMAND_LINE_USAGE,
+     "Usage: corvalink [/AutoLoad]\n"
+     "Shows the line, the connection and the traffic of a home ADSL router.\n"
+     "\n"
+     "  /AutoLoad   start as at log-on: hidden in the tray, or minimised without a tray icon\n"
+     "  --help      print this text and exit\n"
+     "  --version   print the version and exit\n"
+     "\n"
+     "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 
