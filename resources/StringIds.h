@@ -124,6 +124,8 @@ constexpr unsigned IDS_TIP_SENT = 179;
 
 // The desktop: command line, menu and log-on entries.
 constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
+constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
+constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

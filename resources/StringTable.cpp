@@ -133,6 +133,8 @@ constexpr SEntry kTable[] = {
      "  --version   print the version and exit\n"
      "\n"
      "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
+    {IDS_DESKTOP_COMMENT, "Shows the line, the connection and the traffic of a home ADSL router"},
+    {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 
