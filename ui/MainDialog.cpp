@@ -124,9 +124,9 @@ void CMainDialog::BuildWindow()
 {
     controls = CDialogBuilder::Build(MainDialogTemplate(), *this);
     for (int id : kGroupBoxes)
-        CDialogBuilder::SetTextColour(controls.Control(id), kGroupColour);
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), kGroupColour);
     for (int id : kCaptions)
-        CDialogBuilder::SetTextColour(controls.Control(id), kCaptionColour);
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), kCaptionColour);
     for (const SFieldCopy& field : FieldCopyTable()) {
         auto* label = controls.Get<CClickableLabel>(field.valueLabelId);
         // Router answers are shown as they came, never interpreted as markup.

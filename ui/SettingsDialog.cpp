@@ -73,10 +73,10 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
     controls = CDialogBuilder::Build(SettingsDialogTemplate(), *this);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
     for (int id : kGroupBoxes) {
-        CDialogBuilder::SetTextColour(controls.Control(id), kDarkRed);
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), kDarkRed);
     }
     for (int id : kBlueTexts) {
-        CDialogBuilder::SetTextColour(controls.Control(id), kDarkBlue);
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), kDarkBlue);
     }
     controls.Get<QLineEdit>(IDC_HOURS_EDIT)->setMaxLength(kHoursDigits);
     controls.Get<QLineEdit>(IDC_MEGABYTES_EDIT)->setMaxLength(kMegabytesDigits);
