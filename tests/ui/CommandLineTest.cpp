@@ -2,6 +2,8 @@
 // a display and without a Qt platform named. Help and version answer on standard output and
 // touch nothing; an unknown option answers with the usage on standard error.
 
+#include "ui/CommandLine.h"
+
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -145,6 +147,35 @@ TEST_F(CommandLineTest, UnknownOptionPrintsTheUsageOnStandardErrorAndExitsTwo)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.substr(0, kUsageStart.size()), kUsageStart);
         EXPECT_EQ(FilesLeft(), std::vector<std::string>());
+    }
+}
+
+TEST(CommandLineParseTest, QtOptionsAndTheLogOnSwitchAreLeftToTheProgram)
+{
+    using EAction = CCommandLine::EAction;
+    const struct
+    {
+        std::vector<const char*> arguments;
+        EAction expected;
+    } cases[] = {
+        {{}, EAction::Run},
+        {{"/AutoLoad"}, EAction::Run},
+        {{"-platform", "offscreen", "/AutoLoad"}, EAction::Run},
+        {{"--platform=offscreen"}, EAction::Run},
+        {{"-style", "fusion", "-reverse"}, EAction::Run},
+        // A value is the option's, whatever it looks like.
+        {{"-stylesheet", "--x.qss"}, EAction::Run},
+        {{"-reverse=1"}, EAction::Unknown},
+        {{"/AutoLoad", "-x"}, EAction::Unknown},
+        {{"-x", "--help"}, EAction::Unknown},
+        {{"--help", "-x"}, EAction::Help},
+        {{"--version", "--help"}, EAction::Version},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"corvalink"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(CCommandLine::Parse(static_cast<int>(argv.size()), argv.data()), c.expected)
+            << (c.arguments.empty() ? "" : c.arguments.back());
     }
 }
 
