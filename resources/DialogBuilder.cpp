@@ -1,5 +1,6 @@
 #include "resources/DialogBuilder.h"
 
+#include "resources/LegibleColour.h"
 #include "resources/StringTable.h"
 
 #include <QCheckBox>
@@ -199,6 +200,13 @@ CDialogControls CDialogBuilder::Build(const SDialogTemplate& dialogTemplate, QDi
         built.controls.insert(control.id, widget);
     }
     return built;
+}
+
+void CDialogBuilder::SetLegibleTextColour(QWidget* control, const QColor& wanted)
+{
+    if (control) {
+        SetTextColour(control, CLegibleColour::On(wanted, *control));
+    }
 }
 
 void CDialogBuilder::SetTextColour(QWidget* control, const QColor& colour)

@@ -143,6 +143,10 @@ constexpr unsigned IDS_OPTION_NOTIFICATIONS = 1055;
 constexpr unsigned IDS_OPTION_AUTO_RECONNECT = 1056;
 constexpr unsigned IDS_RANGE_DAYS_KEPT = 1057;
 constexpr unsigned IDS_RANGE_ALLOWANCE = 1058;
+// The desktop: command line, menu and log-on entries.
+constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
+constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
+constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

@@ -145,6 +145,17 @@ constexpr SEntry kTable[] = {
     {IDS_RANGE_DAYS_KEPT, "Days kept:\n\nPlease choose a value between %d and %d day(s)."},
     {IDS_RANGE_ALLOWANCE,
      "Monthly allowance:\n\nPlease choose a value between %d and %d gigabyte(s)."},
+    {IDS_COMMAND_LINE_USAGE,
+     "Usage: corvalink [/AutoLoad]\n"
+     "Shows the line, the connection and the traffic of a home ADSL router.\n"
+     "\n"
+     "  /AutoLoad   start as at log-on: hidden in the tray, or minimised without a tray icon\n"
+     "  --help      print this text and exit\n"
+     "  --version   print the version and exit\n"
+     "\n"
+     "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
+    {IDS_DESKTOP_COMMENT, "Shows the line, the connection and the traffic of a home ADSL router"},
+    {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

@@ -28,9 +28,9 @@ CReadingsDisplay::CReadingsDisplay(const CDialogControls& controls) : controls(c
 void CReadingsDisplay::Prepare(const std::function<void(int valueLabelId)>& onValueClicked)
 {
     for (int id : kGroupBoxes)
-        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkRed);
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), text_colours::kDarkRed);
     for (int id : kCaptions)
-        CDialogBuilder::SetTextColour(controls.Control(id), text_colours::kDarkBlue);
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), text_colours::kDarkBlue);
     for (const SFieldCopy& field : FieldCopyTable()) {
         auto* label = controls.Get<CClickableLabel>(field.valueLabelId);
         // Router answers are shown as they came, never interpreted as markup.

@@ -178,9 +178,11 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
     // Group titles are dark red, every label and check box dark blue.
     for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
         if (control.kind == EControlKind::GroupBox) {
-            CDialogBuilder::SetTextColour(controls.Control(control.id), text_colours::kDarkRed);
+            CDialogBuilder::SetLegibleTextColour(controls.Control(control.id),
+                                                 text_colours::kDarkRed);
         } else if (control.kind == EControlKind::Label || control.kind == EControlKind::CheckBox) {
-            CDialogBuilder::SetTextColour(controls.Control(control.id), text_colours::kDarkBlue);
+            CDialogBuilder::SetLegibleTextColour(controls.Control(control.id),
+                                                 text_colours::kDarkBlue);
         }
     }
     for (const SNumberEdit& edit : kNumberEdits) {
