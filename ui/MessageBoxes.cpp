@@ -4,6 +4,8 @@
 #include "resources/StringTable.h"
 
 #include <QMessageBox>
+#include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -11,6 +13,16 @@ CMessageBoxes::Hook& CurrentHook()
 {
     static CMessageBoxes::Hook hook;
     return hook;
+}
+
+std::atomic<bool> sessionEnding{false};
+
+int WriteToStandardError(const CMessageBoxes::SMessageBox& box)
+{
+    std::fprintf(stderr, "%s: %s\n", box.title.toLocal8Bit().constData(),
+                 box.text.toLocal8Bit().constData());
+    return box.buttons == CMessageBoxes::EButtons::YesNo ? CMessageBoxes::AnswerNo
+                                                         : CMessageBoxes::AnswerOk;
 }
 
 QString Title()
@@ -43,6 +55,8 @@ int ShowReal(const CMessageBoxes::SMessageBox& box)
 int CMessageBoxes::Show(QWidget* owner, const QString& text, EButtons buttons)
 {
     const SMessageBox box{owner, Title(), text, buttons};
+    if (sessionEnding)
+        return WriteToStandardError(box);
     if (const Hook& hook = CurrentHook()) {
         if (const std::optional<int> answer = hook(box)) {
             return *answer;
@@ -77,6 +91,16 @@ bool CMessageBoxes::AskLoadingRetry()
     if (!CStringTable::Load(strings::IDS_QUESTION_LOAD_RETRY, text))
         return false;
     return AskYesNo(nullptr, QString::fromLocal8Bit(text.c_str()));
+}
+
+void CMessageBoxes::SetSessionEnding(bool ending)
+{
+    sessionEnding = ending;
+}
+
+bool CMessageBoxes::IsSessionEnding()
+{
+    return sessionEnding;
 }
 
 void CMessageBoxes::SetHook(Hook hook)

@@ -122,6 +122,7 @@ void CMonitorApp::OnEndSignal()
     while (::read(endPipe[0], bytes, sizeof bytes) > 0) {
     }
     endingSession = true;
+    CMessageBoxes::SetSessionEnding(true);
     if (ownerWindow)
         ownerWindow->EndSession();
     // A question waiting for an answer is answered No: nobody is there any more.
