@@ -89,6 +89,7 @@ void CMonitorApp::OnEndSignal()
 {
     endSignals.Drain();
     endingSession = true;
+    CMessageBoxes::SetSessionEnding(true);
     if (ownerWindow)
         ownerWindow->EndSession();
     // A question waiting for an answer is answered No: nobody is there any more.

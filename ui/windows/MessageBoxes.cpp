@@ -5,6 +5,8 @@
 #include "ui/app/LocalText.h"
 
 #include <QMessageBox>
+#include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -12,6 +14,16 @@ CMessageBoxes::Hook& CurrentHook()
 {
     static CMessageBoxes::Hook hook;
     return hook;
+}
+
+std::atomic<bool> sessionEnding{false};
+
+int WriteToStandardError(const CMessageBoxes::SMessageBox& box)
+{
+    std::fprintf(stderr, "%s: %s\n", box.title.toLocal8Bit().constData(),
+                 box.text.toLocal8Bit().constData());
+    return box.buttons == CMessageBoxes::EButtons::YesNo ? CMessageBoxes::AnswerNo
+                                                         : CMessageBoxes::AnswerOk;
 }
 
 QString Title()
@@ -44,6 +56,8 @@ int ShowReal(const CMessageBoxes::SMessageBox& box)
 int CMessageBoxes::Show(QWidget* owner, const QString& text, EButtons buttons)
 {
     const SMessageBox box{owner, Title(), text, buttons};
+    if (sessionEnding)
+        return WriteToStandardError(box);
     if (const Hook& hook = CurrentHook()) {
         if (const std::optional<int> answer = hook(box)) {
             return *answer;
@@ -78,6 +92,16 @@ bool CMessageBoxes::AskLoadingRetry()
     if (!CStringTable::Load(strings::IDS_QUESTION_LOAD_RETRY, text))
         return false;
     return AskYesNo(nullptr, LocalText(text));
+}
+
+void CMessageBoxes::SetSessionEnding(bool ending)
+{
+    sessionEnding = ending;
+}
+
+bool CMessageBoxes::IsSessionEnding()
+{
+    return sessionEnding;
 }
 
 void CMessageBoxes::SetHook(Hook hook)

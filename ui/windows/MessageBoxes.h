@@ -51,6 +51,11 @@ public:
 
     static void SetHook(Hook hook);
 
+    // While the desktop session ends nobody is there to answer: every box goes to standard error
+    // instead and takes its default answer (OK, or No), so the exit is never held up.
+    static void SetSessionEnding(bool ending);
+    static bool IsSessionEnding();
+
     // For tests: records every box while it lives and answers each from `answers` in turn
     // (OK boxes take AnswerOk without using a queued answer; Yes/No boxes take `defaultAnswer`
     // when the queue is empty).

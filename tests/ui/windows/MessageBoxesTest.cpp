@@ -29,6 +29,21 @@ TEST(MessageBoxesTest, RecorderSeesEveryBoxAndAnswersIt)
     EXPECT_EQ(boxes.shown[1].text, QStringLiteral("Loading Corvalink failed.  Retry?"));
 }
 
+TEST(MessageBoxesTest, WhileTheSessionEndsBoxesGoToStandardErrorWithTheirDefaultAnswers)
+{
+    CMessageBoxes::CScopedRecorder boxes;
+    CMessageBoxes::SetSessionEnding(true);
+    testing::internal::CaptureStderr();
+    CMessageBoxes::ShowError(nullptr, QStringLiteral("History.log: access denied"));
+    const bool yes = CMessageBoxes::AskYesNo(nullptr, QStringLiteral("Retry?"));
+    const std::string written = testing::internal::GetCapturedStderr();
+    CMessageBoxes::SetSessionEnding(false);
+
+    EXPECT_FALSE(yes);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(written, "Corvalink: History.log: access denied\nCorvalink: Retry?\n");
+}
+
 TEST(MessageBoxesTest, TextByNumberOrNothingWhenItCannotBeLoaded)
 {
     CMessageBoxes::CScopedRecorder boxes;
