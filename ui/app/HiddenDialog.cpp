@@ -11,6 +11,7 @@
 #include "ui/windows/AboutDialog.h"
 #include "ui/windows/MainDialog.h"
 #include "ui/windows/MessageBoxes.h"
+#include "ui/windows/WindowStack.h"
 
 using namespace dialogs;
 
@@ -56,6 +57,7 @@ void CHiddenDialog::Initialise()
 
     if (RunSplash())
         RunMainWindow();
+    mainWindowsDone = true;
 
     // Reverse order of creation.
     tray.reset();
@@ -88,6 +90,10 @@ void CHiddenDialog::RunMainWindow()
         auto window = std::make_unique<CMainDialog>(*models, *settings, *tray, nullptr);
         if (mainWindowSetup)
             mainWindowSetup(*window);
+        if (activationPending) {
+            activationPending = false;
+            window->SetArgumentText(QString());
+        }
         mainWindow = window.get();
         const int result = window->exec();
         mainWindow = nullptr;
@@ -96,6 +102,18 @@ void CHiddenDialog::RunMainWindow()
         if (!retry)
             return;
     }
+}
+
+bool CHiddenDialog::Activate()
+{
+    if (endingSession || mainWindowsDone)
+        return false;
+    if (mainWindow)
+        return mainWindow->Activate();
+    activationPending = true;
+    if (splash)
+        BringToForeground(splash);
+    return true;
 }
 
 // Question 146; never asked once the desktop session ends, as nobody is there to answer.

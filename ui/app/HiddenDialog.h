@@ -37,6 +37,11 @@ public:
     void EndSession();
     bool IsEndingSession() const { return endingSession; }
 
+    // A later start of the program asks for the main window. Before the main window runs (the
+    // splash) it starts as a plain start does, shown even after a start at log-on. False when
+    // no main window comes any more: the program is ending.
+    bool Activate();
+
     // Test seam: called for every main window before it runs.
     using MainWindowSetup = std::function<void(CMainDialog&)>;
     void SetMainWindowSetup(MainWindowSetup setup) { mainWindowSetup = std::move(setup); }
@@ -61,5 +66,7 @@ private:
     CMainDialog* mainWindow = nullptr;
     bool endingSession = false;
     bool ran = false;
+    bool activationPending = false;
+    bool mainWindowsDone = false;
     MainWindowSetup mainWindowSetup;
 };

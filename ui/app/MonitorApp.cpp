@@ -5,7 +5,9 @@
 #include "resources/DialogTemplate.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "settings/Settings.h"
 #include "ui/app/HiddenDialog.h"
+#include "ui/app/SingleInstance.h"
 #include "ui/windows/MessageBoxes.h"
 
 #include <QDialog>
@@ -38,6 +40,23 @@ void CMonitorApp::LimitPaintingThreads()
 CMonitorApp::~CMonitorApp()
 {
     delete endNotifier;
+}
+
+bool CMonitorApp::ClaimProgramFolder()
+{
+    // The folder of the settings names the monitor: copies elsewhere keep their own.
+    const QString folder = QString::fromStdString(CSettings().GetDirectory());
+    instance = new CSingleInstance(CSingleInstance::DefaultRuntimeFolder(), folder, this);
+    instance->SetHandOverCheck([this](const QStringList&) { return TakeHandOver(); });
+    return instance->Claim(arguments()) == CSingleInstance::ERole::Primary;
+}
+
+// Between two owner windows the retry question is up, and a main window is still to come.
+bool CMonitorApp::TakeHandOver()
+{
+    if (endingSession)
+        return false;
+    return !ownerWindow || ownerWindow->Activate();
 }
 
 int CMonitorApp::InitInstance()

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 class CHiddenDialog;
+class CSingleInstance;
 class QSocketNotifier;
 
 // The application object. Its start-up step prepares the platform and runs the invisible owner
@@ -18,6 +19,10 @@ public:
     CMonitorApp(int& argc, char** argv);
     ~CMonitorApp() override;
 
+    // One monitor per settings folder: false when a monitor already runs there and took this
+    // start's arguments (it brings its window up); this process then ends with status 0.
+    bool ClaimProgramFolder();
+
     // Runs the program; returns the process's exit code.
     int InitInstance();
 
@@ -29,9 +34,11 @@ private:
     static void LimitPaintingThreads();
     void InstallEndSignals();
     void OnEndSignal();
+    bool TakeHandOver();
 
     CSignalPipe endSignals;
     QSocketNotifier* endNotifier = nullptr;
+    CSingleInstance* instance = nullptr;
     CHiddenDialog* ownerWindow = nullptr;
     bool endingSession = false;
 };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
@@ -127,6 +128,15 @@ void CSingleInstance::OnMessageBytes(QLocalSocket* peer)
     stream >> arguments;
     if (!stream.commitTransaction())
         return; // the rest is still on its way
+    // Bringing the window up may run the event loop, in which the peer can go away.
+    const QPointer<QLocalSocket> alive(peer);
+    const bool taken = !handOverCheck || handOverCheck(arguments);
+    if (!alive)
+        return;
+    if (!taken) {
+        peer->abort();
+        return;
+    }
     peer->putChar(kAcknowledgement);
     peer->flush();
     emit ActivationRequested(arguments);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -33,6 +34,13 @@ public:
     // this process to run after all, so a start never ends silently without a monitor.
     ERole Claim(const QStringList& arguments, int handOverMs = kHandOverMs);
 
+    // Decides on a later start's arguments as they arrive: true when the running monitor took
+    // them (its window comes up), false when it cannot any more (it is ending); then the later
+    // start is turned away and waits for the lock as at any start. Without it every hand-over
+    // is taken.
+    using HandOverCheck = std::function<bool(const QStringList& arguments)>;
+    void SetHandOverCheck(HandOverCheck check) { handOverCheck = std::move(check); }
+
     // Where the lock and the socket are, for messages and tests.
     const QString& LockPath() const { return lockPath; }
     const QString& SocketPath() const { return socketPath; }
@@ -45,7 +53,7 @@ public:
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
 
 signals:
-    // A later start asked the running monitor to show itself.
+    // A later start asked the running monitor to show itself, and it took the arguments.
     void ActivationRequested(const QStringList& arguments);
 
 private:
@@ -58,4 +66,5 @@ private:
     QString socketPath;
     CInstanceLock lock;
     QLocalServer* server = nullptr;
+    HandOverCheck handOverCheck;
 };

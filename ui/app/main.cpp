@@ -8,5 +8,7 @@ int main(int argc, char** argv)
     if (CCommandLine::Answer(CCommandLine::Parse(argc, argv), stdout, stderr, exitCode))
         return exitCode;
     CMonitorApp app(argc, argv);
+    if (!app.ClaimProgramFolder())
+        return 0; // the monitor that runs in this folder took over
     return app.InitInstance();
 }

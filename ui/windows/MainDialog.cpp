@@ -471,19 +471,34 @@ void CMainDialog::EndSession()
     Close();
 }
 
+bool CMainDialog::Activate()
+{
+    if (closeRequested || ended)
+        return false;
+    // As the tray's show command: the flight from the icon when the window comes out of it.
+    BringUp(true);
+    return true;
+}
+
 void CMainDialog::ShowError(unsigned stringId)
+{
+    BringUp(false);
+    CMessageBoxes::ShowErrorId(this, stringId);
+}
+
+// Out of the tray, or restored and on the screen; then the foremost of its windows in front.
+void CMainDialog::BringUp(bool animate)
 {
     autoLoadHidden = false;
     if (trayPresence.InUse()) {
-        tray.ShowWindowAnimated(false, true);
-    } else {
-        if (isMinimized())
-            showNormal();
-        else if (!isVisible() && !ended)
-            show();
-        BringToForeground(ForemostOwnedWindow(this));
+        tray.ShowWindowAnimated(animate, true);
+        return;
     }
-    CMessageBoxes::ShowErrorId(this, stringId);
+    if (isMinimized())
+        showNormal();
+    else if (!isVisible() && !ended)
+        show();
+    BringToForeground(ForemostOwnedWindow(this));
 }
 
 void CMainDialog::changeEvent(QEvent* event)

@@ -59,6 +59,10 @@ public:
     void EndSession();
     bool IsEndingSession() const { return endingSession; }
 
+    // A later start of the program asks for this window: it comes up in front, out of the tray
+    // where it hides there. False when the window is closing and will not come up again.
+    bool Activate();
+
     // Test seams. The text after the program's name on its command line (default: the
     // process's arguments); the clipboard (default: the desktop's); a call made on every new
     // session thread before its first command (e.g. to shorten the restart wait).
@@ -131,6 +135,7 @@ private:
     void EndModal(int result);
 
     void ShowError(unsigned stringId);
+    void BringUp(bool animate);
 
     void ShowOnStart();
 
