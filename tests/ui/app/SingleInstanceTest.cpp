@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,6 +60,24 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheRunningMonitor)
         ASSERT_FALSE(activations.isEmpty());
         EXPECT_EQ(activations.takeFirst().at(0).toStringList(), arguments);
     }
+}
+
+TEST_F(SingleInstanceTest, AnEndingMonitorTurnsALaterStartAwayUntilItHasGone)
+{
+    auto first = std::make_unique<CSingleInstance>(Runtime(), QStringLiteral("/opt/corvalink"));
+    int turnedAway = 0;
+    first->SetHandOverCheck([&](const QStringList&) {
+        ++turnedAway;
+        return false;
+    });
+    ASSERT_EQ(first->Claim({}), ERole::Primary);
+
+    auto later = StartLater(QStringLiteral("/opt/corvalink"), {QStringLiteral("corvalink")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turnedAway > 0; }));
+    EXPECT_NE(later.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    // The ending monitor is gone: the later start runs the monitor itself.
+    first.reset();
+    EXPECT_EQ(Await(later), ERole::Primary);
 }
 
 TEST_F(SingleInstanceTest, CopiesInOtherFoldersRunSideBySide)

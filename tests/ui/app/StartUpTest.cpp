@@ -191,6 +191,27 @@ TEST_F(StartUpTest, ACancelledFirstRunEndsWithoutAQuestion)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(StartUpTest, ALaterStartDuringTheSplashShowsTheWindowOfALogOnStart)
+{
+    WriteSettings();
+    CAboutDialog::SetSplashTime(200);
+    bool shown = false;
+    owner.SetMainWindowSetup([&](CMainDialog& window) {
+        // Started at log-on with the icon in the tray: it would stay hidden.
+        window.SetArgumentText(QStringLiteral("/AutoLoad"));
+        window.SetClipboard(&clipboard);
+        QTimer::singleShot(0, &window, [&] {
+            shown = window.isVisible();
+            ExitWhenIdle(window);
+        });
+    });
+    QTimer::singleShot(50, [this] { EXPECT_TRUE(owner.Activate()); });
+    EXPECT_EQ(owner.exec(), ResultOk);
+    EXPECT_TRUE(shown);
+    // The program has ended: nothing takes a later start any more.
+    EXPECT_FALSE(owner.Activate());
+}
+
 TEST_F(StartUpTest, TheDesktopSessionEndingDuringTheSplashRunsNoMainWindow)
 {
     WriteSettings();

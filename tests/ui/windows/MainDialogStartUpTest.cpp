@@ -225,4 +225,41 @@ TEST_F(MainDialogTest, AnErrorBringsAWindowStartedHiddenOutOfTheTray)
     });
 }
 
+// A later start of the program hands over to the running window: it comes up wherever it was.
+TEST_F(MainDialogTest, ALaterStartBringsTheWindowUpFromTheTrayOrTheTaskbar)
+{
+    const SAutoLoadCase cases[] = {
+        // Hidden in the tray since the log-on start; minimised on the taskbar without the icon.
+        {"/AutoLoad", 1, false, false},
+        {"/AutoLoad", 0, true, true},
+        // Shown: it stays so.
+        {"", 1, true, false},
+    };
+    for (const SAutoLoadCase& c : cases) {
+        SFileSettings file;
+        file.showSystemTrayIcon = c.trayIcon;
+        UseSilentRouter(file);
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        MakeWindow(QString::fromLatin1(c.arguments));
+        flights.clear();
+        Run([&](CMainDialog& w) {
+            QTest::qWait(20);
+            ASSERT_EQ(w.isVisible(), c.visible) << c.arguments;
+            ASSERT_EQ(w.isMinimized(), c.minimised) << c.arguments;
+            EXPECT_TRUE(w.Activate());
+            EXPECT_TRUE(WaitFor([&] { return w.isVisible() && !w.isMinimized(); })) << c.arguments;
+            EXPECT_FALSE(w.IsAutoLoadHidden());
+            // Out of the tray with the flight from the icon, as the tray's show command does.
+            EXPECT_EQ(flights.size(), c.visible ? 0u : 1u) << c.arguments;
+            // Once the window is closing it no longer takes a later start.
+            w.OnCommand(ID_FILE_EXIT);
+            EXPECT_FALSE(w.Activate());
+            routerPause.Release();
+        });
+        EXPECT_TRUE(boxes.shown.empty()) << c.arguments;
+        window.reset();
+    }
+}
+
 } // namespace main_dialog_test
