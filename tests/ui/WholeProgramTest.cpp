@@ -86,6 +86,14 @@ public:
 
     bool Start()
     {
+        child = Launch({}, "output.txt");
+        return child > 0;
+    }
+
+    // Starts the program with `arguments` after its name, standard output and error going to
+    // `outputName` in the folder; the child's id, -1 when it could not start.
+    pid_t Launch(const std::vector<std::string>& arguments, const std::string& outputName) const
+    {
         std::vector<std::string> variables = {
             "QT_QPA_PLATFORM=offscreen",
             "XDG_CONFIG_HOME=" + folder.File("config"),
@@ -105,35 +113,45 @@ public:
             environment.push_back(variable.data());
         environment.push_back(nullptr);
 
-        const std::string program = folder.File("corvalink");
-        const std::string output = folder.File("output.txt");
+        std::string program = folder.File("corvalink");
+        const std::string output = folder.File(outputName);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        const int result =
-            posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data());
+        std::vector<std::string> words = arguments;
+        std::vector<char*> argv = {program.data()};
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t started = -1;
+        const int result = posix_spawn(&started, program.c_str(), &actions, nullptr, argv.data(),
+                                       environment.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (result != 0)
-            child = -1;
-        return result == 0;
+        return result == 0 ? started : -1;
     }
 
     // Sends `signalNumber` and waits for the program's end; its exit status, -1 on a timeout.
     int EndWith(int signalNumber)
     {
         ::kill(child, signalNumber);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
-        while (std::chrono::steady_clock::now() < end) {
+        const int status = AwaitEnd(child, kEndWaitMs);
+        if (status != -1)
+            child = -1;
+        return status;
+    }
+
+    // The exit status of `process` once it has ended, -1 when it still runs after `timeoutMs`.
+    static int AwaitEnd(pid_t process, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
             int status = 0;
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                child = -1;
+            if (::waitpid(process, &status, WNOHANG) == process)
                 return status;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return -1;
     }
 
@@ -304,6 +322,97 @@ TEST(WholeProgramTest, TwoCopiesRunSideBySide)
         ASSERT_EQ(entries.size(), 1u) << program->History();
         EXPECT_EQ(EventLine(entries[0]).rfind("Application Closed", 0), 0u);
     }
+}
+
+// A started program that the test still has to end; killed when a round fails half-way.
+struct SStarted
+{
+    SStarted(const CProgram& program, std::vector<std::string> arguments, const std::string& output)
+        : output(output), pid(program.Launch(arguments, output))
+    {
+    }
+    ~SStarted()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    SStarted(const SStarted&) = delete;
+    SStarted& operator=(const SStarted&) = delete;
+
+    std::string output;
+    pid_t pid;
+};
+
+// The hand-over is quick: the later start needs no more than its connection to the first.
+constexpr int kHandOverWaitMs = 10000;
+
+// Two starts at once in one folder, the log-on entry's among them: one runs the monitor, the
+// other hands over and ends with 0, and the monitor always loads the settings (a load that saw
+// no settings would open the setup window and never connect).
+void RunTwoStartsAtOnce(int rounds)
+{
+    CSimulatorProcess sim(SimulatorArguments({}), true);
+    ASSERT_TRUE(sim.Running());
+    CProgram program(sim.Port());
+    for (int round = 1; round <= rounds; ++round) {
+        const std::vector<std::string> later =
+            round % 2 ? std::vector<std::string>{} : std::vector<std::string>{"/AutoLoad"};
+        SStarted one(program, {}, "one.txt");
+        SStarted other(program, later, "other.txt");
+        ASSERT_GT(one.pid, 0);
+        ASSERT_GT(other.pid, 0);
+
+        // Whichever took the folder first runs; the other ends.
+        SStarted* ended = nullptr;
+        int status = -1;
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverWaitMs);
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            for (SStarted* started : {&one, &other}) {
+                if ((status = CProgram::AwaitEnd(started->pid, 0)) != -1) {
+                    ended = started;
+                    break;
+                }
+            }
+        }
+        ASSERT_NE(ended, nullptr) << "round " << round << ": neither start ended";
+        ended->pid = -1;
+        SStarted& running = ended == &one ? other : one;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "round " << round << ": " << CTempDir::ReadFile(program.folder.File(ended->output));
+        ASSERT_EQ(CProgram::AwaitEnd(running.pid, 0), -1)
+            << "round " << round << ": the monitor ended too\n"
+            << CTempDir::ReadFile(program.folder.File(running.output));
+
+        const std::string connected = "[" + std::to_string(round) + "] connected";
+        ASSERT_TRUE(sim.WaitForLog(connected, kFirstPollWaitMs))
+            << "round " << round << ": the monitor did not connect\n"
+            << sim.Log() << CTempDir::ReadFile(program.folder.File(running.output));
+        ASSERT_TRUE(WaitForPolls(sim, round)) << sim.Log();
+        program.child = running.pid;
+        running.pid = -1;
+        ExpectCleanEnd(program, program.EndWith(SIGTERM));
+    }
+    // One session per round: the later start never ran a monitor of its own.
+    EXPECT_FALSE(sim.WaitForLog("[" + std::to_string(rounds + 1) + "] connected", 0));
+    const std::vector<std::string> entries = Entries(program.History());
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(rounds)) << program.History();
+    for (const std::string& entry : entries)
+        EXPECT_EQ(EventLine(entry).rfind("Application Closed", 0), 0u) << entry;
+}
+
+TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
+{
+    // Twenty rounds, in four folders side by side (each start waits out its splash).
+    constexpr int kFolders = 4;
+    constexpr int kRoundsEach = 5;
+    std::vector<std::thread> folders;
+    for (int i = 0; i < kFolders; ++i)
+        folders.emplace_back([] { RunTwoStartsAtOnce(kRoundsEach); });
+    for (std::thread& folder : folders)
+        folder.join();
 }
 
 } // namespace
