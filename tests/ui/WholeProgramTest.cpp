@@ -305,6 +305,34 @@ TEST(WholeProgramTest, APppLinkThatReconnectsLeavesAConnectionClosedEntry)
     EXPECT_NE(entries[1].find("Session Duration:   0"), std::string::npos) << entries[1];
 }
 
+TEST(WholeProgramTest, AHistoryFailureAtALogOutGoesToStandardErrorAndTheEndStillSaves)
+{
+    CSimulatorProcess sim(SimulatorArguments({}), true);
+    ASSERT_TRUE(sim.Running());
+    CProgram program(sim.Port());
+    // A file of the format before: the load takes it, and only the save at the end writes it
+    // again in today's format, so that the save shows on disk.
+    std::string older = program.settingsText;
+    const std::string version = "FileFormatVersion = 4";
+    ASSERT_NE(older.find(version), std::string::npos) << older;
+    older.replace(older.find(version), version.size(), "FileFormatVersion = 3");
+    CTempDir::WriteFile(program.SettingsFile(), older);
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitForPolls(sim, 2)) << sim.Log() << program.Output();
+    // The history cannot be written: a folder stands where the file goes.
+    ASSERT_TRUE(std::filesystem::create_directory(program.folder.File("History.log")));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program.EndWith(SIGTERM);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    // No message box waits for an answer that never comes while the desktop session ends.
+    ExpectCleanEnd(program, status);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_NE(program.Output().find("Maintaining the internet connection history failed."),
+              std::string::npos)
+        << program.Output();
+}
+
 TEST(WholeProgramTest, TwoCopiesRunSideBySide)
 {
     CSimulatorProcess sim(SimulatorArguments({}), true);
