@@ -122,6 +122,15 @@ constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
 constexpr unsigned IDS_TIP_RECEIVED = 178;
 constexpr unsigned IDS_TIP_SENT = 179;
 
+// The Prometheus exporter's log events and its page.
+constexpr unsigned IDS_EXPORTER_LISTENING = 1400;
+constexpr unsigned IDS_EXPORTER_CONNECTED = 1401;
+constexpr unsigned IDS_EXPORTER_FAILED = 1402;
+constexpr unsigned IDS_EXPORTER_RECONNECTING = 1403;
+constexpr unsigned IDS_EXPORTER_STOPPING = 1404;
+constexpr unsigned IDS_EXPORTER_PAGE_TITLE = 1405;
+constexpr unsigned IDS_EXPORTER_PAGE_LINK = 1406;
+
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;
 

@@ -124,6 +124,13 @@ constexpr SEntry kTable[] = {
     {IDS_HISTORY_STATS_DURATION, "Stats Duration:     "},
     {IDS_MODEL_SAR130, "SAR130"},
     {IDS_MODEL_DM602, "NetGear DM602"},
+    {IDS_EXPORTER_LISTENING, "listening on"},
+    {IDS_EXPORTER_CONNECTED, "connected to"},
+    {IDS_EXPORTER_FAILED, "failed:"},
+    {IDS_EXPORTER_RECONNECTING, "reconnecting in"},
+    {IDS_EXPORTER_STOPPING, "stopping"},
+    {IDS_EXPORTER_PAGE_TITLE, "Corvalink exporter"},
+    {IDS_EXPORTER_PAGE_LINK, "Metrics"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 
