@@ -66,7 +66,9 @@ void CPollScheduler::Main()
         }
         const auto now = Clock::now();
         if (next->second.due > now) {
-            changed.wait_until(guard, next->second.due);
+            // A copy: the job may be cancelled while the lock is let go.
+            const Clock::time_point due = next->second.due;
+            changed.wait_until(guard, due);
             continue;
         }
         Job job = next->second.job;
