@@ -84,6 +84,9 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
+    // A reader of the log that has gone must not end the exporter; sockets send with
+    // MSG_NOSIGNAL already.
+    std::signal(SIGPIPE, SIG_IGN);
     const sigset_t endSignals = BlockEndSignals();
     CExporterLog log;
     CExporter exporter(config, listen, log);
