@@ -23,6 +23,13 @@ using namespace std::chrono_literals;
 
 constexpr int kIdleClients = 1000;
 constexpr std::size_t kHugeLine = 1 << 20;
+// ThreadSanitizer's shadow memory multiplies what a program holds many times over; the memory
+// bounds are checked in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
 const std::string kMetricsRequest =
     "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
@@ -91,7 +98,9 @@ TEST_F(HostileClientsTest, AMegabyteRequestLineIsRefusedWithoutBeingKept)
         client.join();
     EXPECT_EQ(refused.load(), 8);
     EXPECT_TRUE(ServesMetrics(exporter->Port()));
-    EXPECT_LT(exporter->ResidentKiB() - before, 2048) << "KiB grown";
+    if (kMemoryMeasurable) {
+        EXPECT_LT(exporter->ResidentKiB() - before, 2048) << "KiB grown";
+    }
 }
 
 TEST_F(HostileClientsTest, AThousandIdleConnectionsLeaveRoomForAScrape)
@@ -109,7 +118,9 @@ TEST_F(HostileClientsTest, AThousandIdleConnectionsLeaveRoomForAScrape)
     EXPECT_TRUE(CHttpClient::Get(exporter->Port(), "/").status == 200);
     const long grown = exporter->ResidentKiB() - before;
     // At most each connection's buffer (16 KiB), with room for the allocator's own share.
-    EXPECT_LT(grown, kIdleClients * 16 + 8192) << "KiB grown";
+    if (kMemoryMeasurable) {
+        EXPECT_LT(grown, kIdleClients * 16 + 8192) << "KiB grown";
+    }
     for (const int fd : idle)
         close(fd);
     EXPECT_TRUE(ServesMetrics(exporter->Port()));
