@@ -116,6 +116,22 @@ int CProgramProcess::Stop()
     return status;
 }
 
+int CProgramProcess::WaitForExit(int timeoutMs)
+{
+    if (child <= 0)
+        return exitStatus;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(kLogPause);
+    }
+    child = -1;
+    exitStatus = status;
+    return status;
+}
+
 long CProgramProcess::ResidentKiB() const
 {
     std::ifstream status("/proc/" + std::to_string(child) + "/status");

@@ -24,6 +24,9 @@ public:
     // Stops the program now (as the destructor does); its status as from waitpid() (-1 when
     // it was not running).
     int Stop();
+    // Waits up to `timeoutMs` for the program to end by itself; its status as from waitpid(),
+    // or -1 when it is still running (then it is left running).
+    int WaitForExit(int timeoutMs = 10000);
     // The program's resident memory in KiB, from /proc (0 when it cannot be read).
     long ResidentKiB() const;
 
