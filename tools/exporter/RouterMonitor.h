@@ -22,7 +22,7 @@ class CPollScheduler;
 // metrics. It is the sessions' event sink and poll timer; the ticks come from the shared
 // scheduler. A failed session is answered with its quit, and after the reconnection wait a new
 // session starts. Nothing here waits for the router, so a router that fails holds back no other.
-class CRouterMonitor : public ISessionEvents, public IPollTimer
+class CRouterMonitor final : public ISessionEvents, public IPollTimer
 {
 public:
     // Test seam: maps each scheduled reconnection wait to the one taken.
