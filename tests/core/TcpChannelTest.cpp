@@ -26,14 +26,10 @@ using Server = CScriptedServer;
 
 const std::string IAC = "\xff";
 
-// A driver whose waits really sleep, as in the product, but on the 10 ms scale.
+// A driver whose waits are real, as in the product, but on the 10 ms scale.
 class CRealTimeDriver : public CChannelDriver
 {
 public:
-    CRealTimeDriver()
-    {
-        SetSleep([](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-    }
     bool Await(std::string& reply, const std::string& prompt)
     {
         return ReadUntil(reply, prompt, 300, 10);

@@ -227,7 +227,7 @@ class WatchTest : public MessageThreadTest
 protected:
     void Watch(CScriptedServer& server)
     {
-        ASSERT_TRUE(connection.Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(connection.Connect("127.0.0.1", server.Port(), 5000, -1));
         probe.watchedSocket = &connection;
         ASSERT_TRUE(probe.Begin());
         ASSERT_TRUE(probe.Post(CProbeThread::MsgWatch, connection.Descriptor(), 0));
@@ -243,7 +243,7 @@ TEST_F(WatchTest, APeerCloseIsReportedBetweenTwoMessagesNeverDuringOne)
     Watch(server);
     ASSERT_TRUE(probe.Post(CProbeThread::MsgBlock, 0, 0));
     ASSERT_TRUE(probe.WaitForLog(2));
-    ASSERT_EQ(connection.SendAll("go", 2), 2u);
+    ASSERT_EQ(connection.SendAll("go", 2, 5000, -1), 2u);
     std::this_thread::sleep_for(100ms); // the close arrives while the message runs
     ASSERT_TRUE(probe.Post(CProbeThread::MsgPlain, 5, 0));
     probe.gate.Open();
@@ -271,9 +271,10 @@ TEST_F(WatchTest, OutputBetweenMessagesStaysUnreadAndDoesNotSpinTheLoop)
     std::this_thread::sleep_for(300ms);
     const double busySeconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
     EXPECT_LT(busySeconds, 0.1);
-    std::size_t unread = 0;
-    ASSERT_TRUE(connection.BytesAvailable(unread));
-    EXPECT_EQ(unread, 14u);
+    char unread[64];
+    std::size_t count = 0;
+    ASSERT_EQ(connection.Receive(unread, sizeof unread, count), CTcpSocket::EReceiveResult::Data);
+    EXPECT_EQ(count, 14u);
     EXPECT_EQ(probe.Log().size(), 1u); // no close reported
 }
 

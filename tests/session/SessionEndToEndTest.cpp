@@ -46,7 +46,7 @@ public:
     CCountingRegistry()
     {
         // The prompt waits of the real drivers, in milliseconds instead of seconds.
-        models.SetDriverSleep([](unsigned) { std::this_thread::sleep_for(1ms); });
+        models.SetDriverPause([](unsigned) { return 1u; });
     }
     CRouterDriver* CreateDriver(const std::string& modelName) override
     {
