@@ -13,17 +13,18 @@
 
 namespace {
 
-long long NowMs()
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineIn(int milliseconds)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
-int RemainingMs(long long deadline)
+// Rounded up, so that a wait never ends just before its deadline.
+int RemainingMs(Clock::time_point deadline)
 {
-    const long long left = deadline - NowMs();
-    return left > 0 ? static_cast<int>(left) : 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 } // namespace
@@ -37,7 +38,7 @@ bool CTcpSocket::Connect(const std::string& host, unsigned short port, int timeo
                          int quitDescriptor)
 {
     Close();
-    const long long deadline = NowMs() + timeoutMs;
+    const Clock::time_point deadline = DeadlineIn(timeoutMs);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -65,8 +66,8 @@ bool CTcpSocket::Connect(const std::string& host, unsigned short port, int timeo
     return true;
 }
 
-bool CTcpSocket::ConnectOne(int candidate, const void* address, unsigned length, long long deadline,
-                            int quitDescriptor)
+bool CTcpSocket::ConnectOne(int candidate, const void* address, unsigned length,
+                            Clock::time_point deadline, int quitDescriptor)
 {
     if (connect(candidate, static_cast<const sockaddr*>(address), length) == 0)
         return true;
@@ -92,7 +93,7 @@ CTcpSocket::EWaitResult CTcpSocket::WaitFor(int descriptor, short events, int ti
 {
     pollfd watched[2] = {{descriptor, events, 0}, {quitDescriptor, POLLIN, 0}};
     const nfds_t count = quitDescriptor >= 0 ? 2 : 1;
-    const long long deadline = NowMs() + timeoutMs;
+    const Clock::time_point deadline = DeadlineIn(timeoutMs);
     for (;;) {
         const int ready = poll(watched, count, RemainingMs(deadline));
         if (ready < 0 && errno == EINTR)
@@ -133,7 +134,7 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
 {
     if (fd < 0)
         return 0;
-    const long long deadline = NowMs() + timeoutMs;
+    const Clock::time_point deadline = DeadlineIn(timeoutMs);
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -47,8 +48,8 @@ public:
 private:
     // Waits for `events` on the socket within the deadline; Ready when they came.
     EWaitResult WaitFor(int descriptor, short events, int timeoutMs, int quitDescriptor) const;
-    bool ConnectOne(int candidate, const void* address, unsigned length, long long deadline,
-                    int quitDescriptor);
+    bool ConnectOne(int candidate, const void* address, unsigned length,
+                    std::chrono::steady_clock::time_point deadline, int quitDescriptor);
 
     int fd = -1;
 };

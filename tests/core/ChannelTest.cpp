@@ -2,6 +2,7 @@
 #include "tests/core/ChannelDriver.h"
 #include "tests/support/ScriptedSocket.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -309,3 +310,106 @@ TEST_F(ChannelTest, EndlessNewOffersNeitherRecurseWithoutBoundNorHang)
 }
 
 } // namespace
+
+// ---- The wait: its deadline, and what ends it before the deadline
+
+using std::chrono::milliseconds;
+
+TEST_F(ChannelTest, ATricklingRouterFailsAtTheDeadlineNotSoonerNorLater)
+{
+    struct SCase
+    {
+        const char* name;
+        int promptAtMs; // when the prompt comes after a byte every 100 ms (-1: never)
+        bool found;
+    } cases[] = {{"PromptJustBeforeTheDeadline", 14950, true},
+                 {"PromptAtTheDeadline", 15000, true},
+                 {"PromptJustAfterTheDeadline", 15050, false},
+                 {"NoPrompt", -1, false}};
+    for (const SCase& c : cases) {
+        CScriptedSocket trickle;
+        CChannelDriver reader;
+        reader.Attach(&trickle);
+        const int lastByteMs = c.promptAtMs < 0 ? 20000 : (c.promptAtMs - 1) / 100 * 100;
+        for (int at = 100; at <= lastByteMs; at += 100)
+            trickle.Arrive("x", milliseconds(100));
+        if (c.promptAtMs >= 0)
+            trickle.Arrive("> ", milliseconds(c.promptAtMs - lastByteMs));
+        std::string reply;
+        EXPECT_EQ(reader.ReadUntil(reply, "> ", CRouterDriver::kPromptAttempts,
+                                   CRouterDriver::kPromptDelayMs),
+                  c.found)
+            << c.name;
+        EXPECT_EQ(trickle.Elapsed().count(), c.found ? c.promptAtMs : 15000) << c.name;
+    }
+}
+
+TEST_F(ChannelTest, ACloseDuringAWaitEndsItAtOnceWithTheClosesResult)
+{
+    socket.Arrive("half an answ");
+    socket.Close(milliseconds(200));
+    std::string reply;
+    EXPECT_FALSE(Read(reply, "> ", 300)) << "the prompt can never come";
+    EXPECT_EQ(socket.Elapsed().count(), 200);
+
+    // A read for no text in particular gets what came before the close, as at its deadline.
+    CScriptedSocket closing;
+    CChannelDriver reader;
+    reader.Attach(&closing);
+    closing.Arrive("bye");
+    closing.Close(milliseconds(300));
+    ASSERT_TRUE(reader.ReadUntil(reply, "", 300, 50));
+    EXPECT_EQ(reply, "bye");
+    EXPECT_EQ(closing.Elapsed().count(), 300);
+}
+
+TEST_F(ChannelTest, AQuitDuringAWaitEndsItAtOnce)
+{
+    socket.Arrive("half an answ");
+    socket.Quit(milliseconds(400));
+    std::string reply;
+    EXPECT_FALSE(Read(reply, "> ", 300));
+    EXPECT_EQ(socket.Elapsed().count(), 400);
+    // The signal stays raised: the next wait ends at once too, an empty read as well.
+    socket.Arrive("> ", milliseconds(100));
+    EXPECT_FALSE(Read(reply, "> ", 300));
+    EXPECT_FALSE(Read(reply, "", 300));
+    EXPECT_EQ(socket.Elapsed().count(), 400);
+}
+
+TEST_F(ChannelTest, APromptSplitAcrossTwoReadsIsFoundAtEveryCut)
+{
+    // Commands, an escaped byte and the prompt itself cut at every position.
+    const std::string received =
+        "a" + IAC + IAC + "b\r\n" + IAC + DO + ECHO + "Pass" + IAC + GA + "word: ";
+    for (std::size_t cut = 1; cut < received.size(); ++cut) {
+        CScriptedSocket split;
+        CChannelDriver reader;
+        reader.Attach(&split);
+        split.Arrive(received.substr(0, cut));
+        split.Arrive(received.substr(cut), milliseconds(10));
+        std::string reply;
+        ASSERT_TRUE(reader.ReadUntil(reply, "Password: ", 300, 50)) << "cut at " << cut;
+        EXPECT_EQ(reply, "a\xff"
+                         "b\r\nPassword: ")
+            << "cut at " << cut;
+        EXPECT_EQ(split.wire, IAC + WONT + ECHO) << "cut at " << cut;
+        EXPECT_EQ(split.Elapsed().count(), 10) << "found when the second piece came";
+    }
+}
+
+TEST_F(ChannelTest, AnAnswerInOneBytePiecesReadsWhole)
+{
+    std::string answer;
+    for (int i = 0; i < 200; ++i)
+        answer += "line " + std::to_string(i) + " " + IAC + IAC + "\r\n";
+    socket.SetPieceSize(1);
+    socket.Greet(answer + "> ");
+    std::string reply;
+    ASSERT_TRUE(Read(reply, "> "));
+    EXPECT_EQ(socket.Elapsed().count(), 0) << "pieces that are there take no time";
+    std::string expected;
+    for (int i = 0; i < 200; ++i)
+        expected += "line " + std::to_string(i) + " \xff\r\n";
+    EXPECT_EQ(reply, expected + "> ");
+}

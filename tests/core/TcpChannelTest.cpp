@@ -8,10 +8,12 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,16 +74,163 @@ TEST(TcpChannelTest, ScriptedPeerWithChunksOffersEscapesAndACutCommand)
     EXPECT_FALSE(driver.Await(reply, "> ")) << "a subnegotiation fails the read";
 }
 
-TEST(TcpChannelTest, ClosedPeerLooksLikeSilence)
+// Far below the product's 15 s: a wait that ends this soon was ended by what the test did.
+constexpr auto kAtOnce = std::chrono::seconds(5);
+
+TEST(TcpChannelTest, APeerCloseEndsTheWaitAtOnce)
 {
-    Server server({Server::Send("bye"), Server::Close()});
+    Server server({Server::Send("bye"), Server::Pause(100), Server::Close()});
     CRouterSocket socket;
     ASSERT_TRUE(socket.Create());
     ASSERT_TRUE(socket.Connect("localhost", server.Port()));
-    CRealTimeDriver driver;
+    CChannelDriver driver;
     driver.Attach(&socket);
+    const auto started = std::chrono::steady_clock::now();
     std::string reply;
-    EXPECT_FALSE(driver.ReadUntil(reply, "> ", 20, 5));
+    EXPECT_FALSE(driver.ReadUntil(reply, "> ", CRouterDriver::kPromptAttempts,
+                                  CRouterDriver::kPromptDelayMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
+}
+
+// The session's quit signal: an eventfd that another thread raises while the driver waits.
+class CQuitSignal
+{
+public:
+    CQuitSignal() : descriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~CQuitSignal()
+    {
+        if (raiser.joinable())
+            raiser.join();
+        close(descriptor);
+    }
+    void RaiseAfter(std::chrono::milliseconds delay)
+    {
+        raiser = std::thread([this, delay] {
+            std::this_thread::sleep_for(delay);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(descriptor, &one, sizeof one);
+        });
+    }
+
+    const int descriptor;
+
+private:
+    std::thread raiser;
+};
+
+TEST(TcpChannelTest, AQuitEndsAWaitForASilentRouterAtOnce)
+{
+    Server server({Server::Send("Welcome\r\n"), Server::Hang()});
+    CQuitSignal quit;
+    CRouterSocket socket;
+    socket.SetQuitSignal(quit.descriptor);
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    CChannelDriver driver;
+    driver.Attach(&socket);
+    const auto started = std::chrono::steady_clock::now();
+    quit.RaiseAfter(std::chrono::milliseconds(100));
+    std::string reply;
+    EXPECT_FALSE(driver.ReadUntil(reply, "login: ", CRouterDriver::kPromptAttempts,
+                                  CRouterDriver::kPromptDelayMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
+}
+
+// A peer that takes the connection and never reads: the send fills the window and gives up at
+// its deadline, as a broken connection.
+TEST(TcpChannelTest, ASendToAPeerThatNeverReadsFailsAtItsDeadline)
+{
+    Server server({Server::Hang()});
+    CRouterSocket socket;
+    socket.SetTimeouts(CRouterSocket::kConnectTimeoutMs, 300);
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    CChannelDriver driver;
+    driver.Attach(&socket);
+    const std::string line(64 * 1024 * 1024, 'x');
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(driver.SendText(line, true, false, false, false));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, kAtOnce);
+}
+
+TEST(TcpChannelTest, AQuitEndsASendThatWaitsForRoom)
+{
+    Server server({Server::Hang()});
+    CQuitSignal quit;
+    CRouterSocket socket;
+    socket.SetQuitSignal(quit.descriptor);
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    const std::string line(64 * 1024 * 1024, 'x');
+    const auto started = std::chrono::steady_clock::now();
+    quit.RaiseAfter(std::chrono::milliseconds(100));
+    EXPECT_LT(socket.Send(line.data(), line.size()), line.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
+}
+
+// A loopback listener that never accepts, with a backlog of 0, filled by a few connects: the
+// kernel drops every further handshake, so a connect to it never completes.
+class CFullListener
+{
+public:
+    CFullListener()
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 0);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < kFillers; ++i) {
+            fillers[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(fillers[i], reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // their handshakes settle
+    }
+    ~CFullListener()
+    {
+        for (const int filler : fillers)
+            close(filler);
+        close(listener);
+    }
+
+    unsigned short port = 0;
+
+private:
+    static constexpr int kFillers = 4;
+    int listener = -1;
+    int fillers[kFillers] = {};
+};
+
+TEST(TcpChannelTest, AConnectThatNeverCompletesFailsAtItsDeadline)
+{
+    CFullListener full;
+    CRouterSocket socket;
+    socket.SetTimeouts(300, CRouterSocket::kSendTimeoutMs);
+    ASSERT_TRUE(socket.Create());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(socket.Connect("127.0.0.1", full.port));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, kAtOnce);
+}
+
+TEST(TcpChannelTest, AQuitEndsAConnectThatNeverCompletes)
+{
+    CFullListener full;
+    CQuitSignal quit;
+    CRouterSocket socket;
+    socket.SetQuitSignal(quit.descriptor);
+    ASSERT_TRUE(socket.Create());
+    const auto started = std::chrono::steady_clock::now();
+    quit.RaiseAfter(std::chrono::milliseconds(100));
+    EXPECT_FALSE(socket.Connect("127.0.0.1", full.port));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
 }
 
 TEST(TcpChannelTest, ConnectFailsWhenNobodyListensOrTheNameIsUnknown)

@@ -224,6 +224,55 @@ TEST_F(SessionEndToEndTest, APollTheRouterDoesNotFinishEndsWithCodeSeven)
               Join(kConnected, {kHistoryLost, "cleared", "failure 7", "timer stop", "ended 7"}));
 }
 
+// With the product's own 15-second waits: what ends a wait does so at once.
+class SessionWaitTest : public SessionEndToEndTest
+{
+public:
+    void ConnectWithProductWaits()
+    {
+        router = std::make_unique<CSimulatorProcess>(FrozenRouter(kModel, "secret"), true);
+        ASSERT_TRUE(router->Running());
+        Configure(Loopback(router->Port()), kModel);
+        Connect(productWaits);
+        WaitForReadings();
+    }
+    // Polls once more, and holds the poll in the wait for the answer to `command`.
+    void HoldAPollAt(const std::string& command)
+    {
+        ASSERT_TRUE(router->Command("fault silent-prompt=" + command));
+        ASSERT_TRUE(thread->PostUpdate());
+        ASSERT_TRUE(router->WaitForLog("command \"" + command + "\"")) << router->Log();
+    }
+
+    CRouterModels productWaits;
+};
+
+TEST_F(SessionWaitTest, AQuitDuringAPollEndsItAtOnceAndRecordsTheLastReadings)
+{
+    ConnectWithProductWaits();
+    HoldAPollAt("ppp 1 info all");
+    const auto quitAt = std::chrono::steady_clock::now();
+    Quit(CRouterThread::ExitClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::seconds(5));
+    // The cut poll is no failure: the quit records the readings of the last whole poll.
+    EXPECT_EQ(recorder.Log(),
+              Join(kConnected, {kHistoryAppClosed, "cleared", "timer stop", "ended 1"}));
+    ASSERT_EQ(recorder.Histories().size(), 1u);
+    EXPECT_EQ(recorder.Histories()[0].bytesDown, 5242880);
+}
+
+TEST_F(SessionWaitTest, ARouterThatClosesDuringAPollFailsItAtOnceWithCodeSeven)
+{
+    ConnectWithProductWaits();
+    HoldAPollAt("ppp 1 info all");
+    const auto pollAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(router->Command("restart")); // the router reboots and drops the connection
+    AnswerFailure(CRouterThread::ExitUpdateFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - pollAt, std::chrono::seconds(5));
+    EXPECT_EQ(recorder.Log(),
+              Join(kConnected, {kHistoryLost, "cleared", "failure 7", "timer stop", "ended 7"}));
+}
+
 TEST_F(SessionEndToEndTest, ClosingTheProgramRecordsApplicationClosed)
 {
     StartRouter();
