@@ -115,8 +115,10 @@ int main(int argc, char** argv)
         return 1;
     const auto end = thread->GetEndSignal();
     thread->Bind(&models, &window, &settings, &window);
+    const auto started = std::chrono::steady_clock::now();
     thread->PostConnect();
     int done = window.WaitForReadings(1) ? 1 : 0;
+    const auto firstReadings = std::chrono::steady_clock::now() - started;
     while (done > 0 && done < options.polls) {
         thread->PostUpdate();
         done = window.WaitForReadings(done + 1) ? done + 1 : 0;
@@ -133,6 +135,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_session: the session failed (code %d)\n", failure);
         return 1;
     }
-    std::printf("polls %d bytes-down %lld\n", options.polls, window.bytesDown);
+    std::printf("polls %d bytes-down %lld\nfirst-readings-us %lld\n", options.polls,
+                window.bytesDown,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(firstReadings).count()));
     return 0;
 }

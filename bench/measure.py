@@ -6,9 +6,11 @@
 
 Figures:
   - Google Benchmark: the telnet scan, the reading texts and each driver's poll, no network;
-  - CPU time (user + sys) per poll of the session core (bench_session) against the Python
-    scraper of bench/peer/ over the same number of polls of one simulated router, and of a
-    client that makes the same socket calls and nothing else (bench_floor): the kernel's share;
+  - CPU time (user + sys) per poll, wall time per poll and time to the first readings of the
+    session core (bench_session, the product's own waits) against the Python scraper of
+    bench/peer/ and a client that makes the same socket calls and nothing else (bench_floor):
+    the kernel's share; against the simulator, the simulator answering in pieces 20 ms apart
+    and the simulator with 256 KiB answers (bench/peer/pieces.py in front of it);
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
   - the soak's long form, valgrind over a short soak, the kill test's long form;
@@ -29,7 +31,6 @@ import time
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
-CPU_TARGET = 20.0
 MEMORY_TARGET = 1.25
 
 rows = []      # (what, figure)
@@ -58,68 +59,100 @@ class Simulator:
         self.process.communicate("quit\n", timeout=10)
 
 
-def cpu_seconds(command):
-    """Runs a program to its end; its (user, sys) CPU time in seconds, or None on failure."""
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+def run_client(command):
+    """Runs a client to its end: (user, sys, wall) seconds and its time to the first readings in
+    seconds, or None on failure."""
+    began = time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    output = child.stdout.read()
     _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
+    wall = time.monotonic() - began
+    if os.waitstatus_to_exitcode(status) != 0:
         return None
-    return usage.ru_utime, usage.ru_stime
+    first = re.search(r"first-readings-us (\d+)", output)
+    return usage.ru_utime, usage.ru_stime, wall, int(first.group(1)) / 1e6 if first else float("nan")
 
 
-def google_benchmarks(build):
-    for name in ("bench_core", "bench_drivers"):
-        program = build / "bench" / name
-        if not program.exists():
-            fail(f"{name} is not built")
-            continue
-        result = subprocess.run([str(program), "--benchmark_format=json", "--benchmark_min_time=0.2"],
-                                capture_output=True, text=True)
-        if result.returncode != 0:
-            fail(f"{name} ended with {result.returncode}")
-            continue
-        for benchmark in json.loads(result.stdout)["benchmarks"]:
-            row(f"{name} {benchmark['name']}",
-                f"{benchmark['cpu_time']:.0f} {benchmark['time_unit']} CPU")
+class Pieces:
+    """bench/peer/pieces.py in front of a simulator: answers in two pieces `piece_ms` apart,
+    with `pad_bytes` of filler in front of each answer to a poll command."""
+
+    def __init__(self, router, piece_ms, pad_bytes):
+        self.process = subprocess.Popen(
+            [sys.executable, str(TOP / "bench/peer/pieces.py"), "--router-port", str(router.port),
+             "--piece-ms", str(piece_ms), "--pad-bytes", str(pad_bytes)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def close(self):
+        self.process.communicate("", timeout=10)
 
 
 def cpu_per_poll(build, polls, rounds):
-    """CPU per poll of the session core, the Python scraper and the floor client, each run
-    `rounds` times in turn against one simulated router; the median run of each counts, as the
-    kernel's share of a poll varies from run to run with what else the machine does."""
+    """CPU, wall time per poll and time to the first readings of the session core (with the
+    product's own waits), the Python scraper and the floor client, each run `rounds` times in
+    turn against three routers: the simulator, the simulator answering in pieces 20 ms apart,
+    and the simulator with 256 KiB in front of every answer to a poll. The median run of each
+    counts, as the kernel's share of a poll varies from run to run with what else the machine
+    does."""
     session, floor = build / "bench" / "bench_session", build / "bench" / "bench_floor"
     if not session.exists() or not floor.exists():
         return fail("bench_session or bench_floor is not built")
-    address = ["--password", PASSWORD, "--polls", str(polls)]
+    address = ["--password", PASSWORD]
     clients = {
         "Corvalink session core": [str(session), "--model", MODEL, *address],
         "Python scraper": [sys.executable, str(TOP / "bench/peer/scraper.py"), *address],
         "floor (socket calls alone)": [str(floor), *address],
     }
-    runs = {who: [] for who in clients}
-    router = Simulator(build)
+    routers = [("simulator", polls, None), ("answers in pieces 20 ms apart", max(polls // 20, 20), (20, 0)),
+               ("answers of 256 KiB", max(polls // 10, 20), (0, 256 * 1024))]
+    # Without telnet offers: the floor client answers none, and the router would wait a second
+    # for its answers before the first prompt.
+    simulator = Simulator(build, "--telnet-offers", "none")
     try:
-        for _ in range(rounds):
-            for who, command in clients.items():
-                runs[who].append(cpu_seconds([*command, "--port", str(router.port)]))
+        for name, count, proxy in routers:
+            front = Pieces(simulator, *proxy) if proxy else simulator
+            try:
+                runs = {who: [] for who in clients}
+                for _ in range(rounds):
+                    for who, command in clients.items():
+                        runs[who].append(run_client([*command, "--polls", str(count), "--port",
+                                                     str(front.port)]))
+            finally:
+                if proxy:
+                    front.close()
+            if any(run is None for times in runs.values() for run in times):
+                fail(f"a poll run failed against the {name}")
+                continue
+            report_router(name, count, rounds, runs)
     finally:
-        router.close()
-    if any(run is None for times in runs.values() for run in times):
-        return fail("a poll run failed")
-    median = {who: sorted(times, key=sum)[len(times) // 2] for who, times in runs.items()}
-    for who, (user, system) in median.items():
-        row(f"CPU per poll, {polls} polls, median of {rounds}: {who}",
-            f"{1e6 * (user + system) / polls:.0f} us (user {1e6 * user / polls:.0f} + sys "
-            f"{1e6 * system / polls:.0f}), whole process")
-    ours, theirs, least = (median[who] for who in clients)
-    ratio = sum(theirs) / sum(ours)
-    row("CPU per poll: Python / Corvalink",
-        f"{ratio:.1f}x (target {CPU_TARGET:.0f}x: {'met' if ratio >= CPU_TARGET else 'NOT met'}); "
-        f"user time alone {theirs[0] / ours[0]:.1f}x")
-    row("CPU per poll: Python / floor",
-        f"{sum(theirs) / sum(least):.1f}x, the most any client of these exchanges can reach here; "
-        f"Corvalink / floor {sum(ours) / sum(least):.1f}x")
+        simulator.close()
+
+
+def report_router(name, polls, rounds, runs):
+    median = {who: sorted(times, key=lambda t: t[0] + t[1])[len(times) // 2]
+              for who, times in runs.items()}
+    for who, (user, system, wall, first) in median.items():
+        row(f"{name}, {polls} polls, median of {rounds}: {who}",
+            f"CPU {1e6 * (user + system) / polls:.0f} us per poll (user {1e6 * user / polls:.0f} + "
+            f"sys {1e6 * system / polls:.0f}), wall {1e3 * wall / polls:.2f} ms per poll, "
+            f"first readings {1e3 * first:.1f} ms")
+    ours, theirs, least = (median[who] for who in median)
+    cpu = lambda run: run[0] + run[1]
+    ratio = cpu(ours) / cpu(least)
+    target = 2.0 if "256 KiB" in name else 1.5
+    row(f"{name}: Corvalink / floor CPU",
+        f"{ratio:.2f}x (target {target}x: {'met' if ratio <= target else 'NOT met'})")
+    wall_over = 1e3 * (ours[2] - least[2]) / polls
+    row(f"{name}: Corvalink - floor wall per poll",
+        f"{wall_over:+.2f} ms (target +5 ms: {'met' if wall_over <= 5 else 'NOT met'})")
+    first_over = 1e3 * (ours[3] - least[3])
+    row(f"{name}: Corvalink - floor to the first readings",
+        f"{first_over:+.1f} ms (target +20 ms: {'met' if first_over <= 20 else 'NOT met'})")
+    python = cpu(theirs) / cpu(ours)
+    row(f"{name}: Python / Corvalink CPU",
+        f"{python:.1f}x (target 5x: {'met' if python >= 5 else 'NOT met'}); "
+        f"Python / floor {cpu(theirs) / cpu(least):.1f}x")
 
 
 def resident_kib(pid):

@@ -76,9 +76,11 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
         socket->Now() + std::chrono::milliseconds(static_cast<long long>(attempts) * pauseMs);
     std::size_t scanned = 0;  // telnet commands are handled before this
     std::size_t searched = 0; // the expected text does not begin before this
-    for (;;) {
+    // A wait with time to run looks at what is kept first and then waits: right after a command
+    // nothing has come yet, and the wait ends at once when something has.
+    for (bool receive = socket->Now() >= deadline;; receive = true) {
         bool closed = false;
-        if (!ReceiveAvailable(reply, closed))
+        if (receive && !ReceiveAvailable(reply, closed))
             return false;
         if (!reply.empty() && !ScanTelnetCommands(reply, scanned))
             return false;

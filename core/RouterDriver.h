@@ -46,8 +46,8 @@ public:
     void SetPause(PauseFunction pauseFunction) { pause = std::move(pauseFunction); }
 
     // Parsing helpers.
-    static bool ExtractField(std::string text, std::string& value, const std::string& startLabel,
-                             const std::string& endLabel);
+    static bool ExtractField(const std::string& text, std::string& value,
+                             const std::string& startLabel, const std::string& endLabel);
     static int ParseNumber(const std::string& text);
     static int ParseClockDuration(const std::string& text);
     static int ParseWordDuration(const std::string& text);

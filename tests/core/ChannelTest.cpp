@@ -134,7 +134,7 @@ TEST_F(ChannelTest, TheWaitLastsTheAttemptsTimesThePause)
     std::string reply;
     EXPECT_FALSE(Read(reply, "> ", 4));
     EXPECT_EQ(socket.Elapsed().count(), 200);
-    EXPECT_EQ(socket.receives, 2) << "one look at the start, one at the deadline";
+    EXPECT_EQ(socket.receives, 1) << "nothing came: one look, at the deadline";
 
     // With no expected text the whole time is read and the read succeeds.
     CChannelDriver reader;
