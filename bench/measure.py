@@ -2,7 +2,8 @@
 """Runs Corvalink's benchmarks and long checks from a release build and prints a short table.
 
     bench/measure.py BUILD [--polls N] [--cpu-rounds N] [--soak-polls N] [--kill-lanes N] [--kill-rounds N]
-                           [--valgrind-polls N] [--settle SECONDS] [--fuzz BUILD --fuzz-seconds N]
+                           [--valgrind-polls N] [--settle SECONDS] [--thread-seconds SECONDS]
+                           [--fuzz BUILD --fuzz-seconds N]
 
 Figures:
   - Google Benchmark: the telnet scan, the reading texts and each driver's poll, no network;
@@ -13,6 +14,7 @@ Figures:
     and the simulator with 256 KiB answers (bench/peer/pieces.py in front of it);
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
+  - the desktop program's CPU per poll, thread by thread, polling every second;
   - the soak's long form, valgrind over a short soak, the kill test's long form;
   - optionally each fuzz target for a while (a clang build with -DCORVALINK_BUILD_FUZZ=ON).
 Every step that cannot run (a program missing from the build) is reported and skipped.
@@ -199,6 +201,66 @@ def memory_against_qt(build, settle):
         f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
 
 
+def thread_ticks(pid):
+    """CPU clock ticks (user + sys) of each thread of a process, by thread id, with its name."""
+    ticks = {}
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            stat = (task / "stat").read_text()
+        except OSError:
+            continue  # the thread ended meanwhile
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        ticks[int(task.name)] = (name, int(fields[11]) + int(fields[12]))
+    return ticks
+
+
+def threads_per_poll(build, seconds):
+    """The desktop program polling the simulator every second: CPU per poll of each of its
+    threads (from /proc/PID/task/*/stat) and of the whole program, beside the floor client's."""
+    program = build / "ui/program/corvalink"
+    writer = build / "tools/demosettings/corvalink-demo-settings"
+    floor = build / "bench" / "bench_floor"
+    if not (program.exists() and writer.exists() and floor.exists()):
+        return fail("the desktop program, corvalink-demo-settings or bench_floor is not built")
+    router = Simulator(build, "--telnet-offers", "none")
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
+    try:
+        shutil.copy2(program, folder / "corvalink")
+        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
+                        "1"], check=True, stdout=subprocess.DEVNULL)
+        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
+        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(3)  # started, connected, first readings shown
+        before, began = thread_ticks(ours.pid), time.monotonic()
+        time.sleep(seconds)
+        after, ended = thread_ticks(ours.pid), time.monotonic()
+        ours.send_signal(signal.SIGTERM)
+        ours.wait(30)
+        floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
+                                str(router.port)])
+    finally:
+        router.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    if floor_run is None:
+        return fail("the floor client failed")
+    polls = ended - began  # one poll a second
+    tick = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for tid, (name, count) in sorted(after.items()):
+        spent = count - before.get(tid, (name, 0))[1]
+        total += spent
+        label = f"{name} (main)" if tid == ours.pid else name
+        row(f"whole program, {polls:.0f} polls at 1 s: thread {label}",
+            f"{1e6 * spent / tick / polls:.0f} us per poll")
+    least = 1e6 * (floor_run[0] + floor_run[1]) / 1000
+    ratio = 1e6 * total / tick / polls / least
+    row("whole program / floor CPU per poll",
+        f"{1e6 * total / tick / polls:.0f} us against {least:.0f} us: {ratio:.1f}x "
+        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'}; ticks of 1/{tick} s)")
+
+
 def run_test(program, arguments, pattern, what):
     """Runs a test program; the lines of its output that match `pattern`."""
     if not program.exists():
@@ -289,9 +351,11 @@ def main():
     parser.add_argument("--kill-lanes", type=int, default=8)
     parser.add_argument("--kill-rounds", type=int, default=8)
     parser.add_argument("--settle", type=int, default=10)
+    parser.add_argument("--thread-seconds", type=int, default=60)
     parser.add_argument("--fuzz", type=pathlib.Path)
     parser.add_argument("--fuzz-seconds", type=int, default=600)
-    parser.add_argument("--only", help="comma-separated steps: gbench,cpu,memory,soak,valgrind,kill,fuzz")
+    parser.add_argument("--only",
+                        help="comma-separated steps: gbench,cpu,memory,threads,soak,valgrind,kill,fuzz")
     args = parser.parse_args()
     build = args.build.resolve()
 
@@ -299,6 +363,7 @@ def main():
         "gbench": lambda: google_benchmarks(build),
         "cpu": lambda: cpu_per_poll(build, args.polls, args.cpu_rounds),
         "memory": lambda: memory_against_qt(build, args.settle),
+        "threads": lambda: threads_per_poll(build, args.thread_seconds),
         "soak": lambda: soak(build, args.soak_polls),
         "valgrind": lambda: valgrind(build, args.valgrind_polls),
         "kill": lambda: kill(build, args.kill_lanes, args.kill_rounds),
