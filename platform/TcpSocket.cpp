@@ -100,12 +100,11 @@ CTcpSocket::EWaitResult CTcpSocket::WaitFor(int descriptor, short events, int ti
             continue;
         if (ready < 0)
             return EWaitResult::Failed;
-        if (count == 2 && watched[1].revents != 0)
-            return EWaitResult::Quit;
-        if (ready == 0)
-            return EWaitResult::TimedOut;
+        // What was awaited goes first: the quit signal stays raised for the next wait.
         // A close or an error also ends the wait: the next call reports it.
-        return EWaitResult::Ready;
+        if (watched[0].revents != 0)
+            return EWaitResult::Ready;
+        return ready == 0 ? EWaitResult::TimedOut : EWaitResult::Quit;
     }
 }
 

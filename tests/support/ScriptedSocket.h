@@ -61,10 +61,11 @@ public:
     EWaitResult WaitReadable(Clock::duration timeout) override
     {
         ++waits;
-        if (quitRaised)
-            return EWaitResult::Quit;
+        // As in the real socket, what is there goes before a quit, which stays raised.
         if (Unread() != 0 || closed)
             return EWaitResult::Ready;
+        if (quitRaised)
+            return EWaitResult::Quit;
         if (pieces.empty() || frontAt > now + timeout) {
             now += timeout;
             return EWaitResult::TimedOut;
