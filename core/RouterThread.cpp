@@ -223,7 +223,8 @@ void CRouterThread::OpenConnection()
     std::string host;
     unsigned short port = kTelnetPort;
     SplitAddress(connection.address, host, port);
-    if (!socket->Connect(host, port)) {
+    // A session that is told to quit opens no connection any more.
+    if (EndedByQuit() || !socket->Connect(host, port)) {
         FailAfterRelease(ExitConnectFailed);
         return;
     }
