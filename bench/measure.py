@@ -201,18 +201,17 @@ def memory_against_qt(build, settle):
         f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
 
 
-def thread_ticks(pid):
-    """CPU clock ticks (user + sys) of each thread of a process, by thread id, with its name."""
-    ticks = {}
+def thread_cpu_ns(pid):
+    """CPU time in nanoseconds of each thread of a process (schedstat, exact where stat counts
+    ticks), by thread id, with its name."""
+    spent = {}
     for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
         try:
-            stat = (task / "stat").read_text()
+            name = (task / "comm").read_text().strip()
+            spent[int(task.name)] = (name, int((task / "schedstat").read_text().split()[0]))
         except OSError:
             continue  # the thread ended meanwhile
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        fields = stat[stat.rindex(")") + 2:].split()
-        ticks[int(task.name)] = (name, int(fields[11]) + int(fields[12]))
-    return ticks
+    return spent
 
 
 def threads_per_poll(build, seconds):
@@ -233,9 +232,9 @@ def threads_per_poll(build, seconds):
         ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
                                 stderr=subprocess.DEVNULL)
         time.sleep(3)  # started, connected, first readings shown
-        before, began = thread_ticks(ours.pid), time.monotonic()
+        before, began = thread_cpu_ns(ours.pid), time.monotonic()
         time.sleep(seconds)
-        after, ended = thread_ticks(ours.pid), time.monotonic()
+        after, ended = thread_cpu_ns(ours.pid), time.monotonic()
         ours.send_signal(signal.SIGTERM)
         ours.wait(30)
         floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
@@ -246,19 +245,18 @@ def threads_per_poll(build, seconds):
     if floor_run is None:
         return fail("the floor client failed")
     polls = ended - began  # one poll a second
-    tick = os.sysconf("SC_CLK_TCK")
     total = 0
     for tid, (name, count) in sorted(after.items()):
         spent = count - before.get(tid, (name, 0))[1]
         total += spent
         label = f"{name} (main)" if tid == ours.pid else name
-        row(f"whole program, {polls:.0f} polls at 1 s: thread {label}",
-            f"{1e6 * spent / tick / polls:.0f} us per poll")
+        row(f"whole program, {polls:.0f} polls at 1 s: thread {tid - ours.pid} {label}",
+            f"{spent / 1e3 / polls:.0f} us per poll")
     least = 1e6 * (floor_run[0] + floor_run[1]) / 1000
-    ratio = 1e6 * total / tick / polls / least
+    ratio = total / 1e3 / polls / least
     row("whole program / floor CPU per poll",
-        f"{1e6 * total / tick / polls:.0f} us against {least:.0f} us: {ratio:.1f}x "
-        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'}; ticks of 1/{tick} s)")
+        f"{total / 1e3 / polls:.0f} us against {least:.0f} us: {ratio:.1f}x "
+        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'})")
 
 
 def run_test(program, arguments, pattern, what):
