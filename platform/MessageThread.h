@@ -51,6 +51,10 @@ public:
     // signal: a wait of the thread that polls QuitSignal() ends at once instead of holding the
     // message back.
     bool PostQuitting(unsigned message, std::intptr_t first, std::intptr_t second);
+    // Readable once a quitting message has been posted, for good: the descriptor that the
+    // thread's waits poll beside their own (-1 before Begin).
+    int QuitSignal() const { return quitDescriptor; }
+    bool IsQuitSignalled() const { return quitSignalled.load(); }
     // A message with this number and first value is dropped while an equal one still waits in
     // the queue (the post still reports success), as repeated timer ticks coalesce.
     // Set before Begin.
@@ -68,10 +72,6 @@ protected:
 
     // Asks the loop to end with exitCode once every message already waiting has been handled.
     void EndLoop(int exitCode);
-    // Readable once a quitting message has been posted, for good: the descriptor that the
-    // thread's waits poll beside their own (-1 before Begin).
-    int QuitSignal() const { return quitDescriptor; }
-    bool IsQuitSignalled() const { return quitSignalled.load(); }
     // Watches `descriptor` for a close from now on (-1: watch nothing). Call on the thread
     // itself, and clear the watch before the descriptor is closed.
     void WatchDescriptor(int descriptor) { watched = descriptor; }

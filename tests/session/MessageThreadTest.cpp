@@ -10,6 +10,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,11 +50,12 @@ public:
     enum
     {
         MsgPlain = 1,
-        MsgBlock,   // waits at the gate
-        MsgQuit,    // asks the loop to end with `first` as exit code
-        MsgWatch,   // watches descriptor `first`
-        MsgUnwatch, // stops watching and closes the watched connection
-        MsgTick,    // coalesces while waiting
+        MsgBlock,     // waits at the gate
+        MsgQuit,      // asks the loop to end with `first` as exit code
+        MsgWatch,     // watches descriptor `first`
+        MsgUnwatch,   // stops watching and closes the watched connection
+        MsgTick,      // coalesces while waiting
+        MsgAwaitQuit, // waits up to 5 s for the quit signal, as a wait for the router does
     };
 
     CProbeThread(bool deleteWhenEnded, std::atomic<bool>* destroyed = nullptr)
@@ -102,6 +104,11 @@ protected:
             WatchDescriptor(-1);
             watchedSocket->Close();
             break;
+        case MsgAwaitQuit: {
+            pollfd quit{QuitSignal(), POLLIN, 0};
+            Record(poll(&quit, 1, 5000) == 1 && IsQuitSignalled() ? "quit seen" : "no quit");
+            break;
+        }
         default:
             break;
         }
@@ -173,6 +180,24 @@ TEST_F(MessageThreadTest, TicksDoNotPileUpBehindASlowMessage)
     EXPECT_EQ(probe.Log(),
               (std::vector<std::string>{"block begins", "block ends", "message 6 0 0",
                                         "message 1 7 0", "message 6 1 0", "message 6 0 0"}));
+}
+
+TEST_F(MessageThreadTest, AQuittingPostEndsAWaitOnTheQuitSignalAndStaysInLine)
+{
+    ASSERT_TRUE(probe.Begin());
+    EXPECT_FALSE(probe.IsQuitSignalled());
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgAwaitQuit, 0, 0));
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgPlain, 1, 0));
+    const auto posted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe.PostQuitting(CProbeThread::MsgPlain, 2, 0));
+    ASSERT_TRUE(probe.WaitForLog(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, kPatience);
+    EXPECT_EQ(probe.Log(), (std::vector<std::string>{"quit seen", "message 7 0 0", "message 1 1 0",
+                                                     "message 1 2 0"}));
+    // Raised for good: a later wait ends at once too.
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgAwaitQuit, 0, 0));
+    ASSERT_TRUE(probe.WaitForLog(5));
+    EXPECT_EQ(probe.Log()[4], "quit seen");
 }
 
 TEST(MessageThreadEndTest, QuitWaitsBehindQueuedMessagesThenTheThreadDeletesItself)
