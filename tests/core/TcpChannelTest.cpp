@@ -2,6 +2,7 @@
 // servers that nobody here wrote.
 #include "core/RouterSocket.h"
 #include "tests/core/ChannelDriver.h"
+#include "tests/support/FullListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TempDir.h"
 
@@ -169,43 +170,6 @@ TEST(TcpChannelTest, AQuitEndsASendThatWaitsForRoom)
     EXPECT_LT(socket.Send(line.data(), line.size()), line.size());
     EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
 }
-
-// A loopback listener that never accepts, with a backlog of 0, filled by a few connects: the
-// kernel drops every further handshake, so a connect to it never completes.
-class CFullListener
-{
-public:
-    CFullListener()
-    {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 0);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        for (int i = 0; i < kFillers; ++i) {
-            fillers[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            connect(fillers[i], reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // their handshakes settle
-    }
-    ~CFullListener()
-    {
-        for (const int filler : fillers)
-            close(filler);
-        close(listener);
-    }
-
-    unsigned short port = 0;
-
-private:
-    static constexpr int kFillers = 4;
-    int listener = -1;
-    int fillers[kFillers] = {};
-};
 
 TEST(TcpChannelTest, AConnectThatNeverCompletesFailsAtItsDeadline)
 {

@@ -5,6 +5,7 @@
 #include "resources/StringIds.h"
 #include "tests/session/InjectingProxy.h"
 #include "tests/session/SessionFixture.h"
+#include "tests/support/FullListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 
@@ -271,6 +272,34 @@ TEST_F(SessionWaitTest, ARouterThatClosesDuringAPollFailsItAtOnceWithCodeSeven)
     EXPECT_LT(std::chrono::steady_clock::now() - pollAt, std::chrono::seconds(5));
     EXPECT_EQ(recorder.Log(),
               Join(kConnected, {kHistoryLost, "cleared", "failure 7", "timer stop", "ended 7"}));
+}
+
+TEST_F(SessionWaitTest, AConnectThatNeverCompletesFailsAtItsDeadlineWithCodeTwo)
+{
+    CFullListener full;
+    Configure(Loopback(full.port), kModel);
+    StartThread(productWaits);
+    thread->SetSocketMaker([] {
+        auto* socket = new CRouterSocket();
+        socket->SetTimeouts(300, CRouterSocket::kSendTimeoutMs);
+        return socket;
+    });
+    ASSERT_TRUE(thread->PostConnect());
+    AnswerFailure(CRouterThread::ExitConnectFailed);
+    EXPECT_EQ(recorder.Log(), (Log{"timer stop", "failure 2", "ended 2"}));
+}
+
+TEST_F(SessionWaitTest, AQuitEndsAConnectThatNeverCompletesAtOnce)
+{
+    CFullListener full;
+    Configure(Loopback(full.port), kModel);
+    Connect(productWaits);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // inside the connect by now
+    const auto quitAt = std::chrono::steady_clock::now();
+    Quit(CRouterThread::ExitClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::seconds(5));
+    // No connection was made: no history entry and no failure, only the quit's own steps.
+    EXPECT_EQ(recorder.Log(), (Log{"timer stop", "cleared", "timer stop", "ended 1"}));
 }
 
 TEST_F(SessionEndToEndTest, ClosingTheProgramRecordsApplicationClosed)
