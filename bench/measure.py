@@ -75,6 +75,22 @@ def run_client(command):
     return usage.ru_utime, usage.ru_stime, wall, int(first.group(1)) / 1e6 if first else float("nan")
 
 
+def google_benchmarks(build):
+    for name in ("bench_core", "bench_drivers"):
+        program = build / "bench" / name
+        if not program.exists():
+            fail(f"{name} is not built")
+            continue
+        result = subprocess.run([str(program), "--benchmark_format=json", "--benchmark_min_time=0.2"],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            fail(f"{name} ended with {result.returncode}")
+            continue
+        for benchmark in json.loads(result.stdout)["benchmarks"]:
+            row(f"{name} {benchmark['name']}",
+                f"{benchmark['cpu_time']:.0f} {benchmark['time_unit']} CPU")
+
+
 class Pieces:
     """bench/peer/pieces.py in front of a simulator: answers in two pieces `piece_ms` apart,
     with `pad_bytes` of filler in front of each answer to a poll command."""
