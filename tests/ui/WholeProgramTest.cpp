@@ -7,16 +7,24 @@
 #include "core/RouterInfo.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
+#include "tests/support/FullListener.h"
+#include "tests/support/HostileRouter.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -305,6 +313,17 @@ TEST(WholeProgramTest, APppLinkThatReconnectsLeavesAConnectionClosedEntry)
     EXPECT_NE(entries[1].find("Session Duration:   0"), std::string::npos) << entries[1];
 }
 
+// The settings file in the format before today's: the program loads it, and only the save at
+// its end writes it again (in today's format, as program.settingsText), so the save shows.
+void WriteOlderFormat(const CProgram& program)
+{
+    std::string older = program.settingsText;
+    const std::string version = "FileFormatVersion = 4";
+    ASSERT_NE(older.find(version), std::string::npos) << older;
+    older.replace(older.find(version), version.size(), "FileFormatVersion = 3");
+    CTempDir::WriteFile(program.SettingsFile(), older);
+}
+
 TEST(WholeProgramTest, AHistoryFailureAtALogOutGoesToStandardErrorAndTheEndStillSaves)
 {
     CSimulatorProcess sim(SimulatorArguments({}), true);
@@ -312,11 +331,7 @@ TEST(WholeProgramTest, AHistoryFailureAtALogOutGoesToStandardErrorAndTheEndStill
     CProgram program(sim.Port());
     // A file of the format before: the load takes it, and only the save at the end writes it
     // again in today's format, so that the save shows on disk.
-    std::string older = program.settingsText;
-    const std::string version = "FileFormatVersion = 4";
-    ASSERT_NE(older.find(version), std::string::npos) << older;
-    older.replace(older.find(version), version.size(), "FileFormatVersion = 3");
-    CTempDir::WriteFile(program.SettingsFile(), older);
+    WriteOlderFormat(program);
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(WaitForPolls(sim, 2)) << sim.Log() << program.Output();
     // The history cannot be written: a folder stands where the file goes.
@@ -442,5 +457,133 @@ TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
     for (std::thread& folder : folders)
         folder.join();
 }
+
+// ---- A hostile router: whatever it does, a log-out ends the program at once.
+
+struct SHostileCase
+{
+    const char* name;
+    bool handshake; // a listener that never completes the handshake, instead of a relay
+    CHostileRouter::EMode mode;
+    const char* trigger; // the mode starts with the client's next bytes after this
+    int signalNumber;
+    bool readings; // complete readings came first: the end writes "Application Closed"
+};
+
+// One poll of the model ends with this command: the next bytes are the next poll's.
+constexpr const char* kAfterAPoll = "uptime";
+constexpr int kTurnWaitMs = kFirstPollWaitMs + 5000;
+// Time in the hostile wait before the log-out: the program is deep in it, far from any
+// deadline of its own.
+constexpr int kInTheWaitMs = 1000;
+constexpr auto kEndBound = std::chrono::seconds(2);
+
+const SHostileCase kHostileCases[] = {
+    {"NeverReadsAfterAPoll", false, CHostileRouter::EMode::NeverReads, kAfterAPoll, SIGTERM, true},
+    {"TricklesAfterAPoll", false, CHostileRouter::EMode::Trickles, kAfterAPoll, SIGHUP, true},
+    {"TricklesFromTheStart", false, CHostileRouter::EMode::Trickles, "", SIGTERM, false},
+    {"NeverCompletesTheHandshake", true, CHostileRouter::EMode::Relay, "", SIGTERM, false},
+    {"ClosesAfterLogin", false, CHostileRouter::EMode::Closes, kPassword, SIGTERM, false},
+};
+
+// Connects to 127.0.0.1:`port` waiting for their handshake (SYN_SENT in /proc/net/tcp).
+int PendingConnects(unsigned short port)
+{
+    std::ifstream table("/proc/net/tcp");
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X 02", port);
+    int pending = 0;
+    for (std::string line; std::getline(table, line);)
+        pending += line.find(remote) != std::string::npos;
+    return pending;
+}
+
+// The bytes that the connections to 127.0.0.1:`port` hold unsent (tx_queue in /proc/net/tcp).
+long UnsentBytes(unsigned short port)
+{
+    std::ifstream table("/proc/net/tcp");
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    long unsent = 0;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state, queues;
+        if (fields >> slot >> local >> peer >> state >> queues && peer == remote)
+            unsent += std::strtol(queues.c_str(), nullptr, 16); // tx_queue:rx_queue
+    }
+    return unsent;
+}
+
+// The program's sends to `port` stand still with bytes left over: it sits in a blocked send.
+bool SendBlocked(unsigned short port)
+{
+    const long before = UnsentBytes(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return before > 0 && UnsentBytes(port) == before;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class HostileRouterTest : public ::testing::TestWithParam<SHostileCase>
+{
+};
+
+TEST_P(HostileRouterTest, ALogOutEndsTheProgramWithinTwoSecondsAndItsEndIsRecorded)
+{
+    const SHostileCase& c = GetParam();
+    CSimulatorProcess sim(SimulatorArguments({}), true);
+    ASSERT_TRUE(sim.Running());
+    std::unique_ptr<CFullListener> unanswered;
+    std::unique_ptr<CHostileRouter> router;
+    if (c.handshake)
+        unanswered = std::make_unique<CFullListener>();
+    else
+        router = std::make_unique<CHostileRouter>(sim.Port(), c.mode, c.trigger);
+    const unsigned short port = c.handshake ? unanswered->port : router->Port();
+    const int fillersPending = PendingConnects(port);
+    CProgram program(port);
+    WriteOlderFormat(program);
+    ASSERT_TRUE(program.Start());
+
+    if (c.handshake) // the listener's own filler waits too
+        ASSERT_TRUE(WaitUntil([&] { return PendingConnects(port) > fillersPending; }, kTurnWaitMs));
+    else
+        ASSERT_TRUE(WaitUntil([&] { return router->Turned() > 0; }, kTurnWaitMs))
+            << sim.Log() << program.Output();
+    if (c.mode == CHostileRouter::EMode::NeverReads) {
+        ASSERT_TRUE(WaitUntil([port] { return SendBlocked(port); }, kTurnWaitMs));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kInTheWaitMs));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program.EndWith(c.signalNumber);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ExpectCleanEnd(program, status); // the settings saved in today's format
+    EXPECT_LT(took, kEndBound)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const std::vector<std::string> entries = Entries(program.History());
+    if (c.readings) {
+        ASSERT_EQ(entries.size(), 1u) << program.History();
+        EXPECT_EQ(EventLine(entries[0]).rfind("Application Closed (203.0.113.45): ", 0), 0u)
+            << entries[0];
+    } else {
+        // No complete readings, nothing to record.
+        EXPECT_TRUE(entries.empty()) << program.History();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileRouterTest, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<SHostileCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
