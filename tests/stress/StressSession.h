@@ -74,6 +74,14 @@ class CSessionRun
 {
 public:
     CSessionRun(IDriverFactory& factory, CSettings& settings, bool bannerFirst = false)
+        : CSessionRun(factory, settings,
+                      bannerFirst
+                          ? CRouterThread::SocketMaker([] { return new CBannerFirstSocket(); })
+                          : CRouterThread::SocketMaker())
+    {
+    }
+    // With the connections made by `sockets` (none: the product's).
+    CSessionRun(IDriverFactory& factory, CSettings& settings, CRouterThread::SocketMaker sockets)
     {
         thread = CRouterThread::Start();
         if (thread == nullptr)
@@ -81,8 +89,8 @@ public:
         end = thread->GetEndSignal();
         thread->Bind(&factory, &recorder, &settings, &recorder);
         thread->SetRestartWait(kRestartWaitMs);
-        if (bannerFirst)
-            thread->SetSocketMaker([] { return new CBannerFirstSocket(); });
+        if (sockets)
+            thread->SetSocketMaker(std::move(sockets));
         connectPosted = thread->PostConnect();
     }
 

@@ -472,6 +472,8 @@ struct SHostileCase
 
 // One poll of the model ends with this command: the next bytes are the next poll's.
 constexpr const char* kAfterAPoll = "uptime";
+// The login of this model ends with this command, in the console reached from its menu.
+constexpr const char* kAfterLogin = "home";
 constexpr int kTurnWaitMs = kFirstPollWaitMs + 5000;
 // Time in the hostile wait before the log-out: the program is deep in it, far from any
 // deadline of its own.
@@ -483,7 +485,7 @@ const SHostileCase kHostileCases[] = {
     {"TricklesAfterAPoll", false, CHostileRouter::EMode::Trickles, kAfterAPoll, SIGHUP, true},
     {"TricklesFromTheStart", false, CHostileRouter::EMode::Trickles, "", SIGTERM, false},
     {"NeverCompletesTheHandshake", true, CHostileRouter::EMode::Relay, "", SIGTERM, false},
-    {"ClosesAfterLogin", false, CHostileRouter::EMode::Closes, kPassword, SIGTERM, false},
+    {"ClosesAfterLogin", false, CHostileRouter::EMode::Closes, kAfterLogin, SIGTERM, false},
 };
 
 // Connects to 127.0.0.1:`port` waiting for their handshake (SYN_SENT in /proc/net/tcp).
