@@ -3,8 +3,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@ constexpr int kPollSliceMs = 20;
 constexpr int kOfferPauseMs = 2;
 // The never-reading end takes in this little before its window closes.
 constexpr int kSmallReceiveBuffer = 4096;
+constexpr int kStandStillMs = 300;
 
 sockaddr_in Loopback(unsigned short port)
 {
@@ -76,6 +81,22 @@ std::string Offers()
     return offers;
 }
 
+// The bytes that the connections to 127.0.0.1:`port` hold unsent (tx_queue in /proc/net/tcp).
+long UnsentBytes(unsigned short port)
+{
+    std::ifstream table("/proc/net/tcp");
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    long unsent = 0;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state, queues;
+        if (fields >> slot >> local >> peer >> state >> queues && peer == remote)
+            unsent += std::strtol(queues.c_str(), nullptr, 16); // tx_queue:rx_queue
+    }
+    return unsent;
+}
+
 } // namespace
 
 CHostileRouter::CHostileRouter(unsigned short routerPort, EMode mode, std::string trigger,
@@ -96,6 +117,13 @@ CHostileRouter::~CHostileRouter()
     for (std::thread& client : clients)
         client.join();
     ::close(listener);
+}
+
+bool CHostileRouter::ClientSendsBlocked() const
+{
+    const long before = UnsentBytes(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStandStillMs));
+    return before > 0 && UnsentBytes(port) == before;
 }
 
 void CHostileRouter::AcceptLoop()

@@ -29,6 +29,9 @@ public:
     unsigned short Port() const { return port; }
     // Connections whose mode has started.
     int Turned() const { return turned.load(); }
+    // The client's sends to this router stand still with bytes left unsent (looked at for
+    // 300 ms): a client of a router that never reads sits in a blocked send.
+    bool ClientSendsBlocked() const;
 
 private:
     void AcceptLoop();

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,7 +23,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -500,30 +498,6 @@ int PendingConnects(unsigned short port)
     return pending;
 }
 
-// The bytes that the connections to 127.0.0.1:`port` hold unsent (tx_queue in /proc/net/tcp).
-long UnsentBytes(unsigned short port)
-{
-    std::ifstream table("/proc/net/tcp");
-    char remote[32];
-    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
-    long unsent = 0;
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string slot, local, peer, state, queues;
-        if (fields >> slot >> local >> peer >> state >> queues && peer == remote)
-            unsent += std::strtol(queues.c_str(), nullptr, 16); // tx_queue:rx_queue
-    }
-    return unsent;
-}
-
-// The program's sends to `port` stand still with bytes left over: it sits in a blocked send.
-bool SendBlocked(unsigned short port)
-{
-    const long before = UnsentBytes(port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return before > 0 && UnsentBytes(port) == before;
-}
-
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -562,7 +536,7 @@ TEST_P(HostileRouterTest, ALogOutEndsTheProgramWithinTwoSecondsAndItsEndIsRecord
         ASSERT_TRUE(WaitUntil([&] { return router->Turned() > 0; }, kTurnWaitMs))
             << sim.Log() << program.Output();
     if (c.mode == CHostileRouter::EMode::NeverReads) {
-        ASSERT_TRUE(WaitUntil([port] { return SendBlocked(port); }, kTurnWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return router->ClientSendsBlocked(); }, kTurnWaitMs));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kInTheWaitMs));
 

@@ -1,6 +1,9 @@
 // The main window and its session: the states of the menus, a live session against the
 // simulator, and each event the session thread sends.
+#include "tests/support/HostileRouter.h"
 #include "tests/ui/windows/MainDialogFixture.h"
+
+#include <chrono>
 
 namespace main_dialog_test {
 
@@ -191,6 +194,66 @@ TEST_F(MainDialogTest, AReadingOverTheMegabyteLimitRestartsTheRouterInsteadOfSho
     EXPECT_EQ(Count(sim.Log(), "command \"restart\""), 1) << sim.Log();
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith(QStringLiteral("286."))) << text.toStdString();
+}
+
+// ---- The end, whatever the router does
+
+struct SHostileEnd
+{
+    const char* name;
+    CHostileRouter::EMode mode;
+    bool byExit; // Exit, or the window's close
+};
+
+TEST_F(MainDialogTest, ExitAndCloseEndTheWindowWithinTwoSecondsWhateverTheRouterDoes)
+{
+    const SHostileEnd cases[] = {
+        {"trickles, Exit", CHostileRouter::EMode::Trickles, true},
+        {"trickles, close", CHostileRouter::EMode::Trickles, false},
+        {"never reads, Exit", CHostileRouter::EMode::NeverReads, true},
+        {"never reads, close", CHostileRouter::EMode::NeverReads, false},
+    };
+    for (const SHostileEnd& c : cases) {
+        CSimulatorProcess sim({"--model", kSimModel, "--user", "admin", "--password", "secret"});
+        ASSERT_TRUE(sim.Running());
+        // Hostile from the poll after the first (whose last command is this).
+        CHostileRouter router(sim.Port(), c.mode, "uptime");
+        CTempDir folder;
+        SFileSettings file;
+        file.model = kSimModel;
+        file.address = "127.0.0.1:" + std::to_string(router.Port());
+        file.timerInterval = 1;
+        settings = std::make_unique<CSettings>(folder.Path());
+        {
+            CSettings writer(folder.Path());
+            writer.Update(file);
+            ASSERT_TRUE(writer.Save());
+        }
+        MakeWindow();
+        std::chrono::steady_clock::duration took{};
+        Run([&](CMainDialog& w) {
+            // The product's own waits: the session sits in a 15-second wait or a blocked send.
+            ASSERT_TRUE(WaitFor([&] { return router.Turned() > 0; })) << c.name;
+            if (c.mode == CHostileRouter::EMode::NeverReads) {
+                ASSERT_TRUE(WaitFor([&] { return router.ClientSendsBlocked(); })) << c.name;
+            } else {
+                QTest::qWait(500);
+            }
+            const auto asked = std::chrono::steady_clock::now();
+            if (c.byExit)
+                w.OnCommand(ID_FILE_EXIT);
+            else
+                w.close();
+            ASSERT_TRUE(WaitFor([&] { return w.HasEnded(); }, 2000)) << c.name;
+            took = std::chrono::steady_clock::now() - asked;
+        });
+        EXPECT_LT(took, std::chrono::seconds(2)) << c.name;
+        EXPECT_TRUE(boxes.shown.empty()) << c.name;
+        const std::string history = CTempDir::ReadFile(folder.File("History.log"));
+        EXPECT_EQ(Count(history, "\r\n\r\nApplication Closed (203.0.113.45): "), 1)
+            << c.name << history;
+        window.reset();
+    }
 }
 
 // ---- Session events
