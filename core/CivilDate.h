@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <ctime>
 
@@ -12,7 +11,16 @@ struct SCivilDate
     int month = 1; // 1..12
     int day = 1;   // 1..31
 
-    auto operator<=>(const SCivilDate&) const = default;
+    bool operator==(const SCivilDate&) const = default;
+    // Written out rather than defaulted with <=>: Qt's moc cannot read <compare>.
+    bool operator<(const SCivilDate& other) const
+    {
+        if (year != other.year)
+            return year < other.year;
+        if (month != other.month)
+            return month < other.month;
+        return day < other.day;
+    }
 
     // Days since 1970-01-01 (negative before it).
     std::int64_t ToDays() const;

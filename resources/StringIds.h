@@ -122,6 +122,35 @@ constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
 constexpr unsigned IDS_TIP_RECEIVED = 178;
 constexpr unsigned IDS_TIP_SENT = 179;
 
+// The graph window, the usage totals and the samples log.
+constexpr unsigned IDS_GRAPH_MENU_ITEM = 1100;
+constexpr unsigned IDS_GRAPH_TRAY_ITEM = 1101;
+constexpr unsigned IDS_GRAPH_TITLE = 1102;
+constexpr unsigned IDS_GRAPH_SPEED_TAB = 1103;
+constexpr unsigned IDS_GRAPH_USAGE_TAB = 1104;
+constexpr unsigned IDS_GRAPH_SPAN = 1105;
+constexpr unsigned IDS_GRAPH_SPAN_10_MINUTES = 1106;
+constexpr unsigned IDS_GRAPH_SPAN_1_HOUR = 1107;
+constexpr unsigned IDS_GRAPH_SPAN_24_HOURS = 1108;
+constexpr unsigned IDS_GRAPH_SPAN_7_DAYS = 1109;
+constexpr unsigned IDS_GRAPH_DOWNSTREAM = 1110;
+constexpr unsigned IDS_GRAPH_UPSTREAM = 1111;
+constexpr unsigned IDS_GRAPH_DOWN_RATE = 1112;
+constexpr unsigned IDS_GRAPH_UP_RATE = 1113;
+constexpr unsigned IDS_GRAPH_RECEIVED = 1114;
+constexpr unsigned IDS_GRAPH_SENT = 1115;
+constexpr unsigned IDS_GRAPH_UNIT_GB = 1116;
+constexpr unsigned IDS_GRAPH_MONTH = 1117;
+constexpr unsigned IDS_GRAPH_TOTAL = 1118;
+constexpr unsigned IDS_GRAPH_ALLOWANCE_USED = 1119;
+constexpr unsigned IDS_GRAPH_DAYS_RECORDED = 1120;
+constexpr unsigned IDS_GRAPH_DAILY_ALLOWANCE = 1121;
+constexpr unsigned IDS_GRAPH_THIS_MONTH = 1122;
+constexpr unsigned IDS_GRAPH_OF_ALLOWANCE = 1123;
+constexpr unsigned IDS_GRAPH_LAST_31_DAYS = 1124;
+constexpr unsigned IDS_GRAPH_LAST_12_MONTHS = 1125;
+constexpr unsigned IDS_ERR_SAMPLES_LOG = 1126;
+
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;
 
