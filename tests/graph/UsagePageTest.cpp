@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/graph/GraphWindow.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCoreApplication>
 #include <QLineSeries>
@@ -46,6 +47,10 @@ TEST(UsagePageTest, BarsPerDayTablePerMonth)
     page.Show(totals, kToday);
 
     ASSERT_EQ(page.ReceivedBars()->count(), CUsagePage::kDays);
+    // From the 24th of November: the same day of two months must stay two bars.
+    ASSERT_EQ(page.DayAxis()->count(), CUsagePage::kDays);
+    EXPECT_EQ(page.DayAxis()->at(0), QStringLiteral("11-24"));
+    EXPECT_EQ(page.DayAxis()->at(30), QStringLiteral("12-24"));
     EXPECT_DOUBLE_EQ(page.ReceivedBars()->at(30), 40.0) << "today: five hours of 8 MB";
     EXPECT_DOUBLE_EQ(page.SentBars()->at(30), 10.0);
     // Each hour is booked on the date of the reading at its end.

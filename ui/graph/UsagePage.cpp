@@ -25,6 +25,7 @@ constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr double kBytesPerGigabyte = 1073741824.0;
 constexpr double kHeadroom = 1.1;
 constexpr int kPercent = 100;
+constexpr int kUprightLabels = -90; // 31 dates side by side fit only standing up
 
 enum EColumn
 {
@@ -71,6 +72,8 @@ CUsagePage::CUsagePage(QWidget* parent)
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     chart->addAxis(valueAxis, Qt::AlignLeft);
+    dayAxis->setLabelsAngle(kUprightLabels);
+    dayAxis->setTruncateLabels(false);
     valueAxis->setTitleText(graph_text::Load(strings::IDS_UNIT_MB));
     valueAxis->setLabelFormat(QStringLiteral("%.0f"));
     for (QAbstractSeries* series :
@@ -131,7 +134,8 @@ void CUsagePage::ShowDays(const CUsageTotals& totals, SCivilDate today)
             allowanceLine->append(kDays - 1 - back, daily);
             highest = std::max(highest, daily);
         }
-        labels.append(QString::number(date.day));
+        // Categories must differ: the same day of two months shows with its month.
+        labels.append(QDate(date.year, date.month, date.day).toString(QStringLiteral("MM-dd")));
     }
     dayAxis->clear();
     dayAxis->append(labels);

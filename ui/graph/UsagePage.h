@@ -36,6 +36,7 @@ public:
     QBarSet* ReceivedBars() const { return received; }
     QBarSet* SentBars() const { return sent; }
     QLineSeries* AllowanceLine() const { return allowanceLine; }
+    QBarCategoryAxis* DayAxis() const { return dayAxis; }
     QTableWidget* MonthTable() const { return table; }
     QString Summary() const;
 
