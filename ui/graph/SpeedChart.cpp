@@ -65,9 +65,10 @@ QString TimeAxisFormat(std::int64_t spanSeconds)
 } // namespace
 
 CSpeedChart::CSpeedChart(QWidget* parent)
-    : QChartView(parent), plot(new QChart), timeAxis(new QDateTimeAxis), valueAxis(new QValueAxis)
+    // Given the chart at once: a chart set later would leave the view's first one behind.
+    : QChartView(new QChart, parent), plot(QChartView::chart()), timeAxis(new QDateTimeAxis),
+      valueAxis(new QValueAxis)
 {
-    setChart(plot);
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     plot->legend()->setAlignment(Qt::AlignBottom);
