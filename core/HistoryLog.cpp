@@ -48,7 +48,7 @@ bool CHistoryLog::OpenLog()
     try {
         file = std::make_unique<CLockedFile>();
         // Created when missing, every write at the end, exclusive: a second writer finds it busy.
-        file->Open(directory + name, CLockedFile::Access::Append, CLockedFile::Share::None);
+        file->Open(directory + name, CLockedFile::EAccess::Append, CLockedFile::EShare::None);
     } catch (const std::exception&) {
         file.reset();
         return false;
@@ -74,6 +74,18 @@ bool CHistoryLog::CloseLog()
     const bool closed = file->Close();
     file.reset();
     return closed;
+}
+
+bool CHistoryLog::AppendEntry(const CRouterInfo& info, int speedUnit)
+{
+    if (!info.IsStatsValid())
+        return true;
+    if (!OpenLog())
+        return false;
+    // The file is closed even after a failed write, so that it does not stay busy.
+    const bool entry = WriteEntry(info, speedUnit);
+    const bool closed = CloseLog();
+    return entry && closed;
 }
 
 void CHistoryLog::GetTimes(const CRouterInfo& info, std::time_t& start, std::time_t& end) const

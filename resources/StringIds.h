@@ -122,9 +122,28 @@ constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
 constexpr unsigned IDS_TIP_RECEIVED = 178;
 constexpr unsigned IDS_TIP_SENT = 179;
 
+// Extras of the settings file (section "Extras") and of the Settings window.
+constexpr unsigned IDS_SECTION_EXTRAS = 1000;
+constexpr unsigned IDS_KEY_SAMPLES_LOG = 1001;
+constexpr unsigned IDS_KEY_SAMPLES_DAYS_KEPT = 1002;
+constexpr unsigned IDS_KEY_MONTHLY_ALLOWANCE_GB = 1003;
+constexpr unsigned IDS_KEY_NOTIFICATIONS = 1004;
+constexpr unsigned IDS_KEY_AUTO_RECONNECT = 1005;
+constexpr unsigned IDS_KEY_GRAPH_LEFT = 1006;
+constexpr unsigned IDS_KEY_GRAPH_TOP = 1007;
+constexpr unsigned IDS_KEY_GRAPH_WIDTH = 1008;
+constexpr unsigned IDS_KEY_GRAPH_HEIGHT = 1009;
+constexpr unsigned IDS_KEY_GRAPH_SPAN = 1010;
+constexpr unsigned IDS_OPTION_AUTO_LOAD = 1050;
+constexpr unsigned IDS_EXTRAS_GROUP = 1051;
+constexpr unsigned IDS_OPTION_SAMPLES_LOG = 1052;
+constexpr unsigned IDS_LABEL_DAYS_KEPT = 1053;
+constexpr unsigned IDS_LABEL_MONTHLY_ALLOWANCE = 1054;
+constexpr unsigned IDS_OPTION_NOTIFICATIONS = 1055;
+constexpr unsigned IDS_OPTION_AUTO_RECONNECT = 1056;
+constexpr unsigned IDS_RANGE_DAYS_KEPT = 1057;
+constexpr unsigned IDS_RANGE_ALLOWANCE = 1058;
 // The graph window, the usage totals and the samples log.
-constexpr unsigned IDS_GRAPH_MENU_ITEM = 1100;
-constexpr unsigned IDS_GRAPH_TRAY_ITEM = 1101;
 constexpr unsigned IDS_GRAPH_TITLE = 1102;
 constexpr unsigned IDS_GRAPH_SPEED_TAB = 1103;
 constexpr unsigned IDS_GRAPH_USAGE_TAB = 1104;
@@ -150,6 +169,10 @@ constexpr unsigned IDS_GRAPH_OF_ALLOWANCE = 1123;
 constexpr unsigned IDS_GRAPH_LAST_31_DAYS = 1124;
 constexpr unsigned IDS_GRAPH_LAST_12_MONTHS = 1125;
 constexpr unsigned IDS_ERR_SAMPLES_LOG = 1126;
+// The desktop: command line, menu and log-on entries.
+constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
+constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
+constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

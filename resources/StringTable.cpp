@@ -124,8 +124,27 @@ constexpr SEntry kTable[] = {
     {IDS_HISTORY_STATS_DURATION, "Stats Duration:     "},
     {IDS_MODEL_SAR130, "SAR130"},
     {IDS_MODEL_DM602, "NetGear DM602"},
-    {IDS_GRAPH_MENU_ITEM, "&Graph...\tCtrl+G"},
-    {IDS_GRAPH_TRAY_ITEM, "&Graph..."},
+    {IDS_SECTION_EXTRAS, "Extras"},
+    {IDS_KEY_SAMPLES_LOG, "SamplesLog"},
+    {IDS_KEY_SAMPLES_DAYS_KEPT, "SamplesDaysKept"},
+    {IDS_KEY_MONTHLY_ALLOWANCE_GB, "MonthlyAllowanceGB"},
+    {IDS_KEY_NOTIFICATIONS, "Notifications"},
+    {IDS_KEY_AUTO_RECONNECT, "AutoReconnect"},
+    {IDS_KEY_GRAPH_LEFT, "GraphLeft"},
+    {IDS_KEY_GRAPH_TOP, "GraphTop"},
+    {IDS_KEY_GRAPH_WIDTH, "GraphWidth"},
+    {IDS_KEY_GRAPH_HEIGHT, "GraphHeight"},
+    {IDS_KEY_GRAPH_SPAN, "GraphSpan"},
+    {IDS_OPTION_AUTO_LOAD, "&Automatically Load At Log-On"},
+    {IDS_EXTRAS_GROUP, "Corvalink Extras"},
+    {IDS_OPTION_SAMPLES_LOG, "Keep a samples log"},
+    {IDS_LABEL_DAYS_KEPT, "Days kept:"},
+    {IDS_LABEL_MONTHLY_ALLOWANCE, "Monthly allowance (GB, 0 = none):"},
+    {IDS_OPTION_NOTIFICATIONS, "Show desktop notifications"},
+    {IDS_OPTION_AUTO_RECONNECT, "Reconnect automatically"},
+    {IDS_RANGE_DAYS_KEPT, "Days kept:\n\nPlease choose a value between %d and %d day(s)."},
+    {IDS_RANGE_ALLOWANCE,
+     "Monthly allowance:\n\nPlease choose a value between %d and %d gigabyte(s)."},
     {IDS_GRAPH_TITLE, "Corvalink Graph"},
     {IDS_GRAPH_SPEED_TAB, "Speed"},
     {IDS_GRAPH_USAGE_TAB, "Usage"},
@@ -151,6 +170,17 @@ constexpr SEntry kTable[] = {
     {IDS_GRAPH_LAST_31_DAYS, "Last 31 days"},
     {IDS_GRAPH_LAST_12_MONTHS, "Last 12 months"},
     {IDS_ERR_SAMPLES_LOG, "Maintaining the samples file failed."},
+    {IDS_COMMAND_LINE_USAGE,
+     "Usage: corvalink [/AutoLoad]\n"
+     "Shows the line, the connection and the traffic of a home ADSL router.\n"
+     "\n"
+     "  /AutoLoad   start as at log-on: hidden in the tray, or minimised without a tray icon\n"
+     "  --help      print this text and exit\n"
+     "  --version   print the version and exit\n"
+     "\n"
+     "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
+    {IDS_DESKTOP_COMMENT, "Shows the line, the connection and the traffic of a home ADSL router"},
+    {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

@@ -4,7 +4,7 @@
 #include "core/RouterDriver.h"
 #include "core/RouterInfo.h"
 #include "resources/ResourceException.h"
-#include "tests/session/SessionRecorder.h"
+#include "tests/support/SessionRecorder.h"
 
 #include <deque>
 #include <memory>
@@ -127,7 +127,7 @@ private:
 };
 
 // The registry's part for the tests: one scripted driver per connect, the last one owned.
-class CScriptedDriverFactory : public IDriverFactory
+class CScriptedDriverFactory final : public IDriverFactory
 {
 public:
     static constexpr const char* kUnknownModel = "No Such Router";

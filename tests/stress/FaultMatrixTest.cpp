@@ -165,7 +165,11 @@ class FaultMatrixTest : public ::testing::TestWithParam<SFaultCase>
 public:
     void PointAt(const std::string& address)
     {
-        settings.Update(0, 0, 72, 1, 1000, 10, address, kModel, "secret", 0, 0, "admin", 0, 1);
+        settings.Update({.autoLoad = 0,
+                         .address = address,
+                         .model = kModel,
+                         .password = "secret",
+                         .username = "admin"});
     }
 
     // The registry and the settings outlive every session, as in the program.
@@ -215,7 +219,7 @@ TEST_P(FaultMatrixTest, EndsWithItsExitCodeAndHistoryAndLeavesTheProgramReadyToC
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(FaultCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The simulator's own faults, the same checks.
 struct SSimulatorFault
@@ -275,8 +279,11 @@ class CSimulatorSessions : public ::testing::Test
 public:
     void PointAt(unsigned short port)
     {
-        settings.Update(0, 0, 72, 1, 1000, 10, Loopback(port), kModel, "secret", 0, 0, "admin", 0,
-                        1);
+        settings.Update({.autoLoad = 0,
+                         .address = Loopback(port),
+                         .model = kModel,
+                         .password = "secret",
+                         .username = "admin"});
     }
 
     CFastModels models;
@@ -319,7 +326,7 @@ TEST_P(SimulatorFaultTest, EndsWithItsExitCodeAndHistoryAndTheNextSessionWorks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulator, SimulatorFaultTest, ::testing::ValuesIn(SimulatorFaults()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // What a router may do that is no fault: answers in small pieces, each telnet server's offers.
 // Two polls: the second derives speeds from the first.
@@ -367,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SHarmlessQuirk{"AnswersInPieces", {"--fault", kInPieces}},
                       SHarmlessQuirk{"BusyboxOffers", {"--telnet-offers", "busybox"}},
                       SHarmlessQuirk{"InetutilsOffers", {"--telnet-offers", "inetutils"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace stress
