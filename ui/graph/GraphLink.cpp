@@ -99,6 +99,11 @@ void CGraphLink::KeepPlacement()
     options.graphSpan = graph->Span();
 }
 
+CGraphWindow* CGraphLink::Graph() const
+{
+    return graph;
+}
+
 CGraphLink::SOptions CGraphLink::Options() const
 {
     SOptions current = options;

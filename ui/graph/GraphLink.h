@@ -57,7 +57,7 @@ public:
 
     // The options with the graph's place and span as they are now.
     SOptions Options() const;
-    CGraphWindow* Graph() const { return graph; }
+    CGraphWindow* Graph() const;
 
 private:
     void KeepPlacement();

@@ -61,7 +61,8 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
       trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
-      windowSettings(*this, settings, tray, trayPresence), argumentText(ProcessArgumentText())
+      windowSettings(*this, settings, tray, trayPresence), graphLink(settings.GetDirectory(), this),
+      argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
@@ -121,6 +122,8 @@ bool CMainDialog::Initialise()
     if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
     ResetDisplay();
+    if (!graphLink.Start(GraphOptions()))
+        ShowError(IDS_ERR_SAMPLES_LOG);
     if (settings.TakeNeedsSetup(false))
         return CWindowMessageEvent::Post(this, WM_FIRST_RUN_SETTINGS);
     StartSession();
@@ -160,6 +163,7 @@ void CMainDialog::OnFirstRunSettings()
         Close();
         return;
     }
+    graphLink.Apply(GraphOptions());
     StartSession();
 }
 
@@ -209,6 +213,9 @@ void CMainDialog::OnCommand(int command)
         break;
     case ID_TRAY_SHOW:
         tray.ShowWindowAnimated(true, true);
+        break;
+    case ID_TOOL_GRAPH:
+        graphLink.ShowGraph();
         break;
     default:
         break;
@@ -271,6 +278,7 @@ void CMainDialog::Settings()
         Close();
         return;
     }
+    graphLink.Apply(GraphOptions());
     if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
@@ -386,6 +394,9 @@ void CMainDialog::ResetDisplay()
 
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 {
+    // Every reading is a sample, also the one that reaches a restart limit.
+    if (!graphLink.OnReadings(*readings))
+        ShowError(IDS_ERR_SAMPLES_LOG);
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
@@ -397,6 +408,37 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
     readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
+}
+
+CGraphLink::SOptions CMainDialog::GraphOptions() const
+{
+    const SSettingsValues values = settings.GetValues();
+    CGraphLink::SOptions options;
+    options.samplesLog = values.samplesLog;
+    options.samplesDaysKept = values.samplesDaysKept;
+    options.monthlyAllowanceGB = values.monthlyAllowanceGB;
+    options.speedUnit = SpeedUnit();
+    options.pollSeconds = values.timerInterval;
+    options.graphLeft = values.graphLeft;
+    options.graphTop = values.graphTop;
+    options.graphWidth = values.graphWidth;
+    options.graphHeight = values.graphHeight;
+    options.graphSpan = values.graphSpan;
+    return options;
+}
+
+// The graph window's place and span go into the settings, which are then saved only if they
+// moved.
+void CMainDialog::KeepGraphPlacement()
+{
+    const CGraphLink::SOptions kept = graphLink.Options();
+    SSettingsValues values = settings.GetValues();
+    values.graphLeft = kept.graphLeft;
+    values.graphTop = kept.graphTop;
+    values.graphWidth = kept.graphWidth;
+    values.graphHeight = kept.graphHeight;
+    values.graphSpan = kept.graphSpan;
+    settings.Update(values);
 }
 
 void CMainDialog::RefreshTray(unsigned errorId)
@@ -450,6 +492,7 @@ void CMainDialog::Close()
 void CMainDialog::FinishClose()
 {
     session.WaitForEndedThreads();
+    KeepGraphPlacement();
     settings.Save(); // a failure here has nobody left to tell
     EndModal(exitCode);
 }

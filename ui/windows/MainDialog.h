@@ -5,6 +5,7 @@
 #include "resources/DialogBuilder.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
+#include "ui/graph/GraphLink.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
@@ -75,6 +76,7 @@ public:
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
+    CGraphLink& Graph() { return graphLink; }
     bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
     int PollInterval() const { return session.PollInterval(); }
     bool HasSessionThread() const { return session.HasThread(); }
@@ -123,6 +125,10 @@ private:
     void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
 
+    // The samples log and the graph window.
+    CGraphLink::SOptions GraphOptions() const;
+    void KeepGraphPlacement();
+
     void OnValueLabelClicked(int id);
 
     // The end.
@@ -145,6 +151,7 @@ private:
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
+    CGraphLink graphLink;
 
     bool closeRequested = false;
     bool endingSession = false;
