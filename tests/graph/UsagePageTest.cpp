@@ -71,20 +71,25 @@ TEST(UsagePageTest, BarsPerDayTablePerMonth)
     EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("November 2026"));
     EXPECT_EQ(table->item(11, 0)->text(), QStringLiteral("January 2026"));
     // December: 96 + 4 + 40 MB received, a quarter of it sent.
-    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("0.14 GB"));
-    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("0.17 GB"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("140.00 MB"));
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("175.00 MB"));
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("17.1%")) << "175 MB of 1 GB";
     EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("3"));
     EXPECT_EQ(table->item(1, 5)->text(), QStringLiteral("1"));
-    EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("0.00 GB"));
+    EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("0.00 MB"));
     EXPECT_EQ(page.Summary(),
-              QStringLiteral("This month: 0.17 GB (17.1% of the monthly allowance of 1 GB)"));
+              QStringLiteral("This month: 175.00 MB (17.1% of the monthly allowance of 1 GB)"));
 
     page.SetMonthlyAllowance(0);
     page.Show(totals, kToday);
     EXPECT_FALSE(page.AllowanceLine()->isVisible());
     EXPECT_EQ(table->item(0, 4)->text(), QString());
-    EXPECT_EQ(page.Summary(), QStringLiteral("This month: 0.17 GB"));
+    EXPECT_EQ(page.Summary(), QStringLiteral("This month: 175.00 MB"));
+    // From a gigabyte on, in gigabytes.
+    CUsageTotals large;
+    AddConnection(large, kNow - 5 * 3600, kNow, 512 * kMegabyte);
+    page.Show(large, kToday);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2.50 GB"));
 }
 
 TEST(UsagePageTest, TheWindowSumsTheFilesAndFollowsNewReadings)

@@ -38,10 +38,15 @@ enum EColumn
     ColumnCount
 };
 
-QString Gigabytes(std::int64_t bytes)
+// Below a gigabyte in megabytes, so that a quiet month does not read 0.00.
+QString Amount(std::int64_t bytes)
 {
-    return QLocale().toString(static_cast<double>(bytes) / kBytesPerGigabyte, 'f', 2) +
-           QLatin1Char(' ') + graph_text::Load(strings::IDS_GRAPH_UNIT_GB);
+    const bool large = static_cast<double>(bytes) >= kBytesPerGigabyte;
+    return QLocale().toString(static_cast<double>(bytes) /
+                                  (large ? kBytesPerGigabyte : kBytesPerMegabyte),
+                              'f', 2) +
+           QLatin1Char(' ') +
+           graph_text::Load(large ? strings::IDS_GRAPH_UNIT_GB : strings::IDS_UNIT_MB);
 }
 
 QString Share(std::int64_t bytes, int allowanceGigabytes)
@@ -146,7 +151,7 @@ void CUsagePage::ShowDays(const CUsageTotals& totals, SCivilDate today)
 
     const CUsageTotals::SUsage month = totals.Month(today.year, today.month);
     QString text = graph_text::Load(strings::IDS_GRAPH_THIS_MONTH) + QStringLiteral(": ") +
-                   Gigabytes(month.Total());
+                   Amount(month.Total());
     if (allowanceGigabytes > 0)
         text += QStringLiteral(" (") + Share(month.Total(), allowanceGigabytes) + QLatin1Char(' ') +
                 graph_text::Load(strings::IDS_GRAPH_OF_ALLOWANCE) + QLatin1Char(' ') +
@@ -163,9 +168,9 @@ void CUsagePage::ShowMonths(const CUsageTotals& totals, SCivilDate today)
         const CUsageTotals::SUsage usage = totals.Month(first.year, first.month);
         const QString cells[ColumnCount] = {
             locale.toString(QDate(first.year, first.month, 1), QStringLiteral("MMMM yyyy")),
-            Gigabytes(usage.received),
-            Gigabytes(usage.sent),
-            Gigabytes(usage.Total()),
+            Amount(usage.received),
+            Amount(usage.sent),
+            Amount(usage.Total()),
             Share(usage.Total(), allowanceGigabytes),
             QString::number(usage.daysRecorded)};
         for (int column = 0; column < ColumnCount; ++column) {
