@@ -69,7 +69,7 @@ def cpu_seconds(command):
 
 
 def google_benchmarks(build):
-    for name in ("bench_core", "bench_drivers", "bench_samples"):
+    for name in ("bench_core", "bench_drivers", "bench_samples", "bench_graph"):
         program = build / "bench" / name
         if not program.exists():
             fail(f"{name} is not built")
