@@ -100,6 +100,12 @@ TEST_F(GraphLinkTest, AFailureToWriteIsReportedOncePerRun)
     ASSERT_TRUE(link.Start({}));
     EXPECT_FALSE(link.OnReadings(Reading(100))) << "reported";
     EXPECT_TRUE(link.OnReadings(Reading(110))) << "not again at every poll";
+    // Turned off and on again, the log tells its next failure again.
+    CGraphLink::SOptions off;
+    off.samplesLog = 0;
+    link.Apply(off);
+    link.Apply({});
+    EXPECT_FALSE(link.OnReadings(Reading(115)));
     ASSERT_EQ(rmdir(folder.File("Samples-2026-12-24.csv").c_str()), 0);
     EXPECT_TRUE(link.OnReadings(Reading(120)));
     EXPECT_EQ(Written().size(), 1u);

@@ -17,6 +17,7 @@
 #include <QValueAxis>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -242,6 +243,16 @@ TEST_F(GraphWindowTest, LinesStandOutOnLightAndDarkPalettes)
         auto* first = qobject_cast<QLineSeries*>(window->SpeedChart()->chart()->series().first());
         EXPECT_EQ(first->pen().color(), colours.Downstream());
     }
+}
+
+TEST_F(GraphWindowTest, AFileThatCannotBeReadIsToldAndTheRestShown)
+{
+    Write({GraphSample(kNow - 86400 - 20), GraphSample(kNow - 86400 - 10)}); // yesterday's file
+    ASSERT_EQ(mkdir(folder.File("Samples-2026-12-24.csv").c_str(), 0700), 0);
+    auto window = MakeWindow();
+    window->SetSpan(CGraphWindow::Span7Days);
+    EXPECT_FALSE(window->Reload());
+    EXPECT_EQ(Runs(*window, CSpeedChart::TrackDownstream).size(), 1u);
 }
 
 TEST_F(GraphWindowTest, PlacementIsTakenAndGivenAsPlainValues)

@@ -40,8 +40,11 @@ void CGraphLink::Apply(const SOptions& newOptions)
     options.graphWidth = placed.graphWidth;
     options.graphHeight = placed.graphHeight;
     options.graphSpan = placed.graphSpan;
-    if (!options.samplesLog)
+    // Turned off, the log starts afresh when it is turned on again, a failure told anew.
+    if (!options.samplesLog) {
         log.Close();
+        failing = false;
+    }
     ApplyToGraph();
 }
 

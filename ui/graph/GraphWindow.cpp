@@ -153,11 +153,11 @@ bool CGraphWindow::Reload()
         reader.ForEach(now - span, now, [this](const SSample& sample) { speedChart->Add(sample); });
     speedChart->Redraw(now);
     if (usageLoaded || pages->currentWidget() == usagePage)
-        LoadUsage();
+        return LoadUsage() && read;
     return read;
 }
 
-void CGraphWindow::LoadUsage()
+bool CGraphWindow::LoadUsage()
 {
     usageLoaded = true;
     usage.Clear();
@@ -165,8 +165,10 @@ void CGraphWindow::LoadUsage()
     const SCivilDate first = SCivilDate::Local(now).AddMonths(-(CUsagePage::kMonths - 1));
     // A day early: the files are picked by local date, and the first day must be among them.
     const std::int64_t from = (first.ToDays() - 1) * kSecondsPerDay;
-    reader.ForEach(from, now, [this](const SSample& sample) { usage.Add(sample); });
+    const bool read =
+        reader.ForEach(from, now, [this](const SSample& sample) { usage.Add(sample); });
     ShowUsage();
+    return read;
 }
 
 void CGraphWindow::ShowUsage()

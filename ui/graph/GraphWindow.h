@@ -86,7 +86,7 @@ protected:
 
 private:
     std::time_t Now() const;
-    void LoadUsage();
+    bool LoadUsage();
     void ShowUsage();
     void PageChanged(int index);
     void RedrawNow();
