@@ -122,6 +122,23 @@ constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
 constexpr unsigned IDS_TIP_RECEIVED = 178;
 constexpr unsigned IDS_TIP_SENT = 179;
 
+// Desktop notifications, the reconnection countdown and the tray tip's state line.
+constexpr unsigned IDS_NOTE_LINK_DOWN = 1200;
+constexpr unsigned IDS_NOTE_LINK_DOWN_BODY = 1201;
+constexpr unsigned IDS_NOTE_LINK_BACK = 1202;
+constexpr unsigned IDS_NOTE_LINK_BACK_BODY = 1203;
+constexpr unsigned IDS_NOTE_LINE_DOWN = 1204;
+constexpr unsigned IDS_NOTE_LINE_DOWN_BODY = 1205;
+constexpr unsigned IDS_NOTE_LINE_UP = 1206;
+constexpr unsigned IDS_NOTE_LINE_UP_BODY = 1207;
+constexpr unsigned IDS_NOTE_SESSION_FAILED = 1208;
+constexpr unsigned IDS_NOTE_RESTART_LIMIT = 1209;
+constexpr unsigned IDS_NOTE_RESTART_HOURS_BODY = 1210;
+constexpr unsigned IDS_NOTE_RESTART_MEGABYTES_BODY = 1211;
+constexpr unsigned IDS_STATE_CONNECTED = 1220;
+constexpr unsigned IDS_STATE_RECONNECTING = 1221;
+constexpr unsigned IDS_STATE_DISCONNECTED = 1222;
+
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;
 
