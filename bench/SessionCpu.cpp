@@ -39,7 +39,7 @@ struct SOptions
 };
 
 // The main window's part, reduced to counting.
-class CCountingWindow : public ISessionEvents, public IPollTimer
+class CCountingWindow final : public ISessionEvents, public IPollTimer
 {
 public:
     void OnSessionCleared() override {}

@@ -48,7 +48,7 @@ bool CHistoryLog::OpenLog()
     try {
         file = std::make_unique<CLockedFile>();
         // Created when missing, every write at the end, exclusive: a second writer finds it busy.
-        file->Open(directory + name, CLockedFile::Access::Append, CLockedFile::Share::None);
+        file->Open(directory + name, CLockedFile::EAccess::Append, CLockedFile::EShare::None);
     } catch (const std::exception&) {
         file.reset();
         return false;

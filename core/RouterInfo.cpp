@@ -7,6 +7,21 @@
 
 namespace {
 
+// A text cut out of a router answer goes to the window, the clipboard and the history file: it
+// holds no control bytes and stays short whatever the router sends.
+constexpr std::size_t kRouterTextLimit = 255;
+
+std::string RouterText(const std::string& text)
+{
+    std::string clean = text.substr(0, kRouterTextLimit);
+    for (char& c : clean) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return clean;
+}
+
 constexpr double kUnknownSpeed = -1.0;
 constexpr std::uint8_t kUnknownPercent = 255;
 constexpr std::int64_t kBytesPerMegabyte = 1048576;
@@ -121,7 +136,7 @@ bool CRouterInfo::UpdateOnline(std::int32_t statsSeconds, std::int32_t connectio
     upRate = up * kBitsPerKilobit;
     bytesDown = rx;
     bytesUp = tx;
-    ipAddress = ipText;
+    ipAddress = RouterText(ipText);
     uptime = uptimeSeconds;
     networkLoad = network;
     processorLoad = processor;
@@ -146,8 +161,8 @@ void CRouterInfo::DeriveCurrentSpeeds(std::int64_t rx, std::int64_t tx,
         return; // two polls within one second of the router's clock
     // A counter that went backwards gives no speed rather than a negative one.
     auto speed = [elapsed](std::int64_t now, std::int64_t before) {
-        const double value =
-            (static_cast<double>(now) - static_cast<double>(before)) / static_cast<double>(elapsed);
+        // Subtract the counters as integers: as doubles, counters above 2^53 lose the difference.
+        const double value = static_cast<double>(now - before) / static_cast<double>(elapsed);
         return value < 0.0 ? 0.0 : value;
     };
     curDownSpeed = speed(rx, bytesDown);

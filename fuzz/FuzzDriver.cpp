@@ -19,7 +19,7 @@ namespace {
 // connection that ends between two of them.
 constexpr int kPolls = 3;
 
-class CCountingListener : public IReadingsListener
+class CCountingListener final : public IReadingsListener
 {
 public:
     void OnConnectionEnded() override { ++ended; }

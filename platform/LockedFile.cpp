@@ -10,16 +10,18 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;
 
-int OpenFlags(CLockedFile::Access access)
+int OpenFlags(CLockedFile::EAccess access)
 {
     switch (access) {
-    case CLockedFile::Access::Read:
+    case CLockedFile::EAccess::Read:
         return O_RDONLY;
-    case CLockedFile::Access::Create:
+    case CLockedFile::EAccess::Create:
         // Not O_TRUNC: the file is emptied only once its lock is held, never under another writer.
         return O_WRONLY | O_CREAT;
-    case CLockedFile::Access::Append:
+    case CLockedFile::EAccess::Append:
         return O_WRONLY | O_CREAT | O_APPEND;
+    case CLockedFile::EAccess::Temporary:
+        return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -29,18 +31,64 @@ int OpenFlags(CLockedFile::Access access)
     throw CFileException(CFileException::CauseFromErrno(error), path);
 }
 
+// True when the descriptor is still the file that `path` names (not unlinked or replaced).
+bool StillNamedBy(int fd, const std::string& path)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 } // namespace
+
+void CLockedFile::RemoveStaleEntry(const std::string& path)
+{
+    // Not followed and not blocked on: a link or a FIFO of that name is removed like a file.
+    const int stale = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (stale < 0 && errno == ENOENT)
+        return;
+    if (stale >= 0) {
+        // A file that another writer holds, or has just put in the stale one's place, is theirs.
+        if (flock(stale, LOCK_EX | LOCK_NB) != 0 || !StillNamedBy(stale, path)) {
+            close(stale);
+            RaiseErrno(EWOULDBLOCK, path);
+        }
+    }
+    const int removed = unlink(path.c_str());
+    const int error = errno;
+    if (stale >= 0)
+        close(stale);
+    if (removed != 0 && error != ENOENT)
+        RaiseErrno(error, path);
+}
+
+int CLockedFile::OpenTemporary(const std::string& path, mode_t mode)
+{
+    RemoveStaleEntry(path);
+    const int opened = open(path.c_str(), OpenFlags(EAccess::Temporary) | O_CLOEXEC, mode);
+    // Another writer created it between the removal and the creation.
+    if (opened < 0)
+        RaiseErrno(errno == EEXIST ? EWOULDBLOCK : errno, path);
+    return opened;
+}
 
 CLockedFile::~CLockedFile()
 {
     Close();
 }
 
-void CLockedFile::Open(const std::string& newPath, Access access, Share share, mode_t mode)
+void CLockedFile::Open(const std::string& newPath, EAccess access, EShare share, mode_t mode)
 {
     if (fd >= 0)
         throw CFileException(CFileException::Generic, newPath);
-    const int opened = open(newPath.c_str(), OpenFlags(access) | O_CLOEXEC, mode);
+    const int opened = access == EAccess::Temporary
+                           ? OpenTemporary(newPath, mode)
+                           : open(newPath.c_str(), OpenFlags(access) | O_CLOEXEC, mode);
     if (opened < 0)
         RaiseErrno(errno, newPath);
     const auto fail = [&](int error) {
@@ -54,14 +102,15 @@ void CLockedFile::Open(const std::string& newPath, Access access, Share share, m
         fail(errno);
     if (S_ISDIR(info.st_mode))
         fail(EISDIR);
-    const int lockMode = share == Share::None ? LOCK_EX : LOCK_SH;
+    const int lockMode = share == EShare::None || access == EAccess::Temporary ? LOCK_EX : LOCK_SH;
     if (flock(opened, lockMode | LOCK_NB) != 0)
         fail(errno == EINTR ? EWOULDBLOCK : errno);
-    if (access == Access::Create) {
-        // A leftover file keeps its old permissions through open; give it the wanted ones.
-        if (ftruncate(opened, 0) != 0 || fchmod(opened, mode) != 0)
-            fail(errno);
-    }
+    if (access == EAccess::Create && ftruncate(opened, 0) != 0)
+        fail(errno);
+    // A leftover file keeps its old permissions through open, and the umask narrows a new
+    // file's; give it the wanted ones.
+    if ((access == EAccess::Create || access == EAccess::Temporary) && fchmod(opened, mode) != 0)
+        fail(errno);
     fd = opened;
     path = newPath;
     buffer.clear();
@@ -89,7 +138,7 @@ bool CLockedFile::FillBuffer()
     }
 }
 
-CLockedFile::ReadResult CLockedFile::ReadLine(std::string& line)
+CLockedFile::EReadResult CLockedFile::ReadLine(std::string& line)
 {
     if (fd < 0)
         throw CFileException(CFileException::Generic, path);
@@ -101,7 +150,7 @@ CLockedFile::ReadResult CLockedFile::ReadLine(std::string& line)
                 throw CFileException(CFileException::Generic, path);
             line.assign(buffer, bufferPos, feed - bufferPos);
             bufferPos = feed + 1;
-            return ReadResult::Line;
+            return EReadResult::Line;
         }
         if (buffer.size() - bufferPos > kMaxLineLength)
             throw CFileException(CFileException::Generic, path);
@@ -110,10 +159,23 @@ CLockedFile::ReadResult CLockedFile::ReadLine(std::string& line)
             break;
     }
     if (bufferPos == buffer.size())
-        return ReadResult::End;
+        return EReadResult::End;
     line.assign(buffer, bufferPos, std::string::npos);
     bufferPos = buffer.size();
-    return ReadResult::Line;
+    return EReadResult::Line;
+}
+
+bool CLockedFile::ReadRest(std::string& content, std::size_t limit)
+{
+    if (fd < 0)
+        throw CFileException(CFileException::Generic, path);
+    content.assign(buffer, bufferPos, std::string::npos);
+    bufferPos = buffer.size();
+    while (content.size() <= limit && !atEnd && FillBuffer()) {
+        content += buffer;
+        bufferPos = buffer.size();
+    }
+    return content.size() <= limit;
 }
 
 bool CLockedFile::Write(const std::string& text)
@@ -169,16 +231,4 @@ void CLockedFile::Remove(const std::string& path)
 {
     if (unlink(path.c_str()) != 0)
         RaiseErrno(errno, path);
-}
-
-bool CLockedFile::SyncFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
-        return false;
-    const bool synced = fsync(opened) == 0;
-    return close(opened) == 0 && synced;
 }

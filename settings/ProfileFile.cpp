@@ -1,5 +1,6 @@
 #include "settings/ProfileFile.h"
 
+#include "platform/FileReplacement.h"
 #include "resources/StringTable.h"
 
 #include <cerrno>
@@ -44,14 +45,6 @@ std::string BracketLine(unsigned sectionId)
     throw CFileException(CFileException::CauseFromErrno(error), path);
 }
 
-// Makes the renames in the file's folder survive a power loss.
-void SyncFolder(const std::string& path)
-{
-    // Some file systems cannot flush a folder at all; the renames are then as safe as they get.
-    if (!CLockedFile::SyncFolderOf(path) && errno != EINVAL)
-        RaiseFromErrno(errno, path);
-}
-
 } // namespace
 
 CProfileFile::CProfileFile(std::string basePath, unsigned headerSectionId, bool forReading)
@@ -65,7 +58,7 @@ bool CProfileFile::FileExists(const std::string& path)
 {
     CLockedFile probe;
     try {
-        probe.Open(path, CLockedFile::Access::Read, CLockedFile::Share::None);
+        probe.Open(path, CLockedFile::EAccess::Read, CLockedFile::EShare::None);
     } catch (const CFileException& error) {
         if (error.GetCause() == CFileException::FileNotFound)
             return false;
@@ -101,8 +94,7 @@ void CProfileFile::Repair()
         CLockedFile::Remove(OldPath());
     } else if (!ini && old && tmp) {
         // Interrupted between the two renames: the new file is complete, finish the work.
-        CLockedFile::Rename(TmpPath(), IniPath());
-        SyncFolder(IniPath());
+        CFileReplacement::MoveInPlace(TmpPath(), IniPath());
         CLockedFile::Remove(OldPath());
     }
 }
@@ -117,9 +109,9 @@ void CProfileFile::Open()
     }
     try {
         if (forReading)
-            stream->Open(IniPath(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+            stream->Open(IniPath(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
         else
-            stream->Open(TmpPath(), CLockedFile::Access::Create, CLockedFile::Share::None,
+            stream->Open(TmpPath(), CLockedFile::EAccess::Temporary, CLockedFile::EShare::None,
                          kFileMode);
     } catch (const CFileException&) {
         stream.reset();
@@ -140,7 +132,7 @@ void CProfileFile::ScanSection(unsigned sectionId, bool collect)
         throw CFileException(CFileException::Generic, IniPath());
     std::string line;
     for (;;) {
-        if (stream->ReadLine(line) == CLockedFile::ReadResult::End)
+        if (stream->ReadLine(line) == CLockedFile::EReadResult::End)
             throw CFileException(CFileException::EndOfFile, IniPath());
         const std::string trimmed = Trim(line);
         if (trimmed.empty())
@@ -260,11 +252,9 @@ void CProfileFile::PutNewFileInPlace()
 {
     if (FileExists(IniPath())) {
         CLockedFile::Rename(IniPath(), OldPath());
-        CLockedFile::Rename(TmpPath(), IniPath());
-        SyncFolder(IniPath());
+        CFileReplacement::MoveInPlace(TmpPath(), IniPath());
         CLockedFile::Remove(OldPath());
     } else {
-        CLockedFile::Rename(TmpPath(), IniPath());
-        SyncFolder(IniPath());
+        CFileReplacement::MoveInPlace(TmpPath(), IniPath());
     }
 }

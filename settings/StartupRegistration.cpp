@@ -1,23 +1,22 @@
 #include "settings/StartupRegistration.h"
 
+#include "platform/FileException.h"
+#include "platform/FileReplacement.h"
+#include "platform/LockedFile.h"
 #include "platform/ProgramPath.h"
+#include "platform/XdgPaths.h"
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <map>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
 constexpr const char* kSystemAutostartFolder = "/etc/xdg/autostart";
-constexpr const char* kConfigFolderInHome = "/.config";
 constexpr const char* kAutostartSubfolder = "/autostart";
 constexpr const char* kEntryExtension = ".desktop";
 constexpr const char* kDesktopEntryGroup = "Desktop Entry";
@@ -31,7 +30,7 @@ constexpr mode_t kEntryMode = 0644;
 // An entry larger than this is not one that the program wrote; it is replaced.
 constexpr std::size_t kMaxEntrySize = 64 * 1024;
 
-enum class ReadResult
+enum class EReadResult
 {
     Read,
     Missing,
@@ -39,32 +38,16 @@ enum class ReadResult
     Failed,
 };
 
-ReadResult ReadEntryFile(const std::string& path, std::string& content)
+EReadResult ReadEntryFile(const std::string& path, std::string& content)
 {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    content.clear();
-    char chunk[4096];
-    ReadResult result = ReadResult::Read;
-    for (;;) {
-        const ssize_t got = read(file, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            result = ReadResult::Failed;
-            break;
-        }
-        if (got == 0)
-            break;
-        content.append(chunk, static_cast<std::size_t>(got));
-        if (content.size() > kMaxEntrySize) {
-            result = ReadResult::TooLong;
-            break;
-        }
+    try {
+        CLockedFile file;
+        file.Open(path, CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+        return file.ReadRest(content, kMaxEntrySize) ? EReadResult::Read : EReadResult::TooLong;
+    } catch (const CFileException& error) {
+        return error.GetCause() == CFileException::FileNotFound ? EReadResult::Missing
+                                                                : EReadResult::Failed;
     }
-    close(file);
-    return result;
 }
 
 // What Sync needs to know of an existing entry.
@@ -154,20 +137,6 @@ SEntry ParseEntry(const std::string& content)
     return entry;
 }
 
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return home;
-    std::vector<char> buffer(16384);
-    passwd record{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return std::string();
-}
-
 // Creates the folder and every missing folder above it.
 bool MakeFolders(const std::string& folder)
 {
@@ -184,46 +153,6 @@ bool MakeFolders(const std::string& folder)
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteAll(int file, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(file, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool SyncFolder(const std::string& folder)
-{
-    const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
-        return false;
-    const bool synced = fsync(opened) == 0 || errno == EINVAL;
-    return close(opened) == 0 && synced;
-}
-
-// Replaces `path` with `text` through a temporary file in the same folder, so that a desktop
-// that reads the folder meanwhile sees the old entry or the new one, never a part.
-bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& text)
-{
-    std::string temporary = folder + "/.autostart-entry-XXXXXX";
-    const int file = mkostemp(temporary.data(), O_CLOEXEC);
-    if (file < 0)
-        return false;
-    const bool written = WriteAll(file, text) && fchmod(file, kEntryMode) == 0 && fsync(file) == 0;
-    const bool closed = close(file) == 0;
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return SyncFolder(folder);
-}
-
 } // namespace
 
 CStartupRegistration::CStartupRegistration(std::string switchText, bool forCurrentUser)
@@ -236,14 +165,10 @@ std::string CStartupRegistration::AutostartFolder() const
 {
     if (!forCurrentUser)
         return kSystemAutostartFolder;
-    // A relative $XDG_CONFIG_HOME is invalid and is to be ignored.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/')
-        return std::string(configHome) + kAutostartSubfolder;
-    const std::string home = HomeFolder();
-    if (home.empty())
+    const std::string configHome = xdg::ConfigHome();
+    if (configHome.empty())
         return std::string();
-    return home + kConfigFolderInHome + kAutostartSubfolder;
+    return configHome + kAutostartSubfolder;
 }
 
 std::string CStartupRegistration::EntryPath() const
@@ -342,13 +267,13 @@ bool CStartupRegistration::Sync(bool wanted)
         return false;
     std::string content;
     switch (ReadEntryFile(path, content)) {
-    case ReadResult::Missing:
+    case EReadResult::Missing:
         return wanted ? SetEntry(true) : true;
-    case ReadResult::Failed:
+    case EReadResult::Failed:
         return false;
-    case ReadResult::TooLong:
+    case EReadResult::TooLong:
         return SetEntry(wanted);
-    case ReadResult::Read:
+    case EReadResult::Read:
         break;
     }
     const SEntry entry = ParseEntry(content);
@@ -368,8 +293,13 @@ bool CStartupRegistration::SetEntry(bool present)
     if (programPath.empty() || !MakeFolders(folder))
         return false;
     try {
-        return ReplaceFile(folder, path, EntryText());
+        // A desktop that reads the folder meanwhile sees the old entry or the new one, never a
+        // part.
+        CFileReplacement::Replace(path, EntryText(), kEntryMode);
+        return true;
     } catch (const CResourceException&) {
+        return false;
+    } catch (const CFileException&) {
         return false;
     }
 }

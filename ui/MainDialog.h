@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/DisplayTexts.h"
 #include "core/PollTimer.h"
 #include "core/RouterThread.h"
 #include "core/SessionEvents.h"
 #include "resources/DialogBuilder.h"
-#include "core/DisplayTexts.h"
 #include "ui/TrayEvents.h"
 
 #include <QDialog>

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "b> ",
                          ""},
         SNegotiationCase{"FourEscapesBecomeTwo", IAC + IAC + IAC + IAC + "> ", "\xff\xff> ", ""}),
-    [](const ::testing::TestParamInfo<SNegotiationCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SNegotiationCase>& test) { return test.param.name; });
 
 TEST_F(ChannelTest, CommandCutAtTheEndOfAReadIsCarriedToTheNextRead)
 {

@@ -10,7 +10,7 @@
 namespace {
 
 // Records the listener calls with the figures the record held at that moment.
-class CRecordingListener : public IReadingsListener
+class CRecordingListener final : public IReadingsListener
 {
 public:
     explicit CRecordingListener(const CRouterInfo& watched) : info(watched) {}
@@ -257,3 +257,40 @@ TEST(RouterInfoParseTest, TextConversions)
 }
 
 } // namespace
+
+// Addresses come from the router's own bytes: they reach the window, the clipboard and the
+// history file only as short printable text.
+TEST(RouterInfoRouterTextTest, AddressesLoseControlBytesAndStayShort)
+{
+    struct Case
+    {
+        std::string received;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "10.0.0.1"},
+        {std::string("10.0\0.1", 7), "10.0?.1"},
+        {"\x1b[2J10.0.0.1\r\n", "?[2J10.0.0.1??"},
+        {"a\x7f"
+         "b\xc3\xa9",
+         "a?b\xc3\xa9"}, // bytes above 0x7F are the user's locale's, kept
+        {std::string(900'000, '1'), std::string(255, '1')},
+    };
+    for (const Case& c : cases) {
+        CRouterInfo info;
+        ASSERT_TRUE(info.UpdateOnline(10, 10, "640", "256", "1", "2", c.received, "", "", 5000));
+        EXPECT_EQ(info.ipAddress, c.kept);
+    }
+}
+
+TEST(RouterInfoCounterTest, CurrentSpeedIsExactForCountersAboveTwoToTheFiftyThird)
+{
+    CRouterInfo info;
+    const std::int64_t base = (std::int64_t{1} << 53) + 1; // odd: not a double
+    ASSERT_TRUE(info.UpdateOnline(10, 10, "640", "256", std::to_string(base), std::to_string(base),
+                                  "", "", "", 5000));
+    ASSERT_TRUE(info.UpdateOnline(12, 12, "640", "256", std::to_string(base + 2),
+                                  std::to_string(base + 4), "", "", "", 5002));
+    EXPECT_EQ(info.curDownSpeed, 1.0);
+    EXPECT_EQ(info.curUpSpeed, 2.0);
+}

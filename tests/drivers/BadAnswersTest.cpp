@@ -169,8 +169,8 @@ TEST_P(BadAnswers, LineThatCannotBeSentEndsThePoll)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, BadAnswers, testing::ValuesIn(kSessions),
-                         [](const testing::TestParamInfo<SSession>& info) {
-                             std::string name = info.param.fixture;
+                         [](const testing::TestParamInfo<SSession>& test) {
+                             std::string name = test.param.fixture;
                              return name.erase(name.find('.'));
                          });
 

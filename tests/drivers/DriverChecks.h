@@ -27,7 +27,7 @@ template <class TDriver> struct TScriptedDriver
 };
 
 // Counts what a record tells its listener.
-class CCountingListener : public IReadingsListener
+class CCountingListener final : public IReadingsListener
 {
 public:
     void OnConnectionEnded() override { ++ended; }

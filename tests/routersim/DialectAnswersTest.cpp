@@ -133,7 +133,7 @@ TEST_P(DialectAnswers, EchoTheCommandHoldTheLabelsAndEndWithThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DialectAnswers, testing::ValuesIn(kDialogues),
-                         [](const auto& info) { return info.param.console; });
+                         [](const auto& test) { return test.param.console; });
 
 TEST(DialectAnswers, UnknownCommandsGetAnErrorAndThePrompt)
 {

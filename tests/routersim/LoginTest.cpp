@@ -68,7 +68,7 @@ TEST_P(Login, WrongPasswordFaultRefusesEvenTheRightOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, Login, testing::ValuesIn(Consoles()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(LoginUserName, AWrongUserNameIsRefusedWithTheRightPassword)
 {

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "On port ATM-VC/2..................... 0:00:00 "},
                     SRestartCase{"GetCommand", "reboot", "get system",
                                  "UpTime(HH:MM:SS): 00:00:00\r\n"}),
-    [](const auto& info) { return info.param.console; });
+    [](const auto& test) { return test.param.console; });
 
 TEST(Restart, FromTheControlChannelEndsEveryConnection)
 {

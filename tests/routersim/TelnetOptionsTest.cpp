@@ -57,7 +57,7 @@ TEST_P(TelnetOffers, ComeFirstAndHoldTheBannerUntilAnsweredOrTimedOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TelnetOffers, testing::ValuesIn(kOfferCases),
-                         [](const auto& info) { return info.param.profile; });
+                         [](const auto& test) { return test.param.profile; });
 
 TEST(TelnetNegotiation, RefusalsOfTheDefaultOffersAreLogged)
 {
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, EnterKey,
                                          SEnterCase{"CrNul", std::string("\r\0", 2), false},
                                          SEnterCase{"CrNulSplit", std::string("\r\0", 2), true},
                                          SEnterCase{"Lf", "\n", false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(TelnetNegotiation, InputTypedBeforeTheBannerIsKeptForTheLogin)
 {

@@ -262,8 +262,8 @@ TEST_P(RouterThreadEnds, InTheOrderOfItsPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, RouterThreadEnds, testing::ValuesIn(kEndCases),
-                         [](const testing::TestParamInfo<SEndCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SEndCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST_F(RouterThreadTest, AfterAFailureOnlyTheQuitIsObeyed)

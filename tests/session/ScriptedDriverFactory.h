@@ -127,7 +127,7 @@ private:
 };
 
 // The registry's part for the tests: one scripted driver per connect, the last one owned.
-class CScriptedDriverFactory : public IDriverFactory
+class CScriptedDriverFactory final : public IDriverFactory
 {
 public:
     static constexpr const char* kUnknownModel = "No Such Router";

@@ -40,7 +40,7 @@ Log Join(Log first, const Log& second)
 }
 
 // The model registry, counting the drivers it hands out.
-class CCountingRegistry : public IDriverFactory
+class CCountingRegistry final : public IDriverFactory
 {
 public:
     CCountingRegistry()
@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, SessionPerModelTest,
                                          "Efficient Networks 5861", "NetGear DM602", "SAR110",
                                          "SAR130", "SAR703", "SAR705", "SAR715", "SAR715-PW",
                                          "SAR715-PV", "SAR715-PV-W"),
-                         [](const testing::TestParamInfo<const char*>& info) {
+                         [](const testing::TestParamInfo<const char*>& test) {
                              std::string name;
-                             for (const char* c = info.param; *c != '\0'; ++c)
+                             for (const char* c = test.param; *c != '\0'; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });

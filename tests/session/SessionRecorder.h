@@ -14,7 +14,7 @@
 // Plays the main window for a session thread: records every event and every timer call, in
 // order, as short texts ("history 156", "failure 7", "timer start 10000", ...), keeps the copies
 // of the records, and lets a test wait for an entry.
-class CSessionRecorder : public ISessionEvents, public IPollTimer
+class CSessionRecorder final : public ISessionEvents, public IPollTimer
 {
 public:
     static constexpr std::chrono::milliseconds kPatience{10000};

@@ -22,13 +22,47 @@ TEST_F(LockedFileTest, ReadsLinesWithoutTheirLineFeedAndTheLastWithoutOne)
 {
     CTempDir::WriteFile(Path(), "one\r\n\ntwo\nlast");
     CLockedFile file;
-    file.Open(Path(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+    file.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
     std::string line;
     std::vector<std::string> lines;
-    while (file.ReadLine(line) == CLockedFile::ReadResult::Line)
+    while (file.ReadLine(line) == CLockedFile::EReadResult::Line)
         lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"one\r", "", "two", "last"}));
-    EXPECT_EQ(file.ReadLine(line), CLockedFile::ReadResult::End);
+    EXPECT_EQ(file.ReadLine(line), CLockedFile::EReadResult::End);
+}
+
+TEST_F(LockedFileTest, ReadsTheRestUpToALimit)
+{
+    constexpr std::size_t kLimit = 10000; // more than one read chunk
+    const struct
+    {
+        const char* name;
+        std::string content;
+        bool linesFirst; // one line read before the rest
+        bool withinLimit;
+        std::string rest;
+    } cases[] = {
+        {"empty", "", false, true, ""},
+        {"exactly the limit", std::string(kLimit, 'x'), false, true, std::string(kLimit, 'x')},
+        {"one byte more", std::string(kLimit + 1, 'x'), false, false, ""},
+        {"after a line", "first\nsecond\nthird", true, true, "second\nthird"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir::WriteFile(Path(), c.content);
+        CLockedFile file;
+        file.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+        std::string line;
+        if (c.linesFirst) {
+            ASSERT_EQ(file.ReadLine(line), CLockedFile::EReadResult::Line);
+        }
+        std::string rest = "stale";
+        EXPECT_EQ(file.ReadRest(rest, kLimit), c.withinLimit);
+        if (c.withinLimit)
+            EXPECT_EQ(rest, c.rest);
+        else
+            EXPECT_GT(rest.size(), kLimit);
+    }
 }
 
 TEST_F(LockedFileTest, SharedReadersMayMeetButAWriterMayNot)
@@ -37,13 +71,13 @@ TEST_F(LockedFileTest, SharedReadersMayMeetButAWriterMayNot)
     CLockedFile first;
     CLockedFile second;
     CLockedFile writer;
-    first.Open(Path(), CLockedFile::Access::Read, CLockedFile::Share::Read);
-    second.Open(Path(), CLockedFile::Access::Read, CLockedFile::Share::Read);
-    EXPECT_FILE_ERROR(writer.Open(Path(), CLockedFile::Access::Append, CLockedFile::Share::None),
+    first.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+    second.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+    EXPECT_FILE_ERROR(writer.Open(Path(), CLockedFile::EAccess::Append, CLockedFile::EShare::None),
                       CFileException::SharingViolation);
     first.Close();
     second.Close();
-    writer.Open(Path(), CLockedFile::Access::Append, CLockedFile::Share::None);
+    writer.Open(Path(), CLockedFile::EAccess::Append, CLockedFile::EShare::None);
     EXPECT_TRUE(writer.Write("y"));
     writer.Close();
     EXPECT_EQ(CTempDir::ReadFile(Path()), "xy");
@@ -53,13 +87,13 @@ TEST_F(LockedFileTest, CreateEmptiesTheFileOnlyOnceItsLockIsHeld)
 {
     CTempDir::WriteFile(Path(), "held by another writer");
     CLockedFile other;
-    other.Open(Path(), CLockedFile::Access::Append, CLockedFile::Share::None);
+    other.Open(Path(), CLockedFile::EAccess::Append, CLockedFile::EShare::None);
     CLockedFile file;
-    EXPECT_FILE_ERROR(file.Open(Path(), CLockedFile::Access::Create, CLockedFile::Share::None),
+    EXPECT_FILE_ERROR(file.Open(Path(), CLockedFile::EAccess::Create, CLockedFile::EShare::None),
                       CFileException::SharingViolation);
     EXPECT_EQ(CTempDir::ReadFile(Path()), "held by another writer");
     other.Close();
-    file.Open(Path(), CLockedFile::Access::Create, CLockedFile::Share::None, 0600);
+    file.Open(Path(), CLockedFile::EAccess::Create, CLockedFile::EShare::None, 0600);
     EXPECT_TRUE(file.Write("new"));
     EXPECT_TRUE(file.Sync());
     EXPECT_TRUE(file.Close());
@@ -76,10 +110,10 @@ TEST_F(LockedFileTest, FailuresCarryTheirCauses)
 {
     CLockedFile file;
     EXPECT_FILE_ERROR(
-        file.Open(dir.File("missing"), CLockedFile::Access::Read, CLockedFile::Share::Read),
+        file.Open(dir.File("missing"), CLockedFile::EAccess::Read, CLockedFile::EShare::Read),
         CFileException::FileNotFound);
-    EXPECT_FILE_ERROR(file.Open(dir.File(std::string(300, 'n')), CLockedFile::Access::Read,
-                                CLockedFile::Share::Read),
+    EXPECT_FILE_ERROR(file.Open(dir.File(std::string(300, 'n')), CLockedFile::EAccess::Read,
+                                CLockedFile::EShare::Read),
                       CFileException::BadPath);
     EXPECT_FILE_ERROR(CLockedFile::Rename(dir.File("missing"), Path()),
                       CFileException::FileNotFound);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace strings;
 
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "[Corvalink]\n[Corvalink]\n[Router Information]\n[Options]\n"
                        "[Router Information]",
                        false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct SNumberCase
 {
@@ -375,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         SRepairCase{"NoFiles", false, false, false, nullptr, false, false, false},
         SRepairCase{"OldAlone", false, true, false, nullptr, false, true, false},
         SRepairCase{"AllThree", true, true, true, "ini", true, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProfileFileTest, AWritingObjectDestroyedWithoutCloseLeavesTheOldFile)
 {
@@ -418,7 +419,7 @@ TEST_F(ProfileFileTest, AFileHeldByAnotherOpenerIsASharingViolation)
 {
     CTempDir::WriteFile(Ini(), FileWithModel("ini"));
     CLockedFile reader;
-    reader.Open(Ini(), CLockedFile::Access::Read, CLockedFile::Share::Read);
+    reader.Open(Ini(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
     EXPECT_FILE_ERROR(CProfileFile::FileExists(Ini()), CFileException::SharingViolation);
     EXPECT_FILE_ERROR(ReadModel(), CFileException::SharingViolation);
     reader.Close();
@@ -430,7 +431,7 @@ TEST_F(ProfileFileTest, ATmpFileHeldByAnotherWriterIsNeitherEmptiedNorReplaced)
     CTempDir::WriteFile(Ini(), FileWithModel("ini"));
     CTempDir::WriteFile(Tmp(), FileWithModel("busy"));
     CLockedFile writer;
-    writer.Open(Tmp(), CLockedFile::Access::Append, CLockedFile::Share::None);
+    writer.Open(Tmp(), CLockedFile::EAccess::Append, CLockedFile::EShare::None);
     CProfileFile file(Base(), kHeader, false);
     EXPECT_FILE_ERROR(file.Open(), CFileException::SharingViolation);
     EXPECT_EQ(CTempDir::ReadFile(Tmp()), FileWithModel("busy"));
@@ -463,6 +464,22 @@ TEST_F(ProfileFileTest, ManyLinesBeforeTheHeaderAreReadThrough)
         content += "filler line " + std::to_string(i) + " = something\r\n";
     CTempDir::WriteFile(Ini(), content + FileWithModel("deep"));
     EXPECT_EQ(ReadModel(), "deep");
+}
+
+TEST_F(ProfileFileTest, ALinkLeftAsTmpIsRemovedAndNeverWrittenThrough)
+{
+    const std::string elsewhere = dir.File("elsewhere");
+    CTempDir::WriteFile(elsewhere, "not the settings");
+    ASSERT_EQ(symlink(elsewhere.c_str(), Tmp().c_str()), 0);
+    WriteModel("new");
+    EXPECT_EQ(CTempDir::ReadFile(elsewhere), "not the settings");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(lstat(Ini().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadModel(), "new");
+    EXPECT_FALSE(CTempDir::Exists(Tmp()));
 }
 
 } // namespace

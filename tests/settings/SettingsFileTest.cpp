@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return Text(lines);
                      },
                      EOutcome::Rejected}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsFileTest, EveryMissingKeyFailsTheLoad)
 {
@@ -409,7 +409,7 @@ TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
     WriteIni(LinesOf(4));
     MakeNotDefault(settings);
     CLockedFile other;
-    other.Open(Ini(), CLockedFile::Access::Read, CLockedFile::Share::None);
+    other.Open(Ini(), CLockedFile::EAccess::Read, CLockedFile::EShare::None);
     EXPECT_FALSE(settings.Load());
     EXPECT_EQ(Held(settings).model, "changed") << "fields untouched";
     EXPECT_FALSE(settings.Save());

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CSettings::ChangedSpeedUnit},
         SChangeCase{"ShowSystemTrayIcon", [](SValues& v) { v.showSystemTrayIcon = 0; },
                     CSettings::ChangedTrayIcon}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsTest, TextsCompareExactlyAndFlagsKeepTheirValue)
 {

@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return "[Desktop Entry]\r\nType=Application\r\nExec=" + r.CommandLine() +
                                  "\r\n";
                       }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct SQuotingCase
 {
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
         SQuotingCase{"Percent", "/home/100%u/corvalink", R"("/home/100%%u/corvalink" /AutoLoad)"},
         SQuotingCase{"Tab", "/home/a\tb/corvalink", R"("/home/a\tb/corvalink" /AutoLoad)"},
         SQuotingCase{"Shell", "/x;rm -rf ~|&<>*?#()/c", R"("/x;rm -rf ~|&<>*?#()/c" /AutoLoad)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StartupRegistrationTest, TheSwitchIsQuotedOnlyWhenItMustBe)
 {

@@ -215,7 +215,7 @@ TEST_P(FaultMatrixTest, EndsWithItsExitCodeAndHistoryAndLeavesTheProgramReadyToC
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(FaultCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The simulator's own faults, the same checks.
 struct SSimulatorFault
@@ -319,7 +319,7 @@ TEST_P(SimulatorFaultTest, EndsWithItsExitCodeAndHistoryAndTheNextSessionWorks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulator, SimulatorFaultTest, ::testing::ValuesIn(SimulatorFaults()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // What a router may do that is no fault: answers in small pieces, each telnet server's offers.
 // Two polls: the second derives speeds from the first.
@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SHarmlessQuirk{"AnswersInPieces", {"--fault", kInPieces}},
                       SHarmlessQuirk{"BusyboxOffers", {"--telnet-offers", "busybox"}},
                       SHarmlessQuirk{"InetutilsOffers", {"--telnet-offers", "inetutils"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace stress

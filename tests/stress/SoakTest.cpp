@@ -50,7 +50,7 @@ bool gCheckMemory = kMeasureMemory;
 // Plays the main window with as little of its own as possible, so that the memory measured is
 // the session's: counts the events, keeps the last readings, writes each history entry to the
 // history file and drops its copy at once.
-class CSoakWindow : public ISessionEvents, public IPollTimer
+class CSoakWindow final : public ISessionEvents, public IPollTimer
 {
 public:
     explicit CSoakWindow(const std::string& folder) : history(folder) {}

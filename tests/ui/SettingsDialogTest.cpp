@@ -20,7 +20,7 @@ using namespace dialogs;
 
 namespace {
 
-class CFakeModels : public IDriverFactory
+class CFakeModels final : public IDriverFactory
 {
 public:
     CRouterDriver* CreateDriver(const std::string&) override { return nullptr; }

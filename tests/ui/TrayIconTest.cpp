@@ -23,7 +23,7 @@ namespace {
 
 using Operation = CFakeTrayHost::EOperation;
 
-class CRecordedEvents : public ITrayEvents
+class CRecordedEvents final : public ITrayEvents
 {
 public:
     void OnLeftClick() override { calls.push_back("left"); }

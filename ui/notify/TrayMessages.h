@@ -7,8 +7,7 @@ class QString;
 class ITrayMessages
 {
 public:
-    virtual void ShowTrayMessage(const QString& title, const QString& body) = 0;
+    virtual ~ITrayMessages() = default;
 
-protected:
-    ~ITrayMessages() = default;
+    virtual void ShowTrayMessage(const QString& title, const QString& body) = 0;
 };
