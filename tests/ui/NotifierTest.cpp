@@ -2,10 +2,8 @@
 // balloon where no service answers.
 #include "core/ConnectionNotices.h"
 #include "core/RouterThread.h"
-#include "tests/support/PrivateDbusDaemon.h"
-#include "tests/ui/FakeNotificationService.h"
+#include "tests/ui/NotifyTestBus.h"
 #include "ui/notify/DesktopNotifier.h"
-#include "ui/notify/TrayMessages.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,70 +14,9 @@ using std::chrono::seconds;
 
 namespace {
 
-struct STrayMessage
-{
-    QString title;
-    QString body;
-};
-
-class CFakeTrayMessages : public ITrayMessages
-{
-public:
-    void ShowTrayMessage(const QString& title, const QString& body) override
-    {
-        shown.push_back({title, body});
-    }
-    std::vector<STrayMessage> shown;
-};
-
-CRouterInfo Online(int connectionSeconds, const char* downRate = "512")
-{
-    CRouterInfo info;
-    EXPECT_TRUE(info.UpdateOnline(connectionSeconds, connectionSeconds, downRate, "128", "1572864",
-                                  "262144", "10.0.0.2", "", "", 86400));
-    return info;
-}
-
-CRouterInfo Offline()
-{
-    CRouterInfo info;
-    EXPECT_TRUE(info.UpdateOffline("", "", 86400));
-    return info;
-}
-
-class NotifierTest : public ::testing::Test
+class NotifierTest : public NotifyBusTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(daemon.Running());
-        static int serial = 0;
-        ++serial;
-        serviceName = QString("fake-notifications-%1").arg(serial);
-        notifierName = QString("notifier-%1").arg(serial);
-        serviceBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(daemon.Address()), serviceName));
-        notifierBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(daemon.Address()), notifierName));
-        ASSERT_TRUE(serviceBus->isConnected());
-        ASSERT_TRUE(notifierBus->isConnected());
-    }
-
-    void TearDown() override
-    {
-        service.reset();
-        serviceBus.reset();
-        notifierBus.reset();
-        QDBusConnection::disconnectFromBus(serviceName);
-        QDBusConnection::disconnectFromBus(notifierName);
-    }
-
-    void StartService()
-    {
-        service = std::make_unique<CFakeNotificationService>(*serviceBus);
-        ASSERT_TRUE(service->Registered());
-    }
-
     // Sends `notice` and waits until it has been shown somewhere.
     void NotifyAndWait(CDesktopNotifier& notifier, const SNotice& notice)
     {
@@ -87,14 +24,6 @@ protected:
         notifier.Notify(notice);
         ASSERT_TRUE(shown.count() > 0 || shown.wait(10000)) << notice.summary;
     }
-
-    CPrivateDbusDaemon daemon;
-    QString serviceName;
-    QString notifierName;
-    std::unique_ptr<QDBusConnection> serviceBus;
-    std::unique_ptr<QDBusConnection> notifierBus;
-    std::unique_ptr<CFakeNotificationService> service;
-    CFakeTrayMessages tray;
 };
 
 } // namespace
@@ -102,7 +31,7 @@ protected:
 TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
 {
     StartService();
-    CDesktopNotifier notifier(*notifierBus, tray);
+    CDesktopNotifier notifier(*clientBus, tray);
     CConnectionNotices notices;
     std::vector<SNotice> sent;
     auto send = [&](std::vector<SNotice> more) {
@@ -150,7 +79,7 @@ TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
 
 TEST_F(NotifierTest, WithNoServiceOnTheBusTheTrayTellsIt)
 {
-    CDesktopNotifier notifier(*notifierBus, tray);
+    CDesktopNotifier notifier(*clientBus, tray);
     QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
     notifier.Notify(QString("Internet connection down"), QString("It was up for 05 sec(s)."));
     ASSERT_TRUE(shown.wait(10000));
@@ -183,7 +112,7 @@ TEST_F(NotifierTest, WithoutASessionBusTheTrayTellsItAtOnce)
 TEST_F(NotifierTest, NothingIsSentWhenNotificationsAreOff)
 {
     StartService();
-    CDesktopNotifier notifier(*notifierBus, tray);
+    CDesktopNotifier notifier(*clientBus, tray);
     notifier.SetEnabled(false);
     QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
     notifier.Notify(QString("Router restarted"), QString("body"));
