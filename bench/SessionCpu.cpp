@@ -114,8 +114,13 @@ int main(int argc, char** argv)
         [sleepMs](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs)); });
     // Nothing is loaded or saved: the folder is never used.
     CSettings settings("/nonexistent/");
-    settings.Update(0, 0, 72, 0, 1000, 10, options.host + ":" + options.port, options.model,
-                    options.password, 0, 0, options.user, 0, 0);
+    settings.Update({.autoLoad = 0,
+                     .maintainHistory = 0,
+                     .address = options.host + ":" + options.port,
+                     .model = options.model,
+                     .password = options.password,
+                     .username = options.user,
+                     .showSystemTrayIcon = 0});
     CCountingWindow window;
 
     CRouterThread* thread = CRouterThread::Start();

@@ -76,6 +76,18 @@ bool CHistoryLog::CloseLog()
     return closed;
 }
 
+bool CHistoryLog::AppendEntry(const CRouterInfo& info, int speedUnit)
+{
+    if (!info.IsStatsValid())
+        return true;
+    if (!OpenLog())
+        return false;
+    // The file is closed even after a failed write, so that it does not stay busy.
+    const bool entry = WriteEntry(info, speedUnit);
+    const bool closed = CloseLog();
+    return entry && closed;
+}
+
 void CHistoryLog::GetTimes(const CRouterInfo& info, std::time_t& start, std::time_t& end) const
 {
     info.GetStartTime(start, end);

@@ -30,6 +30,10 @@ public:
     bool WriteEntry(const CRouterInfo& info, int speedUnit);
     bool CloseLog();
 
+    // The entry of an ended connection in one go: open, write, close. A connection that never
+    // produced averages leaves no entry, which is no failure.
+    bool AppendEntry(const CRouterInfo& info, int speedUnit);
+
     // Test seam: the current time used for the entry's end (the start follows from it).
     void SetClock(Clock newClock) { clock = std::move(newClock); }
 

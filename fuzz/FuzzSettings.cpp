@@ -13,34 +13,15 @@ constexpr char kIni[] = "Corvalink.ini";
 constexpr char kTmp[] = "Corvalink.tmp";
 constexpr char kOld[] = "Corvalink.old";
 
-// The values the user sees and the session uses; the scrambled form may differ after a save.
-bool SameValues(const CSettings& a, const CSettings& b)
+// Whether every value of a loaded record passes its field's check; extras included, since an
+// extra that fails its check takes its default.
+bool PassesTheChecks(const SSettingsValues& values)
 {
-    return a.GetAlwaysOnTop() == b.GetAlwaysOnTop() && a.GetAutoLoad() == b.GetAutoLoad() &&
-           a.GetHourLimit() == b.GetHourLimit() &&
-           a.GetMaintainHistory() == b.GetMaintainHistory() &&
-           a.GetMegabyteLimit() == b.GetMegabyteLimit() &&
-           a.GetTimerInterval() == b.GetTimerInterval() && a.GetAddress() == b.GetAddress() &&
-           a.GetModel() == b.GetModel() && a.GetPassword() == b.GetPassword() &&
-           a.GetRouterRestartHour() == b.GetRouterRestartHour() &&
-           a.GetRouterRestartMegabyte() == b.GetRouterRestartMegabyte() &&
-           a.GetUsername() == b.GetUsername() &&
-           a.GetShowKilobitsPerSecond() == b.GetShowKilobitsPerSecond() &&
-           a.GetShowSystemTrayIcon() == b.GetShowSystemTrayIcon();
-}
-
-void CopyValues(const CSettings& from, CSettings& to)
-{
-    to.Update(from.GetAlwaysOnTop(), from.GetAutoLoad(), from.GetHourLimit(),
-              from.GetMaintainHistory(), from.GetMegabyteLimit(), from.GetTimerInterval(),
-              from.GetAddress(), from.GetModel(), from.GetPassword(), from.GetRouterRestartHour(),
-              from.GetRouterRestartMegabyte(), from.GetUsername(), from.GetShowKilobitsPerSecond(),
-              from.GetShowSystemTrayIcon());
-}
-
-bool InRange(int value, int low, int high)
-{
-    return value >= low && value <= high;
+    for (const CSettings::SField& field : CSettings::Fields()) {
+        if (!field.Accepts(values))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -58,27 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CSettings defaults(CFuzzFolder::File(first));
     // A file that did not load complete leaves every value at its default.
     if (loaded.TakeNeedsSetup(false)) {
-        if (!SameValues(loaded, defaults))
+        if (loaded.GetValues() != defaults.GetValues())
             std::abort();
         return 0;
     }
     if (!result)
         std::abort(); // only a complete, valid file ends the need for the setup
     // A complete file holds values within their limits.
-    if (loaded.GetModel().empty() || loaded.GetAddress().empty() ||
-        !InRange(loaded.GetTimerInterval(), 1, 60) || !InRange(loaded.GetHourLimit(), 1, 600) ||
-        !InRange(loaded.GetMegabyteLimit(), 100, 10000))
+    if (!PassesTheChecks(loaded.GetValues()))
         std::abort();
 
     // Written anew by a fresh record and read back, every value is the same.
     CSettings written(CFuzzFolder::File(second));
-    CopyValues(loaded, written);
+    written.Update(loaded.GetValues());
     if (!written.IsDirty())
         return 0; // the file holds only the defaults, which a save does not write
     if (!written.Save())
         std::abort();
     CSettings reread(CFuzzFolder::File(second));
-    if (!reread.Load() || !SameValues(loaded, reread))
+    // The values the user sees and the session uses; the scrambled form may differ after a save.
+    if (!reread.Load() || reread.GetValues() != loaded.GetValues())
         std::abort();
     return 0;
 }

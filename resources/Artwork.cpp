@@ -136,11 +136,20 @@ QPixmap CArtwork::IconPixmap(unsigned id, int size)
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::black);
     QPainter painter(&pixmap);
+    PaintIcon(id, painter, size);
+    return pixmap;
+}
+
+bool CArtwork::PaintIcon(unsigned id, QPainter& painter, int size)
+{
+    if (!IsIconId(id) || size <= 0) {
+        return false;
+    }
     painter.scale(static_cast<double>(size) / kGrid, static_cast<double>(size) / kGrid);
     // Small sizes stay crisp on the grid; large ones are smoothed.
     painter.setRenderHint(QPainter::Antialiasing, size > kGrid);
     DrawIcon(painter, id == artwork::IDI_ACTIVE);
-    return pixmap;
+    return true;
 }
 
 QIcon CArtwork::Icon(unsigned id)

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 // Numbers of the pictures drawn in code.
 namespace artwork {
 constexpr unsigned IDI_ACTIVE = 128; // two computers joined by blue and green blocks
@@ -23,6 +25,9 @@ public:
     static constexpr int kIconSizes[] = {16, 32, 64, 128};
     // One size of icon 128 or 130; a null pixmap for any other number.
     static QPixmap IconPixmap(unsigned id, int size);
+    // Paints icon 128 or 130 into a square of `size` pixels of any paint device (a pixmap, an
+    // SVG file); false for any other number.
+    static bool PaintIcon(unsigned id, QPainter& painter, int size);
     // The logo, 235 x 75 logical pixels at the given pixel ratio.
     static QPixmap Logo(qreal devicePixelRatio = 1.0);
     static constexpr int kLogoWidth = 235;

@@ -1,5 +1,8 @@
 #include "resources/DialogBuilder.h"
 
+#include "resources/LegibleColour.h"
+#include "resources/StringTable.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -41,6 +44,11 @@ int Scale(int units, int base, int divisor)
 
 QString TextOf(const SControlTemplate& control)
 {
+    if (control.textId != 0) {
+        std::string text;
+        CStringTable::Load(control.textId, text);
+        return QString::fromStdString(text);
+    }
     return control.text ? QString::fromLocal8Bit(control.text) : QString();
 }
 
@@ -192,6 +200,13 @@ CDialogControls CDialogBuilder::Build(const SDialogTemplate& dialogTemplate, QDi
         built.controls.insert(control.id, widget);
     }
     return built;
+}
+
+void CDialogBuilder::SetLegibleTextColour(QWidget* control, const QColor& wanted)
+{
+    if (control) {
+        SetTextColour(control, CLegibleColour::On(wanted, *control));
+    }
 }
 
 void CDialogBuilder::SetTextColour(QWidget* control, const QColor& colour)

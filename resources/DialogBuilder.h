@@ -74,4 +74,6 @@ public:
 
     // Sets the colour the control's text is painted in.
     static void SetTextColour(QWidget* control, const QColor& colour);
+    // The same with the colour made legible on the control's window background (CLegibleColour).
+    static void SetLegibleTextColour(QWidget* control, const QColor& wanted);
 };

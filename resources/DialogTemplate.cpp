@@ -1,5 +1,7 @@
 #include "resources/DialogTemplate.h"
 
+#include "resources/StringIds.h"
+
 #include <iterator>
 
 namespace dialogs {
@@ -17,6 +19,7 @@ const SControlTemplate* SDialogTemplate::Find(int controlId) const
 namespace {
 
 using K = EControlKind;
+using namespace strings;
 
 constexpr unsigned kDigitEdit = StyleDigits | StyleAutoHScroll;
 
@@ -36,8 +39,7 @@ const SControlTemplate kSettingsControls[] = {
     {IDC_SECONDS_EDIT, K::Edit, nullptr, 136, 106, 19, 12, kDigitEdit},
     {IDC_SECONDS_UNIT, K::Label, "Second(s)", 158, 108, 33, 8, StyleNone},
     {IDC_OPTIONS_GROUP, K::GroupBox, "Corvalink Options", 7, 130, 191, 118, StyleNone},
-    {IDC_AUTO_LOAD, K::CheckBox, "&Automatically Load On Windows Start-Up", 14, 142, 146, 10,
-     StyleNone},
+    {IDC_AUTO_LOAD, K::CheckBox, nullptr, 14, 142, 146, 10, StyleNone, IDS_OPTION_AUTO_LOAD},
     {IDC_MAINTAIN_HISTORY, K::CheckBox, "&Maintain Internet Connection History", 14, 157, 130, 10,
      StyleNone},
     {IDC_ALWAYS_ON_TOP, K::CheckBox, "&Corvalink Is Always On Top", 14, 172, 109, 10, StyleNone},
@@ -53,6 +55,18 @@ const SControlTemplate kSettingsControls[] = {
      StyleNone},
     {IDC_OK, K::DefaultPushButton, "&OK", 89, 255, 50, 14, StyleNone},
     {IDC_CANCEL, K::PushButton, "&Cancel", 148, 255, 50, 14, StyleNone},
+    // Extras, below everything above, which keeps its place.
+    {IDC_EXTRAS_GROUP, K::GroupBox, nullptr, 7, 275, 191, 87, StyleNone, IDS_EXTRAS_GROUP},
+    {IDC_SAMPLES_LOG, K::CheckBox, nullptr, 14, 287, 146, 10, StyleNone, IDS_OPTION_SAMPLES_LOG},
+    {IDC_DAYS_KEPT_LABEL, K::Label, nullptr, 14, 302, 119, 8, StyleNone, IDS_LABEL_DAYS_KEPT},
+    {IDC_DAYS_KEPT_EDIT, K::Edit, nullptr, 136, 300, 31, 12, kDigitEdit},
+    {IDC_ALLOWANCE_LABEL, K::Label, nullptr, 14, 317, 119, 8, StyleNone,
+     IDS_LABEL_MONTHLY_ALLOWANCE},
+    {IDC_ALLOWANCE_EDIT, K::Edit, nullptr, 136, 315, 31, 12, kDigitEdit},
+    {IDC_NOTIFICATIONS, K::CheckBox, nullptr, 14, 332, 146, 10, StyleNone,
+     IDS_OPTION_NOTIFICATIONS},
+    {IDC_AUTO_RECONNECT, K::CheckBox, nullptr, 14, 347, 146, 10, StyleNone,
+     IDS_OPTION_AUTO_RECONNECT},
 };
 
 const SControlTemplate kAboutControls[] = {
@@ -67,8 +81,9 @@ const SControlTemplate kAboutControls[] = {
 
 constexpr unsigned kModalStyle = DialogCaption | DialogSystemMenu | DialogModalFrame;
 
+// 275 high without the extras.
 const SDialogTemplate kSettingsDialog = {IDD_SETTINGS, "Corvalink: Settings",  205,
-                                         275,          EDialogFont::SansSerif, 8,
+                                         369,          EDialogFont::SansSerif, 8,
                                          kModalStyle,  kSettingsControls};
 
 const SDialogTemplate kHiddenDialog = {

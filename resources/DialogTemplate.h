@@ -20,7 +20,7 @@ enum class EControlKind
 };
 
 // Style flags of a control (combine with |).
-enum ControlStyle : unsigned
+enum EControlStyle : unsigned
 {
     StyleNone = 0,
     StyleNotify = 1 << 0,      // a label that reports clicks
@@ -36,7 +36,7 @@ enum ControlStyle : unsigned
 };
 
 // Style flags of a dialog.
-enum DialogStyle : unsigned
+enum EDialogStyle : unsigned
 {
     DialogCaption = 1 << 0,
     DialogSystemMenu = 1 << 1,
@@ -58,6 +58,7 @@ struct SControlTemplate
     const char* text; // nullptr: none
     int x, y, width, height;
     unsigned style;
+    unsigned textId = 0; // a string-table text shown instead of `text`; 0: none
 };
 
 struct SDialogTemplate
@@ -116,6 +117,15 @@ constexpr int IDC_ALWAYS_ON_TOP = 1081;
 constexpr int IDC_SHOW_KILOBITS = 1084;
 constexpr int IDC_OK = 1;
 constexpr int IDC_CANCEL = 2;
+// The group of extras below the buttons.
+constexpr int IDC_EXTRAS_GROUP = 1090;
+constexpr int IDC_SAMPLES_LOG = 1091;
+constexpr int IDC_DAYS_KEPT_LABEL = 1092;
+constexpr int IDC_DAYS_KEPT_EDIT = 1093;
+constexpr int IDC_ALLOWANCE_LABEL = 1094;
+constexpr int IDC_ALLOWANCE_EDIT = 1095;
+constexpr int IDC_NOTIFICATIONS = 1096;
+constexpr int IDC_AUTO_RECONNECT = 1097;
 
 // Controls of the About window (145).
 constexpr int IDC_EMAIL_LABEL = 1075;

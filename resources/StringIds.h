@@ -122,6 +122,27 @@ constexpr unsigned IDS_CLIP_SYSTEM_INFO = 192;
 constexpr unsigned IDS_TIP_RECEIVED = 178;
 constexpr unsigned IDS_TIP_SENT = 179;
 
+// Extras of the settings file (section "Extras") and of the Settings window.
+constexpr unsigned IDS_SECTION_EXTRAS = 1000;
+constexpr unsigned IDS_KEY_SAMPLES_LOG = 1001;
+constexpr unsigned IDS_KEY_SAMPLES_DAYS_KEPT = 1002;
+constexpr unsigned IDS_KEY_MONTHLY_ALLOWANCE_GB = 1003;
+constexpr unsigned IDS_KEY_NOTIFICATIONS = 1004;
+constexpr unsigned IDS_KEY_AUTO_RECONNECT = 1005;
+constexpr unsigned IDS_KEY_GRAPH_LEFT = 1006;
+constexpr unsigned IDS_KEY_GRAPH_TOP = 1007;
+constexpr unsigned IDS_KEY_GRAPH_WIDTH = 1008;
+constexpr unsigned IDS_KEY_GRAPH_HEIGHT = 1009;
+constexpr unsigned IDS_KEY_GRAPH_SPAN = 1010;
+constexpr unsigned IDS_OPTION_AUTO_LOAD = 1050;
+constexpr unsigned IDS_EXTRAS_GROUP = 1051;
+constexpr unsigned IDS_OPTION_SAMPLES_LOG = 1052;
+constexpr unsigned IDS_LABEL_DAYS_KEPT = 1053;
+constexpr unsigned IDS_LABEL_MONTHLY_ALLOWANCE = 1054;
+constexpr unsigned IDS_OPTION_NOTIFICATIONS = 1055;
+constexpr unsigned IDS_OPTION_AUTO_RECONNECT = 1056;
+constexpr unsigned IDS_RANGE_DAYS_KEPT = 1057;
+constexpr unsigned IDS_RANGE_ALLOWANCE = 1058;
 // Desktop notifications, the reconnection countdown and the tray tip's state line.
 constexpr unsigned IDS_NOTE_LINK_DOWN = 1200;
 constexpr unsigned IDS_NOTE_LINK_DOWN_BODY = 1201;
@@ -138,6 +159,10 @@ constexpr unsigned IDS_NOTE_RESTART_MEGABYTES_BODY = 1211;
 constexpr unsigned IDS_STATE_CONNECTED = 1220;
 constexpr unsigned IDS_STATE_RECONNECTING = 1221;
 constexpr unsigned IDS_STATE_DISCONNECTED = 1222;
+// The desktop: command line, menu and log-on entries.
+constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
+constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
+constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

@@ -124,6 +124,27 @@ constexpr SEntry kTable[] = {
     {IDS_HISTORY_STATS_DURATION, "Stats Duration:     "},
     {IDS_MODEL_SAR130, "SAR130"},
     {IDS_MODEL_DM602, "NetGear DM602"},
+    {IDS_SECTION_EXTRAS, "Extras"},
+    {IDS_KEY_SAMPLES_LOG, "SamplesLog"},
+    {IDS_KEY_SAMPLES_DAYS_KEPT, "SamplesDaysKept"},
+    {IDS_KEY_MONTHLY_ALLOWANCE_GB, "MonthlyAllowanceGB"},
+    {IDS_KEY_NOTIFICATIONS, "Notifications"},
+    {IDS_KEY_AUTO_RECONNECT, "AutoReconnect"},
+    {IDS_KEY_GRAPH_LEFT, "GraphLeft"},
+    {IDS_KEY_GRAPH_TOP, "GraphTop"},
+    {IDS_KEY_GRAPH_WIDTH, "GraphWidth"},
+    {IDS_KEY_GRAPH_HEIGHT, "GraphHeight"},
+    {IDS_KEY_GRAPH_SPAN, "GraphSpan"},
+    {IDS_OPTION_AUTO_LOAD, "&Automatically Load At Log-On"},
+    {IDS_EXTRAS_GROUP, "Corvalink Extras"},
+    {IDS_OPTION_SAMPLES_LOG, "Keep a samples log"},
+    {IDS_LABEL_DAYS_KEPT, "Days kept:"},
+    {IDS_LABEL_MONTHLY_ALLOWANCE, "Monthly allowance (GB, 0 = none):"},
+    {IDS_OPTION_NOTIFICATIONS, "Show desktop notifications"},
+    {IDS_OPTION_AUTO_RECONNECT, "Reconnect automatically"},
+    {IDS_RANGE_DAYS_KEPT, "Days kept:\n\nPlease choose a value between %d and %d day(s)."},
+    {IDS_RANGE_ALLOWANCE,
+     "Monthly allowance:\n\nPlease choose a value between %d and %d gigabyte(s)."},
     {IDS_NOTE_LINK_DOWN, "Internet connection down"},
     {IDS_NOTE_LINK_DOWN_BODY, "It was up for %s and carried %s down, %s up."},
     {IDS_NOTE_LINK_BACK, "Internet connection back"},
@@ -139,6 +160,17 @@ constexpr SEntry kTable[] = {
     {IDS_STATE_CONNECTED, "Connected, %s down, %s up"},
     {IDS_STATE_RECONNECTING, "Reconnecting in %d s"},
     {IDS_STATE_DISCONNECTED, "Disconnected"},
+    {IDS_COMMAND_LINE_USAGE,
+     "Usage: corvalink [/AutoLoad]\n"
+     "Shows the line, the connection and the traffic of a home ADSL router.\n"
+     "\n"
+     "  /AutoLoad   start as at log-on: hidden in the tray, or minimised without a tray icon\n"
+     "  --help      print this text and exit\n"
+     "  --version   print the version and exit\n"
+     "\n"
+     "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
+    {IDS_DESKTOP_COMMENT, "Shows the line, the connection and the traffic of a home ADSL router"},
+    {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

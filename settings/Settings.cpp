@@ -14,23 +14,76 @@ namespace {
 constexpr int kCurrentFormatVersion = 4;
 constexpr int kOldestFormatVersion = 1;
 
-constexpr int kDefaultAlwaysOnTop = 0;
-constexpr int kDefaultAutoLoad = 1;
-constexpr int kDefaultHourLimit = 72;
-constexpr int kDefaultMaintainHistory = 1;
-constexpr int kDefaultMegabyteLimit = 1000;
-constexpr int kDefaultTimerInterval = 10;
-constexpr int kDefaultRouterRestartHour = 0;
-constexpr int kDefaultRouterRestartMegabyte = 0;
-constexpr int kDefaultShowKilobitsPerSecond = 0;
-constexpr int kDefaultShowSystemTrayIcon = 1;
+using V = SSettingsValues;
+using C = CSettings;
+using K = CSettings::ECheck;
 
-constexpr int kMinTimerInterval = 1;
-constexpr int kMaxTimerInterval = 60;
-constexpr int kMinHourLimit = 1;
-constexpr int kMaxHourLimit = 600;
-constexpr int kMinMegabyteLimit = 100;
-constexpr int kMaxMegabyteLimit = 10000;
+constexpr int kNoLimit = 0;
+constexpr int kFirstVersion = kOldestFormatVersion;
+
+// The rows of kFields by kind. A text, held in every format version.
+constexpr C::SField Text(unsigned key, unsigned section, std::string V::*member, K check,
+                         unsigned bit, bool scrambled = false)
+{
+    return {key,      section, nullptr,       member, check,     kNoLimit,
+            kNoLimit, bit,     kFirstVersion, 0,      scrambled, false};
+}
+
+// A number or flag without limits, held from `firstVersion` on (before it, under `olderKey`).
+constexpr C::SField Number(unsigned key, unsigned section, int V::*member, unsigned bit,
+                           int firstVersion = kFirstVersion, unsigned olderKey = 0)
+{
+    return {key,      section, member,       nullptr,  K::None, kNoLimit,
+            kNoLimit, bit,     firstVersion, olderKey, false,   false};
+}
+
+// A number that a file must hold from `low` to `high` to load.
+constexpr C::SField Limited(unsigned key, unsigned section, int V::*member, int low, int high,
+                            unsigned bit, int firstVersion = kFirstVersion)
+{
+    return {key, section, member, nullptr, K::Range, low, high, bit, firstVersion, 0, false, false};
+}
+
+// An extra setting: one without `low` and `high` takes whatever number the file holds.
+constexpr C::SField Extra(unsigned key, int V::*member, unsigned bit, int low = 0, int high = -1)
+{
+    const K check = low <= high ? K::Range : K::None;
+    return {key, IDS_SECTION_EXTRAS,    member, nullptr, check, low, high,
+            bit, kCurrentFormatVersion, 0,      false,   true};
+}
+
+// Every stored setting, in the order of the file.
+constexpr C::SField kFields[] = {
+    Text(IDS_KEY_MODEL, IDS_SECTION_ROUTER, &V::model, K::NotEmpty, C::ChangedConnection),
+    Text(IDS_KEY_ADDRESS, IDS_SECTION_ROUTER, &V::address, K::NotEmpty, C::ChangedConnection),
+    Text(IDS_KEY_PASSWORD, IDS_SECTION_ROUTER, &V::password, K::None, C::ChangedConnection, true),
+    Text(IDS_KEY_USERNAME, IDS_SECTION_ROUTER, &V::username, K::None, C::ChangedConnection),
+    Limited(IDS_KEY_TIMER_INTERVAL, IDS_SECTION_CONFIGURATION, &V::timerInterval, 1, 60,
+            C::ChangedConnection),
+    Number(IDS_KEY_AUTO_LOAD, IDS_SECTION_OPTIONS, &V::autoLoad, C::ChangedAutoLoad),
+    Number(IDS_KEY_MAINTAIN_HISTORY, IDS_SECTION_OPTIONS, &V::maintainHistory, 0),
+    Number(IDS_KEY_ALWAYS_ON_TOP, IDS_SECTION_OPTIONS, &V::alwaysOnTop, C::ChangedAlwaysOnTop, 2),
+    Number(IDS_KEY_ROUTER_RESTART_HOUR, IDS_SECTION_OPTIONS, &V::routerRestartHour, 0, 3),
+    Limited(IDS_KEY_HOUR_LIMIT, IDS_SECTION_OPTIONS, &V::hourLimit, 1, 600, 0, 3),
+    Number(IDS_KEY_ROUTER_RESTART_MEGABYTE, IDS_SECTION_OPTIONS, &V::routerRestartMegabyte, 0, 3,
+           IDS_KEY_ROUTER_RESTART),
+    Limited(IDS_KEY_MEGABYTE_LIMIT, IDS_SECTION_OPTIONS, &V::megabyteLimit, 100, 10000, 0),
+    Number(IDS_KEY_SHOW_KILOBITS, IDS_SECTION_OPTIONS, &V::showKilobitsPerSecond,
+           C::ChangedSpeedUnit, 4),
+    Number(IDS_KEY_SHOW_TRAY_ICON, IDS_SECTION_OPTIONS, &V::showSystemTrayIcon, C::ChangedTrayIcon),
+    Extra(IDS_KEY_SAMPLES_LOG, &V::samplesLog, C::ChangedSamples, 0, 1),
+    Extra(IDS_KEY_SAMPLES_DAYS_KEPT, &V::samplesDaysKept, C::ChangedSamples, 1, 3650),
+    Extra(IDS_KEY_MONTHLY_ALLOWANCE_GB, &V::monthlyAllowanceGB, C::ChangedSamples, 0, 100000),
+    Extra(IDS_KEY_NOTIFICATIONS, &V::notifications, C::ChangedNotifications, 0, 1),
+    Extra(IDS_KEY_AUTO_RECONNECT, &V::autoReconnect, C::ChangedNotifications, 0, 1),
+    Extra(IDS_KEY_GRAPH_LEFT, &V::graphLeft, 0),
+    Extra(IDS_KEY_GRAPH_TOP, &V::graphTop, 0),
+    Extra(IDS_KEY_GRAPH_WIDTH, &V::graphWidth, 0),
+    Extra(IDS_KEY_GRAPH_HEIGHT, &V::graphHeight, 0),
+    Extra(IDS_KEY_GRAPH_SPAN, &V::graphSpan, 0, 0, 3),
+};
+
+const SSettingsValues kDefaults{};
 
 // Stored password bytes from 0x00 to 0x20 become this escape byte and the value plus kPairBase;
 // the escape byte itself is stored doubled.
@@ -61,43 +114,38 @@ bool IsPair(const std::string& stored, std::size_t at)
     return next == kEscape || (next >= kPairBase && next <= kPairLast);
 }
 
-// Replaces `field` when `value` differs; returns whether it did.
-template <typename T> bool Replace(T& field, const T& value)
+} // namespace
+
+bool CSettings::SField::Accepts(const SSettingsValues& values) const
 {
-    if (field == value)
-        return false;
-    field = value;
+    switch (check) {
+    case ECheck::NotEmpty:
+        return !(values.*text).empty();
+    case ECheck::Range:
+        return InRange(values.*number, low, high);
+    case ECheck::None:
+        break;
+    }
     return true;
 }
-
-} // namespace
 
 CSettings::CSettings() : CSettings(ExeDirectory()) {}
 
 CSettings::CSettings(std::string directory)
     : directory(std::move(directory)), NeedsSetup(1), Dirty(0), ChangeMask(0)
 {
-    SetDefaults();
 }
 
 CSettings::~CSettings() = default;
 
 void CSettings::SetDefaults()
 {
-    AlwaysOnTop = kDefaultAlwaysOnTop;
-    AutoLoad = kDefaultAutoLoad;
-    HourLimit = kDefaultHourLimit;
-    MaintainHistory = kDefaultMaintainHistory;
-    MegabyteLimit = kDefaultMegabyteLimit;
-    TimerInterval = kDefaultTimerInterval;
-    Address.clear();
-    Model.clear();
-    Password.clear();
-    RouterRestartHour = kDefaultRouterRestartHour;
-    RouterRestartMegabyte = kDefaultRouterRestartMegabyte;
-    Username.clear();
-    ShowKilobitsPerSecond = kDefaultShowKilobitsPerSecond;
-    ShowSystemTrayIcon = kDefaultShowSystemTrayIcon;
+    stored = kDefaults;
+}
+
+std::span<const CSettings::SField> CSettings::Fields()
+{
+    return kFields;
 }
 
 std::string CSettings::ExeDirectory()
@@ -149,44 +197,67 @@ bool CSettings::ReadValues(CProfileFile& file)
     if (version < kOldestFormatVersion || version > kCurrentFormatVersion)
         return false;
 
-    file.EnterSection(IDS_SECTION_ROUTER);
-    Model = file.GetString(IDS_KEY_MODEL);
-    Address = file.GetString(IDS_KEY_ADDRESS);
-    Password = file.GetString(IDS_KEY_PASSWORD);
-    Username = file.GetString(IDS_KEY_USERNAME);
+    unsigned section = 0;
+    bool sectionFound = false;
+    for (const SField& field : kFields) {
+        if (field.section != section) {
+            section = field.section;
+            sectionFound = true;
+            try {
+                file.EnterSection(section);
+            } catch (const CFileException&) {
+                // The extras of a file without their section take their defaults.
+                if (!field.extra)
+                    throw;
+                sectionFound = false;
+            }
+        }
+        if (field.extra) {
+            if (sectionFound)
+                ReadExtra(file, field);
+            else
+                stored.*field.number = kDefaults.*field.number;
+        } else {
+            ReadField(file, field, version);
+        }
+    }
 
-    file.EnterSection(IDS_SECTION_CONFIGURATION);
-    TimerInterval = file.GetInt(IDS_KEY_TIMER_INTERVAL);
+    for (const SField& field : kFields) {
+        if (!field.extra && !field.Accepts(stored))
+            return false;
+    }
+    return true;
+}
 
-    file.EnterSection(IDS_SECTION_OPTIONS);
-    AutoLoad = file.GetInt(IDS_KEY_AUTO_LOAD);
-    MaintainHistory = file.GetInt(IDS_KEY_MAINTAIN_HISTORY);
+void CSettings::ReadField(CProfileFile& file, const SField& field, int version)
+{
     // Older formats lack some keys: their fields keep what they hold, and the next Save writes
     // the file in the current format.
-    if (version >= 2)
-        AlwaysOnTop = file.GetInt(IDS_KEY_ALWAYS_ON_TOP);
-    else
+    unsigned key = field.key;
+    if (version < field.firstVersion) {
         Dirty = 1;
-    if (version >= 3) {
-        RouterRestartHour = file.GetInt(IDS_KEY_ROUTER_RESTART_HOUR);
-        HourLimit = file.GetInt(IDS_KEY_HOUR_LIMIT);
-        RouterRestartMegabyte = file.GetInt(IDS_KEY_ROUTER_RESTART_MEGABYTE);
-        MegabyteLimit = file.GetInt(IDS_KEY_MEGABYTE_LIMIT);
-    } else {
-        RouterRestartMegabyte = file.GetInt(IDS_KEY_ROUTER_RESTART);
-        MegabyteLimit = file.GetInt(IDS_KEY_MEGABYTE_LIMIT);
-        Dirty = 1;
+        key = field.olderKey;
+        if (key == 0)
+            return;
     }
-    if (version >= 4)
-        ShowKilobitsPerSecond = file.GetInt(IDS_KEY_SHOW_KILOBITS);
+    if (field.number)
+        stored.*field.number = file.GetInt(key);
     else
-        Dirty = 1;
-    ShowSystemTrayIcon = file.GetInt(IDS_KEY_SHOW_TRAY_ICON);
+        stored.*field.text = file.GetString(key);
+}
 
-    return !Model.empty() && !Address.empty() &&
-           InRange(TimerInterval, kMinTimerInterval, kMaxTimerInterval) &&
-           InRange(HourLimit, kMinHourLimit, kMaxHourLimit) &&
-           InRange(MegabyteLimit, kMinMegabyteLimit, kMaxMegabyteLimit);
+void CSettings::ReadExtra(CProfileFile& file, const SField& field)
+{
+    // Extras are ours alone: a key that is missing or does not parse, or a value out of range,
+    // takes the default without failing the load or marking the file for rewriting.
+    try {
+        stored.*field.number = file.GetInt(field.key);
+    } catch (const CFileException&) {
+        stored.*field.number = kDefaults.*field.number;
+        return;
+    }
+    if (!field.Accepts(stored))
+        stored.*field.number = kDefaults.*field.number;
 }
 
 bool CSettings::Save()
@@ -229,23 +300,56 @@ bool CSettings::Save()
 void CSettings::WriteValues(CProfileFile& file) const
 {
     file.WriteInt(IDS_KEY_FILE_FORMAT_VERSION, kCurrentFormatVersion);
-    file.BeginSection(IDS_SECTION_ROUTER);
-    file.WriteString(IDS_KEY_MODEL, Model);
-    file.WriteString(IDS_KEY_ADDRESS, Address);
-    file.WriteString(IDS_KEY_PASSWORD, Password);
-    file.WriteString(IDS_KEY_USERNAME, Username);
-    file.BeginSection(IDS_SECTION_CONFIGURATION);
-    file.WriteInt(IDS_KEY_TIMER_INTERVAL, TimerInterval);
-    file.BeginSection(IDS_SECTION_OPTIONS);
-    file.WriteInt(IDS_KEY_AUTO_LOAD, AutoLoad);
-    file.WriteInt(IDS_KEY_MAINTAIN_HISTORY, MaintainHistory);
-    file.WriteInt(IDS_KEY_ALWAYS_ON_TOP, AlwaysOnTop);
-    file.WriteInt(IDS_KEY_ROUTER_RESTART_HOUR, RouterRestartHour);
-    file.WriteInt(IDS_KEY_HOUR_LIMIT, HourLimit);
-    file.WriteInt(IDS_KEY_ROUTER_RESTART_MEGABYTE, RouterRestartMegabyte);
-    file.WriteInt(IDS_KEY_MEGABYTE_LIMIT, MegabyteLimit);
-    file.WriteInt(IDS_KEY_SHOW_KILOBITS, ShowKilobitsPerSecond);
-    file.WriteInt(IDS_KEY_SHOW_TRAY_ICON, ShowSystemTrayIcon);
+    // Extras at their defaults are not written, so such a file keeps the layout of a file
+    // without extras byte for byte.
+    const bool writeExtras = !ExtrasAtDefaults();
+    unsigned section = 0;
+    for (const SField& field : kFields) {
+        if (field.extra && !writeExtras)
+            continue;
+        if (field.section != section) {
+            section = field.section;
+            file.BeginSection(section);
+        }
+        if (field.number)
+            file.WriteInt(field.key, stored.*field.number);
+        else
+            file.WriteString(field.key, stored.*field.text);
+    }
+}
+
+bool CSettings::ExtrasAtDefaults() const
+{
+    for (const SField& field : kFields) {
+        if (field.extra && stored.*field.number != kDefaults.*field.number)
+            return false;
+    }
+    return true;
+}
+
+unsigned CSettings::Update(const SSettingsValues& values)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    unsigned changed = 0;
+    for (const SField& field : kFields) {
+        if (field.number) {
+            if (stored.*field.number == values.*field.number)
+                continue;
+            stored.*field.number = values.*field.number;
+        } else if (field.scrambled) {
+            if (UnscramblePassword(stored.*field.text) == values.*field.text)
+                continue;
+            stored.*field.text = ScramblePassword(values.*field.text);
+        } else {
+            if (stored.*field.text == values.*field.text)
+                continue;
+            stored.*field.text = values.*field.text;
+        }
+        Dirty = 1;
+        changed |= field.bit;
+    }
+    ChangeMask |= changed;
+    return changed;
 }
 
 void CSettings::Update(int alwaysOnTop, int autoLoad, int hourLimit, int maintainHistory,
@@ -254,35 +358,23 @@ void CSettings::Update(int alwaysOnTop, int autoLoad, int hourLimit, int maintai
                        int routerRestartMegabyte, const std::string& username,
                        int showKilobitsPerSecond, int showSystemTrayIcon)
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    unsigned changed = 0;
-    bool dirty = false;
-    const auto note = [&](bool replaced, unsigned bit) {
-        if (replaced) {
-            dirty = true;
-            changed |= bit;
-        }
-    };
-    note(Replace(AlwaysOnTop, alwaysOnTop), ChangedAlwaysOnTop);
-    note(Replace(AutoLoad, autoLoad), ChangedAutoLoad);
-    note(Replace(HourLimit, hourLimit), 0);
-    note(Replace(MaintainHistory, maintainHistory), 0);
-    note(Replace(MegabyteLimit, megabyteLimit), 0);
-    note(Replace(TimerInterval, timerInterval), ChangedConnection);
-    note(Replace(Address, address), ChangedConnection);
-    note(Replace(Model, model), ChangedConnection);
-    if (UnscramblePassword(Password) != password) {
-        Password = ScramblePassword(password);
-        note(true, ChangedConnection);
-    }
-    note(Replace(RouterRestartHour, routerRestartHour), 0);
-    note(Replace(RouterRestartMegabyte, routerRestartMegabyte), 0);
-    note(Replace(Username, username), ChangedConnection);
-    note(Replace(ShowKilobitsPerSecond, showKilobitsPerSecond), ChangedSpeedUnit);
-    note(Replace(ShowSystemTrayIcon, showSystemTrayIcon), ChangedTrayIcon);
-    if (dirty)
-        Dirty = 1;
-    ChangeMask |= changed;
+    // The extras are not among the fourteen: they keep what they hold.
+    SSettingsValues values = GetValues();
+    values.alwaysOnTop = alwaysOnTop;
+    values.autoLoad = autoLoad;
+    values.hourLimit = hourLimit;
+    values.maintainHistory = maintainHistory;
+    values.megabyteLimit = megabyteLimit;
+    values.timerInterval = timerInterval;
+    values.address = address;
+    values.model = model;
+    values.password = password;
+    values.routerRestartHour = routerRestartHour;
+    values.routerRestartMegabyte = routerRestartMegabyte;
+    values.username = username;
+    values.showKilobitsPerSecond = showKilobitsPerSecond;
+    values.showSystemTrayIcon = showSystemTrayIcon;
+    Update(values);
 }
 
 bool CSettings::IsChanged(unsigned bits) const
@@ -306,88 +398,12 @@ bool CSettings::TakeNeedsSetup(bool clear)
     return needed;
 }
 
-int CSettings::GetAlwaysOnTop() const
+SSettingsValues CSettings::GetValues() const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    return AlwaysOnTop;
-}
-
-int CSettings::GetAutoLoad() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return AutoLoad;
-}
-
-int CSettings::GetHourLimit() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return HourLimit;
-}
-
-int CSettings::GetMaintainHistory() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return MaintainHistory;
-}
-
-int CSettings::GetMegabyteLimit() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return MegabyteLimit;
-}
-
-int CSettings::GetTimerInterval() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return TimerInterval;
-}
-
-std::string CSettings::GetAddress() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return Address;
-}
-
-std::string CSettings::GetModel() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return Model;
-}
-
-std::string CSettings::GetPassword() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return UnscramblePassword(Password);
-}
-
-int CSettings::GetRouterRestartHour() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return RouterRestartHour;
-}
-
-int CSettings::GetRouterRestartMegabyte() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return RouterRestartMegabyte;
-}
-
-std::string CSettings::GetUsername() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return Username;
-}
-
-int CSettings::GetShowKilobitsPerSecond() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return ShowKilobitsPerSecond;
-}
-
-int CSettings::GetShowSystemTrayIcon() const
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    return ShowSystemTrayIcon;
+    SSettingsValues values = stored;
+    values.password = UnscramblePassword(stored.password);
+    return values;
 }
 
 bool CSettings::IsDirty() const
@@ -399,13 +415,8 @@ bool CSettings::IsDirty() const
 CSettings::SConnection CSettings::GetConnection() const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    SConnection connection;
-    connection.model = Model;
-    connection.address = Address;
-    connection.username = Username;
-    connection.password = UnscramblePassword(Password);
-    connection.timerInterval = TimerInterval;
-    return connection;
+    return {stored.model, stored.address, stored.username, UnscramblePassword(stored.password),
+            stored.timerInterval};
 }
 
 std::string CSettings::ScramblePassword(const std::string& plain)

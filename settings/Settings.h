@@ -1,6 +1,9 @@
 #pragma once
 
+#include "settings/SettingsValues.h"
+
 #include <mutex>
+#include <span>
 #include <string>
 
 class CProfileFile;
@@ -17,6 +20,41 @@ public:
         ChangedConnection = 4,
         ChangedSpeedUnit = 8,
         ChangedTrayIcon = 16,
+        ChangedSamples = 32,       // the samples log or the monthly allowance
+        ChangedNotifications = 64, // desktop notifications or the automatic reconnection
+    };
+
+    // What a value must hold for the file to load.
+    enum class ECheck
+    {
+        None,
+        NotEmpty, // a text
+        Range,    // a number from low to high
+    };
+
+    // One stored setting: its key and section (string ids), its member of SSettingsValues
+    // (`number` or `text`), its check, the change bit an Update of it sets (0: only Dirty), the
+    // first format version that holds the key and the key older versions hold instead (0: none).
+    // An extra setting lives in a section of its own that older files lack: a missing key, or
+    // a value that fails its check, takes the default and the load goes on. Defaults are the
+    // initialisers of SSettingsValues.
+    struct SField
+    {
+        unsigned key;
+        unsigned section;
+        int SSettingsValues::*number;
+        std::string SSettingsValues::*text;
+        ECheck check;
+        int low;
+        int high;
+        unsigned bit;
+        int firstVersion;
+        unsigned olderKey;
+        bool scrambled; // held and stored as ScramblePassword's output
+        bool extra;
+
+        // Whether the field's value in `values` passes its check.
+        bool Accepts(const SSettingsValues& values) const;
     };
 
     // The values the session thread needs to connect, read together under the record's lock.
@@ -39,6 +77,8 @@ public:
 
     bool Load();
     bool Save();
+    // Takes every value; the change bits it set.
+    unsigned Update(const SSettingsValues& values);
     void Update(int alwaysOnTop, int autoLoad, int hourLimit, int maintainHistory,
                 int megabyteLimit, int timerInterval, const std::string& address,
                 const std::string& model, const std::string& password, int routerRestartHour,
@@ -48,25 +88,31 @@ public:
     void ClearChanged(unsigned bits);
     bool TakeNeedsSetup(bool clear);
 
-    int GetAlwaysOnTop() const;
-    int GetAutoLoad() const;
-    int GetHourLimit() const;
-    int GetMaintainHistory() const;
-    int GetMegabyteLimit() const;
-    int GetTimerInterval() const;
-    std::string GetAddress() const;
-    std::string GetModel() const;
-    std::string GetPassword() const; // plain text
-    int GetRouterRestartHour() const;
-    int GetRouterRestartMegabyte() const;
-    std::string GetUsername() const;
-    int GetShowKilobitsPerSecond() const;
-    int GetShowSystemTrayIcon() const;
+    // Every value, the password in plain text.
+    SSettingsValues GetValues() const;
+    int GetAlwaysOnTop() const { return Held(&SSettingsValues::alwaysOnTop); }
+    int GetAutoLoad() const { return Held(&SSettingsValues::autoLoad); }
+    int GetHourLimit() const { return Held(&SSettingsValues::hourLimit); }
+    int GetMaintainHistory() const { return Held(&SSettingsValues::maintainHistory); }
+    int GetMegabyteLimit() const { return Held(&SSettingsValues::megabyteLimit); }
+    int GetTimerInterval() const { return Held(&SSettingsValues::timerInterval); }
+    std::string GetAddress() const { return Held(&SSettingsValues::address); }
+    std::string GetModel() const { return Held(&SSettingsValues::model); }
+    // Plain text.
+    std::string GetPassword() const { return UnscramblePassword(Held(&SSettingsValues::password)); }
+    int GetRouterRestartHour() const { return Held(&SSettingsValues::routerRestartHour); }
+    int GetRouterRestartMegabyte() const { return Held(&SSettingsValues::routerRestartMegabyte); }
+    std::string GetUsername() const { return Held(&SSettingsValues::username); }
+    int GetShowKilobitsPerSecond() const { return Held(&SSettingsValues::showKilobitsPerSecond); }
+    int GetShowSystemTrayIcon() const { return Held(&SSettingsValues::showSystemTrayIcon); }
     bool IsDirty() const;
     SConnection GetConnection() const;
 
     // The folder of the files, ending with the path separator.
     const std::string& GetDirectory() const { return directory; }
+
+    // Every stored setting in the order of the file.
+    static std::span<const SField> Fields();
 
     // The program file's folder with its trailing '/', empty when the path has none.
     static std::string ExeDirectory();
@@ -76,29 +122,25 @@ public:
 private:
     // Sets every stored setting back to its default.
     void SetDefaults();
-    // The fields from an opened file; false when a value is out of range. Raises on a missing
-    // section or key and on a number that does not parse.
+    // The fields from an opened file; false when a value fails its check. Raises on a missing
+    // section or key and on a number that does not parse, extras aside.
     bool ReadValues(CProfileFile& file);
+    void ReadField(CProfileFile& file, const SField& field, int version);
+    void ReadExtra(CProfileFile& file, const SField& field);
     void WriteValues(CProfileFile& file) const;
+    bool ExtrasAtDefaults() const;
+    // One member under the lock.
+    template <typename T> T Held(T SSettingsValues::*member) const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return stored.*member;
+    }
 
     const std::string directory;
     mutable std::mutex lock; // Update on the UI thread against the session thread's reads
 
-    int AlwaysOnTop;
-    int AutoLoad;
+    SSettingsValues stored; // the password scrambled
     int NeedsSetup;
-    int HourLimit;
-    int MaintainHistory;
-    int MegabyteLimit;
-    int TimerInterval;
-    std::string Address;
-    std::string Model;
-    std::string Password; // scrambled
-    int RouterRestartHour;
-    int RouterRestartMegabyte;
-    std::string Username;
     int Dirty;
     unsigned ChangeMask;
-    int ShowKilobitsPerSecond;
-    int ShowSystemTrayIcon;
 };

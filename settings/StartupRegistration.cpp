@@ -8,6 +8,7 @@
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "settings/DesktopEntry.h"
 
 #include <cerrno>
 #include <map>
@@ -19,12 +20,6 @@ namespace {
 constexpr const char* kSystemAutostartFolder = "/etc/xdg/autostart";
 constexpr const char* kAutostartSubfolder = "/autostart";
 constexpr const char* kEntryExtension = ".desktop";
-constexpr const char* kDesktopEntryGroup = "Desktop Entry";
-constexpr const char* kComment = "Shows the state and the traffic of the home ADSL router";
-constexpr const char* kIcon = "network-wired";
-// Characters that the Desktop Entry rules allow in an Exec argument only within quotes.
-constexpr const char* kReservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
-constexpr const char* kEscapedInQuotes = "\"`$\\";
 constexpr mode_t kFolderMode = 0700; // as the XDG base folders are created
 constexpr mode_t kEntryMode = 0644;
 // An entry larger than this is not one that the program wrote; it is replaced.
@@ -106,12 +101,12 @@ SEntry ParseEntry(const std::string& content)
                 return entry;
             const std::string group = line.substr(1, line.size() - 2);
             // The main group comes first and only once.
-            if (!sawGroup && group != kDesktopEntryGroup)
+            if (!sawGroup && group != CDesktopEntry::kGroup)
                 return entry;
-            if (sawGroup && group == kDesktopEntryGroup)
+            if (sawGroup && group == CDesktopEntry::kGroup)
                 return entry;
             sawGroup = true;
-            inMainGroup = group == kDesktopEntryGroup;
+            inMainGroup = group == CDesktopEntry::kGroup;
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -180,71 +175,14 @@ std::string CStartupRegistration::EntryPath() const
     return folder + "/" + title + kEntryExtension;
 }
 
-std::string CStartupRegistration::QuoteArgument(const std::string& argument, bool alwaysQuote)
-{
-    const bool quote = alwaysQuote || argument.empty() ||
-                       argument.find_first_of(kReservedCharacters) != std::string::npos;
-    std::string quoted;
-    if (quote)
-        quoted += '"';
-    for (const char c : argument) {
-        if (quote && std::char_traits<char>::find(kEscapedInQuotes, 4, c) != nullptr)
-            quoted += '\\';
-        else if (c == '%')
-            quoted += '%'; // a lone '%' would start a field code
-        quoted += c;
-    }
-    if (quote)
-        quoted += '"';
-    return quoted;
-}
-
-std::string CStartupRegistration::EscapeValue(const std::string& value)
-{
-    std::string escaped;
-    for (const char c : value) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string CStartupRegistration::CommandLine() const
 {
-    return EscapeValue(QuoteArgument(programPath, true) + " " + QuoteArgument(switchText, false));
+    return CDesktopEntry::CommandLine(programPath, switchText);
 }
 
 std::string CStartupRegistration::EntryText() const
 {
-    const std::string title = CStringTable::Get(strings::IDS_APP_TITLE);
-    std::string text;
-    text += std::string("[") + kDesktopEntryGroup + "]\n";
-    text += "Type=Application\n";
-    text += "Name=" + EscapeValue(title) + "\n";
-    text += std::string("Comment=") + kComment + "\n";
-    text += "Exec=" + CommandLine() + "\n";
-    text += std::string("Icon=") + kIcon + "\n";
-    text += "Terminal=false\n";
-    text += "X-GNOME-Autostart-enabled=true\n";
-    // The notification area may come up a little after log-on; the program needs it.
-    text += "X-GNOME-Autostart-Delay=2\n";
-    text += "X-KDE-autostart-after=panel\n";
-    text += "X-LXQt-Need-Tray=true\n";
-    return text;
+    return CDesktopEntry::Text(EDesktopEntryKind::Autostart, programPath, switchText);
 }
 
 bool CStartupRegistration::Sync(bool wanted)

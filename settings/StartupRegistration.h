@@ -29,12 +29,6 @@ public:
     // The whole text of the entry as SetEntry writes it.
     std::string EntryText() const;
 
-    // One Exec argument as the Desktop Entry rules want it: in double quotes (always, or when
-    // it holds a reserved character) with '"', '`', '$' and '\' escaped, and '%' doubled.
-    static std::string QuoteArgument(const std::string& argument, bool alwaysQuote);
-    // A string value's escapes, which a reader undoes before the Exec quoting.
-    static std::string EscapeValue(const std::string& value);
-
 private:
     const std::string switchText;
     const bool forCurrentUser;

@@ -230,4 +230,67 @@ TEST_F(HistoryLogTest, UsesTheLocalTimeZone)
         << content;
 }
 
+// A connection that has just come up: the start is the end, and the duration is zero, not
+// unknown.
+TEST_F(HistoryLogTest, AConnectionNoSecondsOldStartsWhenItEnds)
+{
+    CRouterInfo info = KnownConnection(strings::IDS_CONNECTION_LOST);
+    info.connectionDuration = 0;
+    ASSERT_TRUE(Append(info));
+    EXPECT_EQ(Content(), "Connection Established (7937 Kbps Downstream, 812 Kbps Upstream): "
+                         "Tue Nov 14 22:13:20 2023\r\n"
+                         "\r\n"
+                         "Session Duration:   00 sec(s)\r\n"
+                         "Data Transferred:   50.00 MB Downstream, 10.00 MB Upstream\r\n"
+                         "Average Speed:      100.0 KB/s Downstream, 25.0 KB/s Upstream\r\n"
+                         "Stats Duration:     01 hr(s), 00 min(s), 00 sec(s)\r\n"
+                         "\r\n"
+                         "Connection Lost (81.2.69.160): Tue Nov 14 22:13:20 2023\r\n"
+                         "\r\n"
+                         "\r\n");
+}
+
+struct SAppendCase
+{
+    const char* name;
+    bool statsValid;
+    bool fileBusy;
+    bool expectedResult;
+    bool expectedEntry;
+};
+
+class HistoryAppendTest : public HistoryLogTest, public ::testing::WithParamInterface<SAppendCase>
+{
+};
+
+void PrintTo(const SAppendCase& appendCase, std::ostream* out)
+{
+    *out << appendCase.name;
+}
+
+TEST_P(HistoryAppendTest, AppendsOnlyTheEntriesOfConnectionsWithAverages)
+{
+    const SAppendCase& c = GetParam();
+    CRouterInfo info = KnownConnection(strings::IDS_CONNECTION_CLOSED);
+    info.statsValid = c.statsValid;
+    CHistoryLog holder(folder.Path());
+    if (c.fileBusy) {
+        ASSERT_TRUE(holder.OpenLog());
+    }
+    CHistoryLog log(folder.Path());
+    log.SetClock([] { return kEndTime; });
+    EXPECT_EQ(log.AppendEntry(info, 0), c.expectedResult);
+    ASSERT_TRUE(holder.CloseLog());
+    EXPECT_EQ(Content(), c.expectedEntry ? KnownEntry("Connection Closed") : "");
+    // Nothing is left held: the next writer gets the file.
+    EXPECT_TRUE(Append(KnownConnection(strings::IDS_APPLICATION_CLOSED)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneGo, HistoryAppendTest,
+    ::testing::Values(SAppendCase{"with averages", true, false, true, true},
+                      SAppendCase{"without averages", false, false, true, false},
+                      SAppendCase{"without averages, file busy", false, true, true, false},
+                      SAppendCase{"file busy", true, true, false, false}));
+
 } // namespace

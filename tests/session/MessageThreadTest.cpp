@@ -175,6 +175,25 @@ TEST_F(MessageThreadTest, TicksDoNotPileUpBehindASlowMessage)
                                         "message 1 7 0", "message 6 1 0", "message 6 0 0"}));
 }
 
+// A tick is dropped only for an equal tick that waits, not for whatever else waits: a message of
+// another number, or the same number with another first value (another command).
+TEST_F(MessageThreadTest, ATickBehindOtherWaitingMessagesIsStillHandled)
+{
+    ASSERT_TRUE(probe.Begin());
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgBlock, 0, 0));
+    ASSERT_TRUE(probe.WaitForLog(1));
+    EXPECT_TRUE(probe.Post(CProbeThread::MsgPlain, 3, 0));
+    EXPECT_TRUE(probe.Post(CProbeThread::MsgTick, 1, 0));
+    EXPECT_TRUE(probe.Post(CProbeThread::MsgTick, 0, 0));
+    EXPECT_TRUE(probe.Post(CProbeThread::MsgTick, 0, 0)); // this one waits behind its equal
+    EXPECT_TRUE(probe.Post(CProbeThread::MsgPlain, 9, 0));
+    probe.gate.Open();
+    ASSERT_TRUE(probe.WaitForLog(6));
+    EXPECT_EQ(probe.Log(),
+              (std::vector<std::string>{"block begins", "block ends", "message 1 3 0",
+                                        "message 6 1 0", "message 6 0 0", "message 1 9 0"}));
+}
+
 TEST(MessageThreadEndTest, QuitWaitsBehindQueuedMessagesThenTheThreadDeletesItself)
 {
     std::atomic<bool> destroyed{false};

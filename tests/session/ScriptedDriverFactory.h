@@ -4,7 +4,7 @@
 #include "core/RouterDriver.h"
 #include "core/RouterInfo.h"
 #include "resources/ResourceException.h"
-#include "tests/session/SessionRecorder.h"
+#include "tests/support/SessionRecorder.h"
 
 #include <deque>
 #include <memory>

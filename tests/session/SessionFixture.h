@@ -4,7 +4,7 @@
 #include "core/RouterSocket.h"
 #include "core/RouterThread.h"
 #include "settings/Settings.h"
-#include "tests/session/SessionRecorder.h"
+#include "tests/support/SessionRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +52,12 @@ public:
                    const std::string& username = "admin", const std::string& password = "secret",
                    int timerInterval = 10)
     {
-        settings.Update(0, 0, 72, 1, 1000, timerInterval, address, model, password, 0, 0, username,
-                        0, 1);
+        settings.Update({.autoLoad = 0,
+                         .timerInterval = timerInterval,
+                         .address = address,
+                         .model = model,
+                         .password = password,
+                         .username = username});
     }
 
     static std::string Loopback(unsigned short port) { return "127.0.0.1:" + std::to_string(port); }

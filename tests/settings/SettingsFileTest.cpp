@@ -3,7 +3,7 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/settings/ChildProcess.h"
-#include "tests/settings/SettingsValues.h"
+#include "tests/settings/SettingsValuesPrinter.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -23,24 +23,22 @@ using namespace strings;
 namespace {
 
 // Settings unlike the defaults in every field, as a file of each format version holds them.
-SValues Stored()
+SSettingsValues Stored()
 {
-    SValues v;
-    v.alwaysOnTop = 1;
-    v.autoLoad = 0;
-    v.hourLimit = 24;
-    v.maintainHistory = 0;
-    v.megabyteLimit = 500;
-    v.timerInterval = 15;
-    v.address = "192.168.1.254:2323";
-    v.model = "SAR715-PV-W";
-    v.password = "p@ss word";
-    v.routerRestartHour = 1;
-    v.routerRestartMegabyte = 1;
-    v.username = "admin user";
-    v.showKilobitsPerSecond = 1;
-    v.showSystemTrayIcon = 0;
-    return v;
+    return {.alwaysOnTop = 1,
+            .autoLoad = 0,
+            .hourLimit = 24,
+            .maintainHistory = 0,
+            .megabyteLimit = 500,
+            .timerInterval = 15,
+            .address = "192.168.1.254:2323",
+            .model = "SAR715-PV-W",
+            .password = "p@ss word",
+            .routerRestartHour = 1,
+            .routerRestartMegabyte = 1,
+            .username = "admin user",
+            .showKilobitsPerSecond = 1,
+            .showSystemTrayIcon = 0};
 }
 
 // A key line of a file being built: section, key, value.
@@ -54,7 +52,7 @@ struct SLine
 // The key lines of a file of `version` holding Stored(), in the order the version has them.
 std::vector<SLine> LinesOf(int version)
 {
-    const SValues v = Stored();
+    const SSettingsValues v = Stored();
     const auto number = [](int value) { return std::to_string(value); };
     std::vector<SLine> lines = {
         {"Corvalink", "FileFormatVersion", number(version)},
@@ -123,10 +121,7 @@ protected:
     // A record that holds values unlike the defaults, so that a reset shows.
     void MakeNotDefault(CSettings& settings)
     {
-        SValues changed;
-        changed.model = "changed";
-        changed.hourLimit = 5;
-        Apply(settings, changed);
+        settings.Update({.hourLimit = 5, .model = "changed"});
     }
 
     CTempDir dir;
@@ -136,14 +131,14 @@ protected:
 TEST_F(SettingsFileTest, NoFileKeepsTheDefaultsAndTheSetup)
 {
     EXPECT_TRUE(settings.Load());
-    EXPECT_EQ(Held(settings), SValues{});
+    EXPECT_EQ(settings.GetValues(), SSettingsValues{});
     EXPECT_TRUE(settings.TakeNeedsSetup(false));
     EXPECT_FALSE(settings.IsDirty());
 }
 
 TEST_F(SettingsFileTest, SaveWritesTheCurrentFormatExactly)
 {
-    Apply(settings, Stored());
+    settings.Update(Stored());
     ASSERT_TRUE(settings.Save());
     EXPECT_FALSE(settings.IsDirty());
     EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
@@ -153,7 +148,7 @@ TEST_F(SettingsFileTest, SaveWritesTheCurrentFormatExactly)
 
     CSettings loaded(dir.Path());
     ASSERT_TRUE(loaded.Load());
-    EXPECT_EQ(Held(loaded), Stored());
+    EXPECT_EQ(loaded.GetValues(), Stored());
     EXPECT_FALSE(loaded.TakeNeedsSetup(false));
     EXPECT_FALSE(loaded.IsDirty());
 }
@@ -162,7 +157,7 @@ TEST_F(SettingsFileTest, TheFileIsReadableAndWritableByItsOwnerOnly)
 {
     CTempDir::WriteFile(Ini(), "[Corvalink]\r\n[Corvalink]");
     ASSERT_EQ(chmod(Ini().c_str(), 0644), 0);
-    Apply(settings, Stored());
+    settings.Update(Stored());
     ASSERT_TRUE(settings.Save());
     struct stat info
     {
@@ -182,10 +177,10 @@ TEST_F(SettingsFileTest, SaveWithoutChangesTouchesNoFile)
 }
 
 // What a file of each version loads as: the keys it lacks keep the defaults.
-SValues LoadedFrom(int version)
+SSettingsValues LoadedFrom(int version)
 {
-    SValues v = Stored();
-    const SValues defaults;
+    SSettingsValues v = Stored();
+    const SSettingsValues defaults;
     if (version < 2)
         v.alwaysOnTop = defaults.alwaysOnTop;
     if (version < 3) {
@@ -206,13 +201,13 @@ TEST_P(FormatVersionTest, LoadsItsKeysAndSavesAsTheCurrentFormat)
     const int version = GetParam();
     WriteIni(LinesOf(version));
     ASSERT_TRUE(settings.Load());
-    EXPECT_EQ(Held(settings), LoadedFrom(version));
+    EXPECT_EQ(settings.GetValues(), LoadedFrom(version));
     EXPECT_FALSE(settings.TakeNeedsSetup(false));
     EXPECT_EQ(settings.IsDirty(), version < 4) << "an older file is rewritten";
     EXPECT_FALSE(settings.IsChanged(0x1F));
 
     ASSERT_TRUE(settings.Save());
-    SValues expected = LoadedFrom(version);
+    SSettingsValues expected = LoadedFrom(version);
     std::vector<SLine> lines = LinesOf(4);
     lines = With(lines, "AlwaysOnTop", std::to_string(expected.alwaysOnTop));
     lines = With(lines, "RouterRestartHour", std::to_string(expected.routerRestartHour));
@@ -245,12 +240,12 @@ class BadFileTest : public SettingsFileTest, public ::testing::WithParamInterfac
 TEST_P(BadFileTest, LoadsNothing)
 {
     MakeNotDefault(settings);
-    const SValues before = Held(settings);
+    const SSettingsValues before = settings.GetValues();
     const bool wasDirty = settings.IsDirty();
     CTempDir::WriteFile(Ini(), GetParam().text());
     const EOutcome outcome = GetParam().outcome;
     EXPECT_EQ(settings.Load(), outcome == EOutcome::NoSettings);
-    EXPECT_EQ(Held(settings), outcome == EOutcome::Rejected ? SValues{} : before);
+    EXPECT_EQ(settings.GetValues(), outcome == EOutcome::Rejected ? SSettingsValues{} : before);
     EXPECT_TRUE(settings.TakeNeedsSetup(false));
     EXPECT_EQ(settings.IsDirty(), wasDirty);
 }
@@ -346,10 +341,205 @@ TEST_F(SettingsFileTest, EveryMissingKeyFailsTheLoad)
             CSettings fresh(dir.Path());
             WriteIni(Without(LinesOf(version), line.key));
             EXPECT_FALSE(fresh.Load()) << "version " << version << " without " << line.key;
-            EXPECT_EQ(Held(fresh), SValues{});
+            EXPECT_EQ(fresh.GetValues(), SSettingsValues{});
             EXPECT_TRUE(fresh.TakeNeedsSetup(false));
         }
     }
+}
+
+// The extras unlike their defaults, as the section "Extras" holds them.
+std::vector<SLine> ExtrasLines()
+{
+    return {{"Extras", "SamplesLog", "0"},
+            {"Extras", "SamplesDaysKept", "90"},
+            {"Extras", "MonthlyAllowanceGB", "250"},
+            {"Extras", "Notifications", "0"},
+            {"Extras", "AutoReconnect", "0"},
+            {"Extras", "GraphLeft", "40"},
+            {"Extras", "GraphTop", "30"},
+            {"Extras", "GraphWidth", "640"},
+            {"Extras", "GraphHeight", "480"},
+            {"Extras", "GraphSpan", "2"}};
+}
+
+SSettingsValues StoredWithExtras()
+{
+    SSettingsValues v = Stored();
+    v.samplesLog = 0;
+    v.samplesDaysKept = 90;
+    v.monthlyAllowanceGB = 250;
+    v.notifications = 0;
+    v.autoReconnect = 0;
+    v.graphLeft = 40;
+    v.graphTop = 30;
+    v.graphWidth = 640;
+    v.graphHeight = 480;
+    v.graphSpan = 2;
+    return v;
+}
+
+std::vector<SLine> Joined(std::vector<SLine> lines, const std::vector<SLine>& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+TEST_F(SettingsFileTest, ExtrasAreSavedInTheirOwnSectionAfterTheOthers)
+{
+    settings.Update(StoredWithExtras());
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(Joined(LinesOf(4), ExtrasLines())));
+
+    CSettings loaded(dir.Path());
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.GetValues(), StoredWithExtras());
+    EXPECT_FALSE(loaded.IsDirty());
+}
+
+TEST_F(SettingsFileTest, ExtrasBackAtTheirDefaultsLeaveTheirSectionOut)
+{
+    settings.Update(StoredWithExtras());
+    ASSERT_TRUE(settings.Save());
+    settings.Update(Stored());
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+}
+
+struct SExtrasCase
+{
+    const char* name;
+    std::function<std::string()> text;
+    std::function<void(SSettingsValues&)> expect; // applied to Stored() with default extras
+};
+
+class ExtrasFileTest : public SettingsFileTest, public ::testing::WithParamInterface<SExtrasCase>
+{
+};
+
+// Extras are the program's own: what a file lacks or holds wrong among them takes the default,
+// the rest of the file still loads, and the file counts as unchanged, so it is not rewritten.
+TEST_P(ExtrasFileTest, LoadWithTheDefaultsForWhatIsMissingOrWrong)
+{
+    const std::string text = GetParam().text();
+    CTempDir::WriteFile(Ini(), text);
+    ASSERT_TRUE(settings.Load());
+    SSettingsValues expected = Stored();
+    GetParam().expect(expected);
+    EXPECT_EQ(settings.GetValues(), expected);
+    EXPECT_FALSE(settings.TakeNeedsSetup(false));
+    EXPECT_FALSE(settings.IsDirty());
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(CTempDir::ReadFile(Ini()), text);
+}
+
+// The file of Stored() with a section "Extras" holding `values`.
+std::string ExtrasWith(const std::map<std::string, std::string>& values)
+{
+    std::vector<SLine> lines = LinesOf(4);
+    for (const auto& [key, value] : values)
+        lines.push_back({"Extras", key, value});
+    return TextOf(lines);
+}
+
+// The file of Stored() followed by `text`.
+std::string Followed(const std::string& text)
+{
+    return TextOf(LinesOf(4)) + text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extras, ExtrasFileTest,
+    ::testing::Values(
+        SExtrasCase{"NoSection", [] { return TextOf(LinesOf(4)); }, [](SSettingsValues&) {}},
+        SExtrasCase{"SomeKeysMissing",
+                    [] {
+                        return ExtrasWith({{"SamplesDaysKept", "7"}, {"GraphSpan", "1"}});
+                    },
+                    [](SSettingsValues& v) {
+                        v.samplesDaysKept = 7;
+                        v.graphSpan = 1;
+                    }},
+        SExtrasCase{"TheLimitsLoad",
+                    [] {
+                        return ExtrasWith({{"SamplesLog", "0"},
+                                           {"SamplesDaysKept", "3650"},
+                                           {"MonthlyAllowanceGB", "100000"},
+                                           {"GraphSpan", "3"}});
+                    },
+                    [](SSettingsValues& v) {
+                        v.samplesLog = 0;
+                        v.samplesDaysKept = 3650;
+                        v.monthlyAllowanceGB = 100000;
+                        v.graphSpan = 3;
+                    }},
+        SExtrasCase{"TheLowLimitsLoad",
+                    [] {
+                        return ExtrasWith({{"SamplesDaysKept", "1"}, {"AutoReconnect", "0"}});
+                    },
+                    [](SSettingsValues& v) {
+                        v.samplesDaysKept = 1;
+                        v.autoReconnect = 0;
+                    }},
+        SExtrasCase{"OutOfRange",
+                    [] {
+                        return ExtrasWith({{"SamplesLog", "2"},
+                                           {"SamplesDaysKept", "0"},
+                                           {"MonthlyAllowanceGB", "100001"},
+                                           {"Notifications", "7"},
+                                           {"GraphSpan", "4"},
+                                           {"GraphWidth", "800"}});
+                    },
+                    [](SSettingsValues& v) { v.graphWidth = 800; }},
+        SExtrasCase{"AboveTheHighLimit",
+                    [] {
+                        return ExtrasWith({{"SamplesDaysKept", "3651"}});
+                    },
+                    [](SSettingsValues&) {}},
+        SExtrasCase{"NotNumbers",
+                    [] {
+                        return ExtrasWith({{"AutoReconnect", "yes"},
+                                           {"GraphLeft", "-5"},
+                                           {"GraphTop", ""},
+                                           {"GraphHeight", "300"}});
+                    },
+                    [](SSettingsValues& v) { v.graphHeight = 300; }},
+        SExtrasCase{"SectionHoldsAnotherSectionsLine",
+                    [] {
+                        return Followed("\r\n\r\n[Extras]\r\nSamplesDaysKept = 7\r\n"
+                                        "[Options]\r\n[Extras]");
+                    },
+                    [](SSettingsValues&) {}},
+        SExtrasCase{"SectionNotClosed",
+                    [] { return Followed("\r\n\r\n[Extras]\r\nSamplesDaysKept = 7\r\n"); },
+                    [](SSettingsValues&) {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SettingsFileTest, AFileWithoutExtrasLoadsTheirDefaultsOverWhatTheRecordHeld)
+{
+    for (const std::string& text :
+         {TextOf(LinesOf(4)), ExtrasWith({{"SamplesLog", "1"}}), Followed("\r\n\r\n[Extras]")}) {
+        CSettings record(dir.Path());
+        record.Update({.samplesLog = 0, .samplesDaysKept = 5, .graphSpan = 1});
+        CTempDir::WriteFile(Ini(), text);
+        ASSERT_TRUE(record.Load());
+        EXPECT_EQ(record.GetValues(), Stored()) << text;
+    }
+}
+
+TEST_F(SettingsFileTest, ExtrasDoNotRescueAFileThatFailsOtherwise)
+{
+    WriteIni(Joined(With(LinesOf(4), "HourLimit", "0"), ExtrasLines()));
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(settings.GetValues(), SSettingsValues{});
+    EXPECT_TRUE(settings.TakeNeedsSetup(false));
+}
+
+TEST_F(SettingsFileTest, AnOldFormatLoadsItsExtrasToo)
+{
+    WriteIni(Joined(LinesOf(1), ExtrasLines()));
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(settings.GetValues().samplesDaysKept, 90);
+    EXPECT_TRUE(settings.IsDirty()) << "rewritten in the current format";
 }
 
 TEST_F(SettingsFileTest, TheLimitsThemselvesLoad)
@@ -389,7 +579,7 @@ TEST_F(SettingsFileTest, EveryCutOfAFileLoadsNothing)
         // Until the header is complete the file counts as missing.
         const bool headerComplete = length >= headerEnd;
         ASSERT_EQ(result, !headerComplete) << "cut at " << length;
-        ASSERT_EQ(Held(cut), SValues{}) << "cut at " << length;
+        ASSERT_EQ(cut.GetValues(), SSettingsValues{}) << "cut at " << length;
         ASSERT_TRUE(cut.TakeNeedsSetup(false)) << "cut at " << length;
     }
 }
@@ -401,7 +591,7 @@ TEST_F(SettingsFileTest, BinaryBetweenTheSectionsIsIgnored)
     text.insert(text.find("\r\n\r\n[Options]") + 2, junk);
     CTempDir::WriteFile(Ini(), text);
     ASSERT_TRUE(settings.Load());
-    EXPECT_EQ(Held(settings), Stored());
+    EXPECT_EQ(settings.GetValues(), Stored());
 }
 
 TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
@@ -411,7 +601,7 @@ TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
     CLockedFile other;
     other.Open(Ini(), CLockedFile::EAccess::Read, CLockedFile::EShare::None);
     EXPECT_FALSE(settings.Load());
-    EXPECT_EQ(Held(settings).model, "changed") << "fields untouched";
+    EXPECT_EQ(settings.GetValues().model, "changed") << "fields untouched";
     EXPECT_FALSE(settings.Save());
     other.Close();
     EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
@@ -440,7 +630,7 @@ TEST_F(SettingsFileTest, MissingTextsFailWithoutTouchingTheFile)
         CStringTable::CScopedMissing missing(IDS_SECTION_HEADER);
         EXPECT_FALSE(settings.Load());
     }
-    EXPECT_EQ(Held(settings).model, "changed");
+    EXPECT_EQ(settings.GetValues().model, "changed");
     {
         // A key without its text stops the writing: the new file is dropped.
         CStringTable::CScopedMissing missing(IDS_KEY_SHOW_TRAY_ICON);
@@ -454,7 +644,7 @@ TEST_F(SettingsFileTest, MissingTextsFailWithoutTouchingTheFile)
 TEST_F(SettingsFileTest, AFailedWriteDropsTheNewFileAndKeepsTheOld)
 {
     WriteIni(LinesOf(4));
-    Apply(settings, SValues{});
+    settings.Update(SSettingsValues{});
     MakeNotDefault(settings);
     // The file size limit makes the writes fail part way, as a full disk does.
     const int code = RunInChild([&] {
@@ -494,36 +684,32 @@ TEST_F(SettingsFileTest, AReadOnlyFolderMakesSaveFailAndKeepsTheOldFile)
 }
 
 // Three settings that differ in every field.
-std::vector<SValues> Generations()
+std::vector<SSettingsValues> Generations()
 {
-    SValues first;
-    first.model = "SAR703";
-    first.address = "192.168.1.1";
-    first.password = "first";
-    first.username = "admin";
-    SValues second = Stored();
-    SValues third;
-    third.alwaysOnTop = 2;
-    third.autoLoad = 3;
-    third.hourLimit = 600;
-    third.maintainHistory = 4;
-    third.megabyteLimit = 10000;
-    third.timerInterval = 60;
-    third.address = "router.home";
-    third.model = "DM602";
-    third.password = std::string("\x01\xFF third", 8);
-    third.routerRestartHour = 5;
-    third.routerRestartMegabyte = 6;
-    third.username = "root";
-    third.showKilobitsPerSecond = 7;
-    third.showSystemTrayIcon = 8;
+    const SSettingsValues first{
+        .address = "192.168.1.1", .model = "SAR703", .password = "first", .username = "admin"};
+    const SSettingsValues second = Stored();
+    const SSettingsValues third{.alwaysOnTop = 2,
+                                .autoLoad = 3,
+                                .hourLimit = 600,
+                                .maintainHistory = 4,
+                                .megabyteLimit = 10000,
+                                .timerInterval = 60,
+                                .address = "router.home",
+                                .model = "DM602",
+                                .password = std::string("\x01\xFF third", 8),
+                                .routerRestartHour = 5,
+                                .routerRestartMegabyte = 6,
+                                .username = "root",
+                                .showKilobitsPerSecond = 7,
+                                .showSystemTrayIcon = 8};
     return {first, second, third};
 }
 
 TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
 {
-    const std::vector<SValues> generations = Generations();
-    Apply(settings, generations[0]);
+    const std::vector<SSettingsValues> generations = Generations();
+    settings.Update(generations[0]);
     ASSERT_TRUE(settings.Save());
 
     std::mt19937 random(20240601);
@@ -538,7 +724,7 @@ TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
         if (child == 0) {
             CSettings saver(dir.Path());
             for (std::size_t next = 1;; ++next) {
-                Apply(saver, generations[next % generations.size()]);
+                saver.Update(generations[next % generations.size()]);
                 saver.Save();
             }
         }
@@ -553,7 +739,7 @@ TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldOrTheNewSettingsComplete)
         CSettings fresh(dir.Path());
         ASSERT_TRUE(fresh.Load()) << "round " << rounds;
         ASSERT_FALSE(fresh.TakeNeedsSetup(false)) << "round " << rounds << ": defaults";
-        const SValues held = Held(fresh);
+        const SSettingsValues held = fresh.GetValues();
         ASSERT_TRUE(held == generations[0] || held == generations[1] || held == generations[2])
             << "round " << rounds << ": a mix " << held;
     }

@@ -1,7 +1,7 @@
 #include "settings/Settings.h"
 
 #include "platform/ProgramPath.h"
-#include "tests/settings/SettingsValues.h"
+#include "tests/settings/SettingsValuesPrinter.h"
 #include "tests/support/TempDir.h"
 
 #include <atomic>
@@ -20,7 +20,7 @@ protected:
 
 TEST_F(SettingsTest, StartsWithTheDefaults)
 {
-    EXPECT_EQ(Held(settings), SValues{});
+    EXPECT_EQ(settings.GetValues(), SSettingsValues{});
     EXPECT_EQ(settings.GetAlwaysOnTop(), 0);
     EXPECT_EQ(settings.GetAutoLoad(), 1);
     EXPECT_EQ(settings.GetHourLimit(), 72);
@@ -45,7 +45,7 @@ TEST_F(SettingsTest, StartsWithTheDefaults)
 
 TEST_F(SettingsTest, UpdateWithTheHeldValuesChangesNothing)
 {
-    Apply(settings, SValues{});
+    settings.Update(SSettingsValues{});
     EXPECT_FALSE(settings.IsDirty());
     EXPECT_FALSE(settings.IsChanged(CSettings::ChangedAlwaysOnTop));
     EXPECT_FALSE(settings.IsChanged(CSettings::ChangedConnection));
@@ -55,7 +55,7 @@ TEST_F(SettingsTest, UpdateWithTheHeldValuesChangesNothing)
 struct SChangeCase
 {
     const char* name;
-    void (*change)(SValues&);
+    void (*change)(SSettingsValues&);
     unsigned bit;
 };
 
@@ -65,49 +65,95 @@ class UpdateTest : public SettingsTest, public ::testing::WithParamInterface<SCh
 
 TEST_P(UpdateTest, EachChangedValueSetsDirtyAndItsBitOnly)
 {
-    SValues values;
+    SSettingsValues values;
     GetParam().change(values);
-    Apply(settings, values);
+    settings.Update(values);
     EXPECT_TRUE(settings.IsDirty());
-    for (unsigned bit = 1; bit <= CSettings::ChangedTrayIcon; bit <<= 1)
+    for (unsigned bit = 1; bit <= CSettings::ChangedNotifications; bit <<= 1)
         EXPECT_EQ(settings.IsChanged(bit), bit == GetParam().bit) << "bit " << bit;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, UpdateTest,
     ::testing::Values(
-        SChangeCase{"AlwaysOnTop", [](SValues& v) { v.alwaysOnTop = 1; },
+        SChangeCase{"AlwaysOnTop", [](SSettingsValues& v) { v.alwaysOnTop = 1; },
                     CSettings::ChangedAlwaysOnTop},
-        SChangeCase{"AutoLoad", [](SValues& v) { v.autoLoad = 0; }, CSettings::ChangedAutoLoad},
-        SChangeCase{"HourLimit", [](SValues& v) { v.hourLimit = 5; }, 0},
-        SChangeCase{"MaintainHistory", [](SValues& v) { v.maintainHistory = 0; }, 0},
-        SChangeCase{"MegabyteLimit", [](SValues& v) { v.megabyteLimit = 200; }, 0},
-        SChangeCase{"TimerInterval", [](SValues& v) { v.timerInterval = 3; },
+        SChangeCase{"AutoLoad", [](SSettingsValues& v) { v.autoLoad = 0; },
+                    CSettings::ChangedAutoLoad},
+        SChangeCase{"HourLimit", [](SSettingsValues& v) { v.hourLimit = 5; }, 0},
+        SChangeCase{"MaintainHistory", [](SSettingsValues& v) { v.maintainHistory = 0; }, 0},
+        SChangeCase{"MegabyteLimit", [](SSettingsValues& v) { v.megabyteLimit = 200; }, 0},
+        SChangeCase{"TimerInterval", [](SSettingsValues& v) { v.timerInterval = 3; },
                     CSettings::ChangedConnection},
-        SChangeCase{"Address", [](SValues& v) { v.address = "10.0.0.1"; },
+        SChangeCase{"Address", [](SSettingsValues& v) { v.address = "10.0.0.1"; },
                     CSettings::ChangedConnection},
-        SChangeCase{"Model", [](SValues& v) { v.model = "SAR703"; }, CSettings::ChangedConnection},
-        SChangeCase{"Password", [](SValues& v) { v.password = "secret"; },
+        SChangeCase{"Model", [](SSettingsValues& v) { v.model = "SAR703"; },
                     CSettings::ChangedConnection},
-        SChangeCase{"RouterRestartHour", [](SValues& v) { v.routerRestartHour = 1; }, 0},
-        SChangeCase{"RouterRestartMegabyte", [](SValues& v) { v.routerRestartMegabyte = 1; }, 0},
-        SChangeCase{"Username", [](SValues& v) { v.username = "admin"; },
+        SChangeCase{"Password", [](SSettingsValues& v) { v.password = "secret"; },
                     CSettings::ChangedConnection},
-        SChangeCase{"ShowKilobitsPerSecond", [](SValues& v) { v.showKilobitsPerSecond = 1; },
+        SChangeCase{"RouterRestartHour", [](SSettingsValues& v) { v.routerRestartHour = 1; }, 0},
+        SChangeCase{"RouterRestartMegabyte",
+                    [](SSettingsValues& v) { v.routerRestartMegabyte = 1; }, 0},
+        SChangeCase{"Username", [](SSettingsValues& v) { v.username = "admin"; },
+                    CSettings::ChangedConnection},
+        SChangeCase{"ShowKilobitsPerSecond",
+                    [](SSettingsValues& v) { v.showKilobitsPerSecond = 1; },
                     CSettings::ChangedSpeedUnit},
-        SChangeCase{"ShowSystemTrayIcon", [](SValues& v) { v.showSystemTrayIcon = 0; },
-                    CSettings::ChangedTrayIcon}),
+        SChangeCase{"ShowSystemTrayIcon", [](SSettingsValues& v) { v.showSystemTrayIcon = 0; },
+                    CSettings::ChangedTrayIcon},
+        SChangeCase{"SamplesLog", [](SSettingsValues& v) { v.samplesLog = 0; },
+                    CSettings::ChangedSamples},
+        SChangeCase{"SamplesDaysKept", [](SSettingsValues& v) { v.samplesDaysKept = 7; },
+                    CSettings::ChangedSamples},
+        SChangeCase{"MonthlyAllowanceGB", [](SSettingsValues& v) { v.monthlyAllowanceGB = 50; },
+                    CSettings::ChangedSamples},
+        SChangeCase{"Notifications", [](SSettingsValues& v) { v.notifications = 0; },
+                    CSettings::ChangedNotifications},
+        SChangeCase{"AutoReconnect", [](SSettingsValues& v) { v.autoReconnect = 0; },
+                    CSettings::ChangedNotifications},
+        SChangeCase{"GraphLeft", [](SSettingsValues& v) { v.graphLeft = 10; }, 0},
+        SChangeCase{"GraphTop", [](SSettingsValues& v) { v.graphTop = 20; }, 0},
+        SChangeCase{"GraphWidth", [](SSettingsValues& v) { v.graphWidth = 300; }, 0},
+        SChangeCase{"GraphHeight", [](SSettingsValues& v) { v.graphHeight = 200; }, 0},
+        SChangeCase{"GraphSpan", [](SSettingsValues& v) { v.graphSpan = 3; }, 0}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SettingsTest, UpdateReturnsTheBitsItSet)
+{
+    EXPECT_EQ(settings.Update({}), 0u);
+    EXPECT_EQ(settings.Update({.autoLoad = 0, .address = "router", .samplesDaysKept = 9}),
+              CSettings::ChangedAutoLoad | CSettings::ChangedConnection |
+                  CSettings::ChangedSamples);
+    EXPECT_EQ(settings.Update({.autoLoad = 0, .address = "router", .samplesDaysKept = 9}), 0u);
+    EXPECT_TRUE(settings.IsChanged(CSettings::ChangedSamples)) << "bits stay until cleared";
+}
+
+TEST_F(SettingsTest, TheFourteenValueUpdateKeepsTheExtras)
+{
+    settings.Update({.samplesDaysKept = 90, .notifications = 0, .graphSpan = 2});
+    settings.ClearChanged(0xFF);
+    settings.Update(1, 0, 72, 1, 1000, 10, "10.0.0.1", "SAR703", "pw", 0, 0, "admin", 0, 1);
+    const SSettingsValues expected{.alwaysOnTop = 1,
+                                   .autoLoad = 0,
+                                   .address = "10.0.0.1",
+                                   .model = "SAR703",
+                                   .password = "pw",
+                                   .username = "admin",
+                                   .samplesDaysKept = 90,
+                                   .notifications = 0,
+                                   .graphSpan = 2};
+    EXPECT_EQ(settings.GetValues(), expected);
+    EXPECT_FALSE(settings.IsChanged(CSettings::ChangedSamples));
+    EXPECT_FALSE(settings.IsChanged(CSettings::ChangedNotifications));
+}
 
 TEST_F(SettingsTest, TextsCompareExactlyAndFlagsKeepTheirValue)
 {
-    SValues values;
-    values.model = "SAR703";
-    values.alwaysOnTop = 7;
-    Apply(settings, values);
+    SSettingsValues values{.alwaysOnTop = 7, .model = "SAR703"};
+    settings.Update(values);
     settings.ClearChanged(0x1F);
     values.model = "sar703";
-    Apply(settings, values);
+    settings.Update(values);
     EXPECT_TRUE(settings.IsChanged(CSettings::ChangedConnection));
     EXPECT_EQ(settings.GetModel(), "sar703");
     EXPECT_EQ(settings.GetAlwaysOnTop(), 7);
@@ -115,13 +161,12 @@ TEST_F(SettingsTest, TextsCompareExactlyAndFlagsKeepTheirValue)
 
 TEST_F(SettingsTest, ChangeBitsAreTestedTogetherAndClearedOneByOne)
 {
-    SValues values;
-    values.alwaysOnTop = 1;
-    Apply(settings, values);
+    SSettingsValues values{.alwaysOnTop = 1};
+    settings.Update(values);
     const unsigned both = CSettings::ChangedAlwaysOnTop | CSettings::ChangedAutoLoad;
     EXPECT_FALSE(settings.IsChanged(both));
     values.autoLoad = 0;
-    Apply(settings, values);
+    settings.Update(values);
     EXPECT_TRUE(settings.IsChanged(both));
     settings.ClearChanged(CSettings::ChangedAlwaysOnTop);
     EXPECT_FALSE(settings.IsChanged(CSettings::ChangedAlwaysOnTop));
@@ -130,25 +175,22 @@ TEST_F(SettingsTest, ChangeBitsAreTestedTogetherAndClearedOneByOne)
 
 TEST_F(SettingsTest, ThePasswordIsHeldScrambledAndReturnedPlain)
 {
-    SValues values;
-    values.password = "router pass";
-    Apply(settings, values);
+    const SSettingsValues values{.password = "router pass"};
+    settings.Update(values);
     EXPECT_EQ(settings.GetPassword(), "router pass");
     EXPECT_EQ(settings.GetConnection().password, "router pass");
     settings.ClearChanged(0x1F);
-    Apply(settings, values);
+    settings.Update(values);
     EXPECT_FALSE(settings.IsChanged(CSettings::ChangedConnection));
 }
 
 TEST_F(SettingsTest, GetConnectionCopiesTheFiveValues)
 {
-    SValues values;
-    values.model = "DM602";
-    values.address = "router:2323";
-    values.username = "admin";
-    values.password = "pw";
-    values.timerInterval = 5;
-    Apply(settings, values);
+    settings.Update({.timerInterval = 5,
+                     .address = "router:2323",
+                     .model = "DM602",
+                     .password = "pw",
+                     .username = "admin"});
     const CSettings::SConnection connection = settings.GetConnection();
     EXPECT_EQ(connection.model, "DM602");
     EXPECT_EQ(connection.address, "router:2323");
@@ -224,19 +266,17 @@ TEST(SettingsConcurrencyTest, TheSessionThreadReadsOneConsistentSetWhileTheUiUpd
 {
     CTempDir dir;
     CSettings settings(dir.Path());
-    SValues first;
-    first.model = "SAR703";
-    first.address = "192.168.1.1";
-    first.username = "admin";
-    first.password = "one";
-    first.timerInterval = 10;
-    SValues second;
-    second.model = "DM602-with-a-longer-name-than-the-buffer";
-    second.address = "router.example:2323";
-    second.username = "root";
-    second.password = "a much longer second password";
-    second.timerInterval = 60;
-    Apply(settings, first);
+    const SSettingsValues first{.timerInterval = 10,
+                                .address = "192.168.1.1",
+                                .model = "SAR703",
+                                .password = "one",
+                                .username = "admin"};
+    const SSettingsValues second{.timerInterval = 60,
+                                 .address = "router.example:2323",
+                                 .model = "DM602-with-a-longer-name-than-the-buffer",
+                                 .password = "a much longer second password",
+                                 .username = "root"};
+    settings.Update(first);
 
     std::atomic<bool> stop{false};
     std::atomic<int> mixed{0};
@@ -255,7 +295,7 @@ TEST(SettingsConcurrencyTest, TheSessionThreadReadsOneConsistentSetWhileTheUiUpd
         }
     });
     for (int round = 0; round < 20000; ++round)
-        Apply(settings, round % 2 == 0 ? second : first);
+        settings.Update(round % 2 == 0 ? second : first);
     stop = true;
     reader.join();
     EXPECT_EQ(mixed, 0);

@@ -2,6 +2,7 @@
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "settings/DesktopEntry.h"
 #include "tests/settings/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -162,10 +164,11 @@ TEST_F(StartupRegistrationTest, WantedWithoutAFolderCreatesItAndWritesTheEntry)
     EXPECT_EQ(CTempDir::ReadFile(Entry()), "[Desktop Entry]\n"
                                            "Type=Application\n"
                                            "Name=Corvalink\n"
-                                           "Comment=Shows the state and the traffic of the home "
-                                           "ADSL router\n"
+                                           "GenericName=Router Monitor\n"
+                                           "Comment=Shows the line, the connection and the "
+                                           "traffic of a home ADSL router\n"
                                            "Exec=\"/opt/Corva Link/bin/corvalink\" /AutoLoad\n"
-                                           "Icon=network-wired\n"
+                                           "Icon=corvalink\n"
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n"
                                            "X-GNOME-Autostart-Delay=2\n"
@@ -370,13 +373,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartupRegistrationTest, TheSwitchIsQuotedOnlyWhenItMustBe)
 {
-    EXPECT_EQ(CStartupRegistration::QuoteArgument("/AutoLoad", false), "/AutoLoad");
-    EXPECT_EQ(CStartupRegistration::QuoteArgument("", false), "\"\"");
-    EXPECT_EQ(CStartupRegistration::QuoteArgument("a b", false), "\"a b\"");
-    EXPECT_EQ(CStartupRegistration::QuoteArgument("50%", false), "50%%");
+    EXPECT_EQ(CDesktopEntry::QuoteArgument("/AutoLoad", false), "/AutoLoad");
+    EXPECT_EQ(CDesktopEntry::QuoteArgument("", false), "\"\"");
+    EXPECT_EQ(CDesktopEntry::QuoteArgument("a b", false), "\"a b\"");
+    EXPECT_EQ(CDesktopEntry::QuoteArgument("50%", false), "50%%");
     CStartupRegistration other("/Auto Load", true);
     other.SetProgramPath("/p");
     EXPECT_EQ(SplitExec(other.CommandLine()), (std::vector<std::string>{"/p", "/Auto Load"}));
+}
+
+// The keys of the "Desktop Entry" group, one "key=value" a line.
+std::map<std::string, std::string> EntryKeys(const std::string& text)
+{
+    std::map<std::string, std::string> keys;
+    std::size_t start = text.find('\n') + 1;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        start = end + 1;
+    }
+    return keys;
+}
+
+TEST_F(StartupRegistrationTest, TheMenuEntryAndTheLogOnEntryNameTheSameProgramIconAndComment)
+{
+    const auto menu = EntryKeys(CDesktopEntry::Text(EDesktopEntryKind::Menu, kProgram, ""));
+    const auto logOn = EntryKeys(registration.EntryText());
+    for (const char* key : {"Type", "Name", "GenericName", "Comment", "Icon", "Terminal"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(menu.count(key), 1u);
+        EXPECT_EQ(menu.at(key), logOn.at(key));
+    }
+    EXPECT_EQ(menu.at("Icon"), "corvalink");
+    // The menu starts the program plainly; the log-on entry adds the switch, nothing else.
+    EXPECT_EQ(menu.at("Exec"), "\"/opt/Corva Link/bin/corvalink\"");
+    EXPECT_EQ(logOn.at("Exec"), menu.at("Exec") + " /AutoLoad");
+    EXPECT_EQ(menu.at("Categories"), "Network;Monitor;");
+    EXPECT_EQ(menu.count("X-GNOME-Autostart-enabled"), 0u);
 }
 
 TEST_F(StartupRegistrationTest, TheFolderFollowsTheConfigHomeWhenItIsAbsolute)

@@ -165,7 +165,11 @@ class FaultMatrixTest : public ::testing::TestWithParam<SFaultCase>
 public:
     void PointAt(const std::string& address)
     {
-        settings.Update(0, 0, 72, 1, 1000, 10, address, kModel, "secret", 0, 0, "admin", 0, 1);
+        settings.Update({.autoLoad = 0,
+                         .address = address,
+                         .model = kModel,
+                         .password = "secret",
+                         .username = "admin"});
     }
 
     // The registry and the settings outlive every session, as in the program.
@@ -275,8 +279,11 @@ class CSimulatorSessions : public ::testing::Test
 public:
     void PointAt(unsigned short port)
     {
-        settings.Update(0, 0, 72, 1, 1000, 10, Loopback(port), kModel, "secret", 0, 0, "admin", 0,
-                        1);
+        settings.Update({.autoLoad = 0,
+                         .address = Loopback(port),
+                         .model = kModel,
+                         .password = "secret",
+                         .username = "admin"});
     }
 
     CFastModels models;

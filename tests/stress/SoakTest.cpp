@@ -6,21 +6,17 @@
 //   test_soak --polls=10000   the long form (scripts/bench runs it)
 //   test_soak --polls=300 --no-memory-check
 //                             under valgrind, whose own memory makes the figures meaningless
-#include "core/HistoryLog.h"
-#include "core/PollTimer.h"
 #include "core/RouterInfo.h"
-#include "core/SessionEvents.h"
 #include "tests/stress/ResidentMemory.h"
 #include "tests/stress/StressSession.h"
+#include "tests/support/SessionRecorder.h"
 #include "tests/support/SimulatorProcess.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <string>
 
 namespace stress {
@@ -47,80 +43,6 @@ constexpr bool kMeasureMemory = true;
 #endif
 bool gCheckMemory = kMeasureMemory;
 
-// Plays the main window with as little of its own as possible, so that the memory measured is
-// the session's: counts the events, keeps the last readings, writes each history entry to the
-// history file and drops its copy at once.
-class CSoakWindow final : public ISessionEvents, public IPollTimer
-{
-public:
-    explicit CSoakWindow(const std::string& folder) : history(folder) {}
-
-    void OnSessionCleared() override { Count(cleared); }
-    void OnHistoryEvent(const CRouterInfo& info) override
-    {
-        const bool written = history.OpenLog() && history.WriteEntry(info, 0) && history.CloseLog();
-        std::lock_guard<std::mutex> guard(lock);
-        ++histories;
-        historyFailures += written ? 0 : 1;
-        lastHistory = info.statusMessage;
-    }
-    void OnReadings(const CRouterInfo& info) override
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        last = info;
-        ++readings;
-        changed.notify_all();
-    }
-    void OnFailure(int exitCode) override
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        failure = exitCode;
-        changed.notify_all();
-    }
-    void OnThreadEnded(int) override {}
-    bool Start(unsigned) override
-    {
-        Count(timerStarts);
-        return true;
-    }
-    bool Stop() override { return true; }
-
-    // Waits for readings number `count`; false on a failure or when they do not come.
-    bool WaitForReadings(int count)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(10), [&] {
-            return readings >= count || failure != -1;
-        }) && failure == -1;
-    }
-
-    template <class TFunction> auto Read(TFunction read)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return read(*this);
-    }
-
-    int readings = 0;
-    int histories = 0;
-    int historyFailures = 0;
-    int cleared = 0;
-    int timerStarts = 0;
-    int failure = -1;
-    int lastHistory = 0;
-    CRouterInfo last;
-
-private:
-    void Count(int& counter)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ++counter;
-    }
-
-    CHistoryLog history;
-    std::mutex lock;
-    std::condition_variable changed;
-};
-
 TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCounted)
 {
     CSimulatorProcess router({"--model", kModel, "--password", "secret", "--restart-downtime-ms",
@@ -128,10 +50,17 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
     ASSERT_TRUE(router.Running());
     CTempDir folder;
     CSettings settings{folder.Path()};
-    settings.Update(0, 0, 72, 1, 1000, 1, Loopback(router.Port()), kModel, "secret", 0, 0, "admin",
-                    0, 1);
+    settings.Update({.autoLoad = 0,
+                     .timerInterval = 1,
+                     .address = Loopback(router.Port()),
+                     .model = kModel,
+                     .password = "secret",
+                     .username = "admin"});
     CFastModels models;
-    CSoakWindow window(folder.Path());
+    // The main window with as little of its own as possible, so that the memory measured is the
+    // session's; each history entry goes to the history file as the main window writes it.
+    CSessionRecorder window(CSessionRecorder::EKeep::CountsOnly);
+    window.WriteHistoryTo(folder.Path());
 
     CRouterThread* thread = CRouterThread::Start();
     ASSERT_NE(thread, nullptr);
@@ -166,7 +95,7 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
         }
         ASSERT_TRUE(posted);
         ASSERT_TRUE(window.WaitForReadings(poll))
-            << "poll " << poll << " failed with " << window.Read([](auto& w) { return w.failure; });
+            << "poll " << poll << " failed with " << window.Counts().failure;
         if (poll == kWarmUpPolls)
             warmMemory = ResidentBytes();
     }
@@ -182,21 +111,20 @@ TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCount
     ASSERT_TRUE(end->WaitFor(20000));
     EXPECT_EQ(end->Wait(), CRouterThread::ExitClosed);
 
-    window.Read([&](CSoakWindow& w) {
-        EXPECT_EQ(w.failure, -1);
-        EXPECT_EQ(w.readings, gPolls);
-        // One "Connection Closed" per PPP reconnect and per restart, then "Application Closed".
-        EXPECT_EQ(w.histories, pppReconnects + restarts + 1);
-        EXPECT_EQ(w.lastHistory, static_cast<int>(strings::IDS_APPLICATION_CLOSED));
-        EXPECT_EQ(w.historyFailures, 0);
-        EXPECT_EQ(w.timerStarts, 1 + sessionReconnects + restarts);
-        EXPECT_TRUE(w.last.connected);
-        EXPECT_EQ(w.last.ipAddress, "203.0.113.45");
-        // Known figures; the counter itself may just have started again with a PPP reconnect.
-        EXPECT_GE(w.last.bytesDown, 0);
-        EXPECT_EQ(w.last.downRate, 8128 * 1024);
-        return 0;
-    });
+    const CSessionRecorder::SCounts counts = window.Counts();
+    const CRouterInfo last = window.LastReadings();
+    EXPECT_EQ(counts.failure, -1);
+    EXPECT_EQ(counts.readings, gPolls);
+    // One "Connection Closed" per PPP reconnect and per restart, then "Application Closed".
+    EXPECT_EQ(counts.histories, pppReconnects + restarts + 1);
+    EXPECT_EQ(counts.lastHistory, static_cast<int>(strings::IDS_APPLICATION_CLOSED));
+    EXPECT_EQ(counts.historyFailures, 0);
+    EXPECT_EQ(counts.timerStarts, 1 + sessionReconnects + restarts);
+    EXPECT_TRUE(last.connected);
+    EXPECT_EQ(last.ipAddress, "203.0.113.45");
+    // Known figures; the counter itself may just have started again with a PPP reconnect.
+    EXPECT_GE(last.bytesDown, 0);
+    EXPECT_EQ(last.downRate, 8128 * 1024);
     if (gCheckMemory && gPolls > kWarmUpPolls) {
         EXPECT_LE(endMemory, warmMemory + kMemorySlack)
             << "resident memory grew from " << warmMemory << " to " << endMemory << " bytes";

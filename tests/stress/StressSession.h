@@ -6,8 +6,8 @@
 #include "settings/Settings.h"
 #include "tests/drivers/DriverChecks.h"
 #include "tests/session/SessionFixture.h"
-#include "tests/session/SessionRecorder.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SessionRecorder.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

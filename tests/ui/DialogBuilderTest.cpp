@@ -61,7 +61,7 @@ TEST(DialogTemplateTest, EveryControlHasItsOwnIdAndLiesInsideItsDialog)
         }
         EXPECT_EQ(dialog->Find(9999), nullptr);
     }
-    EXPECT_EQ(SettingsDialogTemplate().controls.size(), 27u);
+    EXPECT_EQ(SettingsDialogTemplate().controls.size(), 27u + 8u); // with the extras' group
     EXPECT_EQ(AboutDialogTemplate().controls.size(), 7u);
     EXPECT_TRUE(HiddenDialogTemplate().controls.empty());
 }
@@ -73,7 +73,7 @@ TEST(DialogBuilderTest, BuildsEveryControlOfTheSettingsWindowInPlace)
     const CDialogControls controls = CDialogBuilder::Build(table, dialog);
     const SDialogUnits& units = controls.Units();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Corvalink: Settings"));
-    EXPECT_EQ(dialog.size(), QSize(units.ToPixelsX(205), units.ToPixelsY(275)));
+    EXPECT_EQ(dialog.size(), QSize(units.ToPixelsX(205), units.ToPixelsY(369)));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()); // not resizable
     EXPECT_EQ(dialog.font().pointSize(), 8);
 
@@ -93,7 +93,7 @@ TEST(DialogBuilderTest, BuildsEveryControlOfTheSettingsWindowInPlace)
     EXPECT_NE(controls.Get<QComboBox>(IDC_MODEL_LIST), nullptr);
     EXPECT_NE(controls.Get<QCheckBox>(IDC_AUTO_LOAD), nullptr);
     EXPECT_EQ(controls.Get<QCheckBox>(IDC_AUTO_LOAD)->text(),
-              QStringLiteral("&Automatically Load On Windows Start-Up"));
+              QStringLiteral("&Automatically Load At Log-On"));
     EXPECT_EQ(controls.Get<QLabel>(IDC_SECONDS_LABEL)->text(),
               QStringLiteral("Update Connection Information Every"));
     EXPECT_TRUE(controls.Get<QPushButton>(IDC_OK)->isDefault());

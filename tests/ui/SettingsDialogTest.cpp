@@ -1,4 +1,4 @@
-#include "ui/SettingsDialog.h"
+#include "ui/windows/SettingsDialog.h"
 
 #include "core/DriverFactory.h"
 #include "resources/ResourceException.h"
@@ -6,15 +6,18 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
-#include "ui/MessageBoxes.h"
+#include "ui/windows/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace dialogs;
 
@@ -53,8 +56,11 @@ protected:
     SettingsDialogTest() : settings(folder.Path())
     {
         // A complete configuration, so that each test breaks exactly one thing.
-        settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", "SAR715-PV", "secret", 0, 0, "admin",
-                        0, 1);
+        settings.Update({.autoLoad = 0,
+                         .address = "192.168.1.1",
+                         .model = "SAR715-PV",
+                         .password = "secret",
+                         .username = "admin"});
         settings.ClearChanged(0xFF);
     }
 
@@ -126,7 +132,7 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndTheModelsSorted)
 
 TEST_F(SettingsDialogTest, SelectionStaysOnTheModelWhileLaterNamesGoInBeforeIt)
 {
-    settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", "SAR715-PW", "", 0, 0, "", 0, 1);
+    settings.Update({.autoLoad = 0, .address = "192.168.1.1", .model = "SAR715-PW"});
     auto dialog = Open();
     EXPECT_EQ(List(*dialog)->currentText(), QStringLiteral("SAR715-PW"));
     EXPECT_EQ(List(*dialog)->currentIndex(), 5);
@@ -135,7 +141,7 @@ TEST_F(SettingsDialogTest, SelectionStaysOnTheModelWhileLaterNamesGoInBeforeIt)
 TEST_F(SettingsDialogTest, ModelNotInTheListOrOfAnotherCaseSelectsNothing)
 {
     for (const char* model : {"", "sar715", "Unknown"}) {
-        settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", model, "", 0, 0, "", 0, 1);
+        settings.Update({.autoLoad = 0, .address = "192.168.1.1", .model = model});
         auto dialog = Open();
         EXPECT_EQ(List(*dialog)->currentIndex(), -1) << model;
         // OK then asks for the missing model.
@@ -281,8 +287,12 @@ TEST_F(SettingsDialogTest, UntickingARestartBoxWritesItsDefaultOverAnInvalidNumb
 
 TEST_F(SettingsDialogTest, UntickedRestartWithAnEmptyFieldStillPassesOk)
 {
-    settings.Update(0, 0, 72, 1, 1000, 10, "192.168.1.1", "SAR715-PV", "secret", 1, 0, "admin", 0,
-                    1);
+    settings.Update({.autoLoad = 0,
+                     .address = "192.168.1.1",
+                     .model = "SAR715-PV",
+                     .password = "secret",
+                     .routerRestartHour = 1,
+                     .username = "admin"});
     settings.ClearChanged(0xFF);
     auto dialog = Open();
     ASSERT_TRUE(Edit(*dialog, IDC_HOURS_EDIT)->isEnabled());
@@ -421,6 +431,300 @@ TEST_F(SettingsDialogTest, ColoursFollowTheControls)
     EXPECT_EQ(colour(IDC_SHOW_KILOBITS), QColor(0, 0, 100));
     EXPECT_NE(colour(IDC_OK), QColor(0, 0, 100));
     EXPECT_NE(colour(IDC_ADDRESS_EDIT), QColor(0, 0, 100));
+}
+
+} // namespace
+
+namespace {
+
+// A control of the window as drawn for it: id, kind, text, place.
+struct SPlacedControl
+{
+    int id;
+    EControlKind kind;
+    const char* text;
+    int x, y, width, height;
+};
+
+using K = EControlKind;
+
+const SPlacedControl kDrawnControls[] = {
+    {IDC_ROUTER_GROUP, K::GroupBox, "Router Information", 7, 4, 191, 86},
+    {IDC_MODEL_LABEL, K::Label, "Model", 14, 18, 20, 8},
+    {IDC_MODEL_LIST, K::DropDownList, "", 56, 16, 134, 59},
+    {IDC_ADDRESS_LABEL, K::Label, "Address", 14, 36, 26, 8},
+    {IDC_ADDRESS_EDIT, K::Edit, "", 56, 34, 134, 12},
+    {IDC_USERNAME_LABEL, K::Label, "Username", 14, 54, 33, 8},
+    {IDC_USERNAME_EDIT, K::Edit, "", 56, 52, 134, 12},
+    {IDC_PASSWORD_LABEL, K::Label, "Password", 14, 72, 32, 8},
+    {IDC_PASSWORD_EDIT, K::Edit, "", 56, 70, 134, 12},
+    {IDC_CONFIGURATION_GROUP, K::GroupBox, "Corvalink Configuration", 7, 94, 191, 32},
+    {IDC_SECONDS_LABEL, K::Label, "Update Connection Information Every", 14, 108, 119, 8},
+    {IDC_SECONDS_EDIT, K::Edit, "", 136, 106, 19, 12},
+    {IDC_SECONDS_UNIT, K::Label, "Second(s)", 158, 108, 33, 8},
+    {IDC_OPTIONS_GROUP, K::GroupBox, "Corvalink Options", 7, 130, 191, 118},
+    {IDC_AUTO_LOAD, K::CheckBox, "&Automatically Load At Log-On", 14, 142, 146, 10},
+    {IDC_MAINTAIN_HISTORY, K::CheckBox, "&Maintain Internet Connection History", 14, 157, 130, 10},
+    {IDC_ALWAYS_ON_TOP, K::CheckBox, "&Corvalink Is Always On Top", 14, 172, 109, 10},
+    {IDC_RESTART_HOUR, K::CheckBox, "&Restart Router After", 14, 187, 79, 10},
+    {IDC_HOURS_EDIT, K::Edit, "", 93, 186, 31, 12},
+    {IDC_HOURS_UNIT, K::Label, "Hour(s) Online", 128, 187, 46, 8},
+    {IDC_RESTART_MEGABYTE, K::CheckBox, "R&estart Router After", 14, 202, 79, 10},
+    {IDC_MEGABYTES_EDIT, K::Edit, "", 93, 201, 31, 12},
+    {IDC_MEGABYTES_UNIT, K::Label, "Megabyte(s)", 128, 202, 40, 10},
+    {IDC_SHOW_TRAY_ICON, K::CheckBox, "&Show Corvalink Icon In System Tray", 14, 217, 137, 10},
+    {IDC_SHOW_KILOBITS, K::CheckBox, "S&how Speeds In Kilobits Per Second (Kbps)", 14, 232, 153,
+     10},
+    {IDC_OK, K::DefaultPushButton, "&OK", 89, 255, 50, 14},
+    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 255, 50, 14},
+};
+
+constexpr int kHeightWithoutExtras = 275;
+
+const SPlacedControl kExtrasControls[] = {
+    {IDC_EXTRAS_GROUP, K::GroupBox, "Corvalink Extras", 7, 275, 191, 87},
+    {IDC_SAMPLES_LOG, K::CheckBox, "Keep a samples log", 14, 287, 146, 10},
+    {IDC_DAYS_KEPT_LABEL, K::Label, "Days kept:", 14, 302, 119, 8},
+    {IDC_DAYS_KEPT_EDIT, K::Edit, "", 136, 300, 31, 12},
+    {IDC_ALLOWANCE_LABEL, K::Label, "Monthly allowance (GB, 0 = none):", 14, 317, 119, 8},
+    {IDC_ALLOWANCE_EDIT, K::Edit, "", 136, 315, 31, 12},
+    {IDC_NOTIFICATIONS, K::CheckBox, "Show desktop notifications", 14, 332, 146, 10},
+    {IDC_AUTO_RECONNECT, K::CheckBox, "Reconnect automatically", 14, 347, 146, 10},
+};
+
+// The text a built control shows; empty for lists and edits.
+QString ShownText(QWidget* widget)
+{
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        return group->title();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return label->text();
+    }
+    return {};
+}
+
+void ExpectPlaced(const SDialogTemplate& table, const SPlacedControl& drawn,
+                  const CDialogControls& built)
+{
+    const SControlTemplate* row = table.Find(drawn.id);
+    ASSERT_NE(row, nullptr) << drawn.id;
+    EXPECT_EQ(row->kind, drawn.kind) << drawn.id;
+    EXPECT_EQ(QRect(row->x, row->y, row->width, row->height),
+              QRect(drawn.x, drawn.y, drawn.width, drawn.height))
+        << drawn.id;
+    EXPECT_EQ(ShownText(built.Control(drawn.id)), QString::fromUtf8(drawn.text)) << drawn.id;
+}
+
+TEST_F(SettingsDialogTest, TheWindowKeepsItsControlsAndAddsTheExtrasBelowThem)
+{
+    auto dialog = Open();
+    const SDialogTemplate& table = SettingsDialogTemplate();
+    for (const SPlacedControl& drawn : kDrawnControls) {
+        ExpectPlaced(table, drawn, dialog->Controls());
+    }
+    for (const SPlacedControl& drawn : kExtrasControls) {
+        ExpectPlaced(table, drawn, dialog->Controls());
+        EXPECT_GE(drawn.y, kHeightWithoutExtras) << drawn.id;
+    }
+    EXPECT_EQ(table.controls.size(), std::size(kDrawnControls) + std::size(kExtrasControls));
+    // The drawn controls come first, in their order, which is also the tab order.
+    for (std::size_t i = 0; i < std::size(kDrawnControls); ++i) {
+        EXPECT_EQ(table.controls[i].id, kDrawnControls[i].id) << i;
+    }
+    EXPECT_EQ(table.width, 205);
+    EXPECT_GE(table.height, 275 + 87);
+    const SDialogUnits& units = dialog->Controls().Units();
+    EXPECT_EQ(dialog->size(), QSize(units.ToPixelsX(table.width), units.ToPixelsY(table.height)));
+    EXPECT_EQ(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->maxLength(), 4);
+    EXPECT_EQ(Edit(*dialog, IDC_ALLOWANCE_EDIT)->maxLength(), 6);
+    EXPECT_NE(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->validator(), nullptr) << "digits only";
+}
+
+TEST_F(SettingsDialogTest, GroupTitlesAreDarkRedAndCaptionsDarkBlueIncludingTheExtras)
+{
+    auto dialog = Open();
+    const std::set<int> red = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP,
+                               IDC_EXTRAS_GROUP};
+    const std::set<int> blue = {
+        IDC_MODEL_LABEL,      IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
+        IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE, IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,
+        IDC_MEGABYTES_UNIT,   IDC_RESTART_HOUR,     IDC_HOURS_UNIT,     IDC_AUTO_LOAD,
+        IDC_SHOW_TRAY_ICON,   IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,  IDC_SAMPLES_LOG,
+        IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,  IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT};
+    const QColor plain = QDialog().palette().color(QPalette::Active, QPalette::WindowText);
+    for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
+        const QColor colour = dialog->Controls()
+                                  .Control(control.id)
+                                  ->palette()
+                                  .color(QPalette::Active, QPalette::WindowText);
+        const QColor expected = red.count(control.id)    ? QColor(100, 0, 0)
+                                : blue.count(control.id) ? QColor(0, 0, 100)
+                                                         : plain;
+        EXPECT_EQ(colour, expected) << control.id;
+    }
+}
+
+TEST_F(SettingsDialogTest, TheExtrasShowTheirSettingsAndOkHandsThemBack)
+{
+    settings.Update({.autoLoad = 0,
+                     .address = "192.168.1.1",
+                     .model = "SAR715-PV",
+                     .password = "secret",
+                     .username = "admin",
+                     .samplesLog = 0,
+                     .samplesDaysKept = 90,
+                     .monthlyAllowanceGB = 250,
+                     .notifications = 1,
+                     .autoReconnect = 0,
+                     .graphLeft = 40,
+                     .graphSpan = 2});
+    settings.ClearChanged(0xFF);
+    auto dialog = Open();
+    EXPECT_FALSE(Box(*dialog, IDC_SAMPLES_LOG)->isChecked());
+    EXPECT_EQ(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->text(), QStringLiteral("90"));
+    EXPECT_EQ(Edit(*dialog, IDC_ALLOWANCE_EDIT)->text(), QStringLiteral("250"));
+    EXPECT_TRUE(Box(*dialog, IDC_NOTIFICATIONS)->isChecked());
+    EXPECT_FALSE(Box(*dialog, IDC_AUTO_RECONNECT)->isChecked());
+
+    Click(*dialog, IDC_SAMPLES_LOG);
+    Click(*dialog, IDC_NOTIFICATIONS);
+    Click(*dialog, IDC_AUTO_RECONNECT);
+    Edit(*dialog, IDC_DAYS_KEPT_EDIT)->setText("3650");
+    Edit(*dialog, IDC_ALLOWANCE_EDIT)->setText("0");
+    Click(*dialog, IDC_OK);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(dialog->result(), ResultOk);
+
+    const SSettingsValues held = settings.GetValues();
+    EXPECT_EQ(held.samplesLog, 1);
+    EXPECT_EQ(held.samplesDaysKept, 3650);
+    EXPECT_EQ(held.monthlyAllowanceGB, 0);
+    EXPECT_EQ(held.notifications, 0);
+    EXPECT_EQ(held.autoReconnect, 1);
+    EXPECT_EQ(held.graphLeft, 40) << "what the window does not show stays";
+    EXPECT_EQ(held.graphSpan, 2);
+    EXPECT_TRUE(settings.IsChanged(CSettings::ChangedSamples));
+    EXPECT_TRUE(settings.IsChanged(CSettings::ChangedNotifications));
+    EXPECT_FALSE(settings.IsChanged(CSettings::ChangedConnection));
+}
+
+TEST_F(SettingsDialogTest, OkWithoutTouchingTheExtrasChangesNothing)
+{
+    const SSettingsValues before = settings.GetValues();
+    auto dialog = Open();
+    Click(*dialog, IDC_OK);
+    EXPECT_EQ(dialog->result(), ResultOk);
+    EXPECT_EQ(settings.GetValues(), before);
+    EXPECT_FALSE(settings.IsChanged(0xFF));
+}
+
+TEST_F(SettingsDialogTest, ExtraNumbersAreTestedAfterTheOthers)
+{
+    const QString daysRange =
+        QStringLiteral("Days kept:\n\nPlease choose a value between 1 and 3650 day(s).");
+    const QString allowanceRange = QStringLiteral(
+        "Monthly allowance:\n\nPlease choose a value between 0 and 100000 gigabyte(s).");
+    struct SCase
+    {
+        const char* seconds;
+        const char* days;
+        const char* allowance;
+        QString message; // empty: accepted
+    };
+    const SCase cases[] = {
+        {"10", "0", "0", daysRange},
+        {"10", "3651", "0", daysRange},
+        {"10", "", "0", kIncomplete},
+        {"10", "1", "0", {}},
+        {"10", "3650", "100000", {}},
+        {"10", "31", "100001", allowanceRange},
+        {"10", "31", "", kIncomplete},
+        {"0", "0", "100001", kSecondsRange}, // the first failing field is reported
+    };
+    for (const SCase& c : cases) {
+        boxes.shown.clear();
+        settings.ClearChanged(0xFF);
+        auto dialog = Open();
+        Edit(*dialog, IDC_SECONDS_EDIT)->setText(c.seconds);
+        Edit(*dialog, IDC_DAYS_KEPT_EDIT)->setText(c.days);
+        Edit(*dialog, IDC_ALLOWANCE_EDIT)->setText(c.allowance);
+        Click(*dialog, IDC_OK);
+        const std::string where = std::string(c.days) + "/" + c.allowance;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << where;
+            EXPECT_EQ(dialog->result(), ResultOk) << where;
+        } else {
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message}) << where;
+            EXPECT_TRUE(dialog->isVisible()) << where;
+            EXPECT_FALSE(settings.IsChanged(0xFF)) << where;
+        }
+    }
+}
+
+TEST_F(SettingsDialogTest, StoredBytesShowAsUtf8WhereTheyAreAndAsLatin1Otherwise)
+{
+    struct SCase
+    {
+        std::string bytes;
+        QString shown;
+    };
+    const SCase cases[] = {
+        {"admin", QStringLiteral("admin")},
+        {"caf\xC3\xA9", QString::fromUtf8("caf\xC3\xA9")},
+        {"caf\xE9", QString::fromLatin1("caf\xE9")},
+        {"\xE9\xC3\xA9", QString::fromLatin1("\xE9\xE9")},
+        {"\xF0\x9F\x98\x80", QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"\xE2\x82", QString::fromLatin1("\xE2\x82")},                 // cut short
+        {"\xC0\xAF", QString::fromLatin1("\xC0\xAF")},                 // overlong
+        {"\xED\xA0\x80", QString::fromLatin1("\xED\xA0\x80")},         // a surrogate
+        {"\xF4\x90\x80\x80", QString::fromLatin1("\xF4\x90\x80\x80")}, // above U+10FFFF
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CSettingsDialog::TextOfBytes(c.bytes), c.shown) << c.bytes;
+    }
+}
+
+TEST_F(SettingsDialogTest, BytesThatAreNotUtf8SurviveOkUnlessEdited)
+{
+    const std::string user = "r\xE9seau";
+    const std::string password = "p\xE9ss\xFF";
+    {
+        CSettings file(folder.Path());
+        file.Update({.autoLoad = 0,
+                     .address = "192.168.1.1",
+                     .model = "SAR715-PV",
+                     .password = password,
+                     .username = user});
+        ASSERT_TRUE(file.Save());
+    }
+    const std::string ini = folder.File("Corvalink.ini");
+    const std::string before = CTempDir::ReadFile(ini);
+    CSettings loaded(folder.Path());
+    ASSERT_TRUE(loaded.Load());
+
+    auto dialog = std::make_unique<CSettingsDialog>(models, loaded);
+    dialog->show();
+    EXPECT_EQ(Edit(*dialog, IDC_USERNAME_EDIT)->text(), QString::fromLatin1("r\xE9seau"));
+    EXPECT_EQ(Edit(*dialog, IDC_PASSWORD_EDIT)->text(), QString::fromLatin1("p\xE9ss\xFF"));
+    Click(*dialog, IDC_OK);
+    EXPECT_EQ(dialog->result(), ResultOk);
+    EXPECT_EQ(loaded.GetUsername(), user);
+    EXPECT_EQ(loaded.GetPassword(), password);
+    EXPECT_FALSE(loaded.IsDirty());
+    ASSERT_TRUE(loaded.Save());
+    EXPECT_EQ(CTempDir::ReadFile(ini), before) << "the file keeps its bytes";
+
+    // An edited field takes what the user sees, written as UTF-8.
+    dialog = std::make_unique<CSettingsDialog>(models, loaded);
+    dialog->show();
+    Edit(*dialog, IDC_USERNAME_EDIT)->setText(QString::fromLatin1("r\xE9seau2"));
+    Click(*dialog, IDC_OK);
+    EXPECT_EQ(loaded.GetUsername(), "r\xC3\xA9seau2");
+    EXPECT_EQ(loaded.GetPassword(), password) << "the field not edited stays as it was";
 }
 
 } // namespace

@@ -68,8 +68,11 @@ public:
         ::chmod(folder.File("runtime").c_str(), 0700);
         CSettings settings(folder.Path());
         // AutoLoad on: the program registers itself at start (in the test's own folder).
-        settings.Update(0, 1, 72, 1, 1000, 1, "127.0.0.1:" + std::to_string(simulatorPort), kModel,
-                        kPassword, 0, 0, kUser, 0, 1);
+        settings.Update({.timerInterval = 1,
+                         .address = "127.0.0.1:" + std::to_string(simulatorPort),
+                         .model = kModel,
+                         .password = kPassword,
+                         .username = kUser});
         EXPECT_TRUE(settings.Save());
         settingsText = CTempDir::ReadFile(SettingsFile());
     }

@@ -18,16 +18,8 @@
 
 namespace {
 
-constexpr int kAlwaysOnTop = 0;
-// Off: a demo must not register itself to start at log-on.
+// A demo must not register itself to start at log-on; everything else keeps its default.
 constexpr int kAutoLoad = 0;
-constexpr int kHourLimit = 72;
-constexpr int kMaintainHistory = 1;
-constexpr int kMegabyteLimit = 1000;
-constexpr int kRestartHour = 0;
-constexpr int kRestartMegabyte = 0;
-constexpr int kShowKilobits = 0;
-constexpr int kShowTrayIcon = 1;
 
 int Usage()
 {
@@ -72,9 +64,12 @@ int main(int argc, char** argv)
     }
 
     CSettings settings(folder);
-    settings.Update(kAlwaysOnTop, kAutoLoad, kHourLimit, kMaintainHistory, kMegabyteLimit, interval,
-                    argv[3], argv[2], argv[5], kRestartHour, kRestartMegabyte, argv[4],
-                    kShowKilobits, kShowTrayIcon);
+    settings.Update({.autoLoad = kAutoLoad,
+                     .timerInterval = interval,
+                     .address = argv[3],
+                     .model = argv[2],
+                     .password = argv[5],
+                     .username = argv[4]});
     if (!settings.Save()) {
         std::fprintf(stderr, "corvalink-demo-settings: writing %s failed\n", file.c_str());
         return 1;

@@ -136,6 +136,10 @@ bool CSimOptions::Parse(int argc, char** argv, SSimOptions& options, std::string
             options.help = true;
             return true;
         }
+        if (name == "--version") {
+            options.version = true;
+            return true;
+        }
         if (name == "--frozen") {
             router.frozen = true;
             continue;
@@ -191,6 +195,11 @@ bool CSimOptions::Parse(int argc, char** argv, SSimOptions& options, std::string
     return true;
 }
 
+std::string CSimOptions::Version()
+{
+    return std::string("corvalink-routersim ") + CORVALINK_VERSION + "\n";
+}
+
 std::string CSimOptions::Help()
 {
     std::string models;
@@ -244,6 +253,7 @@ std::string CSimOptions::Help()
            "                               program has gone)\n"
            "  --scenario FILE              lines \"<seconds> <control command>\" applied in time\n"
            "  --help                       this text\n"
+           "  --version                    the version\n"
            "\n"
            "Control commands:\n" +
            CControlInterpreter::Help() +

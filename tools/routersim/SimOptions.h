@@ -18,6 +18,7 @@ struct SSimOptions
     std::string scenarioPath;
     bool quitOnEof = false; // standard input closing ends the simulator
     bool help = false;
+    bool version = false;
 };
 
 // The simulator's command line.
@@ -26,4 +27,5 @@ class CSimOptions
 public:
     static bool Parse(int argc, char** argv, SSimOptions& options, std::string& error);
     static std::string Help();
+    static std::string Version();
 };

@@ -32,6 +32,10 @@ int main(int argc, char** argv)
         std::fputs(CSimOptions::Help().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(CSimOptions::Version().c_str(), stdout);
+        return 0;
+    }
     CSimLog log;
     if (!options.logPath.empty() && !log.Open(options.logPath))
         return Fail("cannot write the log file " + options.logPath);

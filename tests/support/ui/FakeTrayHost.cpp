@@ -1,0 +1,60 @@
+#include "tests/support/ui/FakeTrayHost.h"
+
+#include "ui/app/WindowMessage.h"
+
+#include <QWidget>
+
+bool CFakeTrayHost::Add(const STrayRecord& record)
+{
+    calls.push_back({EOperation::Add, record});
+    if (refuseAdd || !available || shown) {
+        return false;
+    }
+    shown = true;
+    current = record;
+    return true;
+}
+
+bool CFakeTrayHost::Modify(const STrayRecord& record)
+{
+    calls.push_back({EOperation::Modify, record});
+    if (refuseModify || !shown) {
+        return false;
+    }
+    if (record.flags & STrayRecord::FlagMessage) {
+        current.callbackMessage = record.callbackMessage;
+    }
+    if (record.flags & STrayRecord::FlagIcon) {
+        current.icon = record.icon;
+    }
+    if (record.flags & STrayRecord::FlagTip) {
+        current.tip = record.tip;
+    }
+    current.flags |= record.flags;
+    return true;
+}
+
+bool CFakeTrayHost::Delete(const STrayRecord& record)
+{
+    calls.push_back({EOperation::Delete, record});
+    if (refuseDelete || !shown) {
+        return false;
+    }
+    shown = false;
+    return true;
+}
+
+bool CFakeTrayHost::GetNotifyAreaRect(QRect& rect) const
+{
+    rect = notifyArea;
+    return available && !notifyArea.isEmpty();
+}
+
+bool CFakeTrayHost::Click(unsigned mouseMessage) const
+{
+    if (!shown || !(current.flags & STrayRecord::FlagMessage)) {
+        return false;
+    }
+    return CWindowMessageEvent::Post(current.window, current.callbackMessage, current.id,
+                                     static_cast<std::intptr_t>(mouseMessage));
+}

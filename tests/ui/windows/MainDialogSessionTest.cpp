@@ -1,0 +1,440 @@
+// The main window and its session: the states of the menus, a live session against the
+// simulator, and each event the session thread sends.
+#include "tests/ui/windows/MainDialogFixture.h"
+
+namespace main_dialog_test {
+
+// ---- The session's states
+
+TEST_F(MainDialogTest, TheMenusFollowTheSession)
+{
+    SFileSettings file;
+    UseSilentRouter(file);
+    WriteSettings(file);
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        // Connected while the thread connects.
+        ASSERT_TRUE(w.HasSessionThread());
+        ExpectCommands(false, true, true);
+        // Connect while a session runs does nothing.
+        ASSERT_TRUE(WaitFor([&] { return silentRouter->Connections() == 1; }));
+        w.OnCommand(ID_FILE_CONNECT);
+        QTest::qWait(20);
+        EXPECT_EQ(silentRouter->Connections(), 1);
+
+        // Disconnect: stopping; the menus change when the thread has ended.
+        w.OnCommand(ID_FILE_DISCONNECT);
+        EXPECT_FALSE(w.HasSessionThread());
+        EXPECT_TRUE(w.IsDisconnectPending());
+        ExpectCommands(false, true, true);
+        routerPause.Release();
+        ASSERT_TRUE(WaitFor([&] { return !w.IsDisconnectPending(); }));
+        ExpectCommands(true, false, true);
+        // The user's own disconnect is not reported.
+        EXPECT_TRUE(boxes.shown.empty());
+
+        // Connect starts a new session.
+        routerPause.Hold();
+        w.OnCommand(ID_FILE_CONNECT);
+        EXPECT_TRUE(w.HasSessionThread());
+        ExpectCommands(false, true, true);
+        EXPECT_TRUE(WaitFor([&] { return silentRouter->Connections() == 2; }));
+        w.OnCommand(ID_FILE_EXIT);
+        EXPECT_TRUE(w.IsCloseRequested());
+        EXPECT_FALSE(w.HasEnded());
+        routerPause.Release();
+    });
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainDialogTest, CloseWaitsForThePendingDisconnectAndASecondCloseDoesNothing)
+{
+    SFileSettings file;
+    UseSilentRouter(file);
+    WriteSettings(file);
+    MakeWindow();
+    const int result = Run([&](CMainDialog& w) {
+        ASSERT_TRUE(w.HasSessionThread());
+        w.OnCommand(ID_FILE_DISCONNECT);
+        ASSERT_TRUE(w.IsDisconnectPending());
+        w.OnCommand(ID_FILE_EXIT);
+        EXPECT_TRUE(w.IsCloseRequested());
+        EXPECT_FALSE(w.HasEnded());
+        w.close();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTest::qWait(20);
+        EXPECT_FALSE(w.HasEnded());
+        // Whatever its code, the thread's end now ends the window, without a message.
+        routerPause.Release();
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainDialogTest, TheEndOfTheDesktopSessionWaitsForTheThreadAndSaves)
+{
+    SFileSettings file;
+    UseSilentRouter(file);
+    WriteSettings(file);
+    MakeWindow();
+    const int result = Run([&](CMainDialog& w) {
+        ASSERT_TRUE(w.HasSessionThread());
+        SFileSettings changed;
+        changed.timerInterval = 20;
+        changed.address = settings->GetAddress();
+        settings->Update(changed);
+        w.EndSession();
+        EXPECT_TRUE(w.IsEndingSession());
+        EXPECT_FALSE(w.HasEnded());
+        QTest::qWait(20);
+        EXPECT_FALSE(w.HasEnded());
+        routerPause.Release();
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    CSettings saved(home.Path());
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.GetTimerInterval(), 20);
+}
+
+// ---- A live session against the router simulator
+
+constexpr const char* kSimModel = "ASUS AAM6000EV";
+
+TEST_F(MainDialogTest, ALiveSessionPollsShowsItsReadingsAndRecordsItsEnd)
+{
+    CSimulatorProcess sim({"--model", kSimModel, "--user", "admin", "--password", "secret"}, true);
+    ASSERT_TRUE(sim.Running());
+    SFileSettings file;
+    file.model = kSimModel;
+    file.address = "127.0.0.1:" + std::to_string(sim.Port());
+    file.timerInterval = 1;
+    WriteSettings(file);
+    MakeWindow();
+    const int result = Run([&](CMainDialog& w) {
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().statusText == "Connected"; }))
+            << sim.Log();
+        ExpectCommands(false, true, true);
+        // The thread started the poll timer with the interval; its ticks bring current speeds.
+        EXPECT_TRUE(w.IsPollTimerRunning());
+        EXPECT_EQ(w.PollInterval(), 1000);
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().currentDownText != kPlaceholder; }))
+            << sim.Log();
+        EXPECT_EQ(w.ValueLabel(IDC_ADDRESS_VALUE)->text(), QStringLiteral("203.0.113.45"));
+        EXPECT_EQ(w.ValueLabel(IDC_RATE_DOWN_VALUE)->text(), QStringLiteral("8128 Kbps"));
+        EXPECT_NE(host.current.tip.indexOf(QStringLiteral("Received: ")), -1);
+
+        // Update Now polls at once; Reset Activity starts the minimum and maximum afresh.
+        const int polls = static_cast<int>(sim.Log().size());
+        w.OnCommand(ID_TOOL_UPDATE_NOW);
+        ASSERT_TRUE(WaitFor([&] { return static_cast<int>(sim.Log().size()) > polls; }));
+        w.OnCommand(ID_TOOL_RESET_ACTIVITY);
+        EXPECT_TRUE(WaitFor([&] { return w.GetDisplayTexts().maximumDownText == kPlaceholder; }));
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+        EXPECT_FALSE(w.HasEnded());
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(window->IsPollTimerRunning());
+    const std::string history = CTempDir::ReadFile(home.File("History.log"));
+    EXPECT_NE(history.find("\r\n\r\nApplication Closed (203.0.113.45): "), std::string::npos)
+        << history;
+}
+
+TEST_F(MainDialogTest, AReadingOverTheMegabyteLimitRestartsTheRouterInsteadOfShowingIt)
+{
+    // Far over 100 MB downstream and over an hour online from the start; the router comes back
+    // at once after a restart, with its counters and its connection new.
+    CSimulatorProcess sim({"--model", kSimModel, "--user", "admin", "--password", "secret",
+                           "--bytes-down", "300000000", "--connected-seconds", "7200",
+                           "--restart-downtime-ms", "0"},
+                          true);
+    ASSERT_TRUE(sim.Running());
+    SFileSettings file;
+    file.model = kSimModel;
+    file.address = "127.0.0.1:" + std::to_string(sim.Port());
+    file.timerInterval = 1;
+    file.routerRestartMegabyte = 1;
+    file.megabyteLimit = 100;
+    file.routerRestartHour = 1;
+    file.hourLimit = 1;
+    WriteSettings(file);
+    MakeWindow();
+    window->SetThreadSetup([](CRouterThread& thread) { thread.SetRestartWait(50); });
+    // Everything the data label shows while the test runs.
+    std::set<QString> shown;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { shown.insert(window->ValueLabel(IDC_DATA_DOWN_VALUE)->text()); });
+    sampler.start(2);
+    auto logHas = [&sim](const char* text) {
+        return WaitFor([&] { return sim.Log().find(text) != std::string::npos; });
+    };
+    Run([&](CMainDialog& w) {
+        ASSERT_TRUE(logHas("command \"restart\"")) << sim.Log();
+        ASSERT_TRUE(logHas("[2] connected")) << sim.Log();
+        // The new connection's readings are under both limits and are shown.
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().statusText == "Connected"; }));
+        // The restart ended the old connection: its entry says so.
+        const std::string history = CTempDir::ReadFile(home.File("History.log"));
+        EXPECT_NE(history.find("Data Transferred:   286."), std::string::npos) << history;
+        EXPECT_NE(history.find("\r\n\r\nConnection Closed (203.0.113.45): "), std::string::npos)
+            << history;
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    // Both limits were over in the first readings: one restart, and they were never shown.
+    EXPECT_EQ(Count(sim.Log(), "command \"restart\""), 1) << sim.Log();
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith(QStringLiteral("286."))) << text.toStdString();
+}
+
+// ---- Session events
+
+TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
+{
+    for (int kilobits : {0, 1}) {
+        SFileSettings file;
+        file.showKilobitsPerSecond = kilobits;
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        MakeWindow();
+        Run([&](CMainDialog& w) {
+            StartIdle(w);
+            EXPECT_EQ(LabelTexts(), Placeholders());
+            const CRouterInfo later = LaterReadings();
+            Deliver(w, [&] { w.Session().OnReadings(later); });
+            EXPECT_EQ(LabelTexts(), Expected(later, kilobits)) << "kilobits " << kilobits;
+            // The durations leave out the seconds from one day upward.
+            CRouterInfo days = Readings(1048576, 524288, 90061);
+            Deliver(w, [&] { w.Session().OnReadings(days); });
+            EXPECT_EQ(w.ValueLabel(IDC_DURATION_VALUE)->text().toStdString(),
+                      days.FormatConnectionDuration(false));
+            EXPECT_EQ(w.ValueLabel(IDC_STATS_DURATION_VALUE)->text().toStdString(),
+                      days.FormatStatsDuration(false));
+            EXPECT_TRUE(boxes.shown.empty());
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        window.reset();
+    }
+}
+
+TEST_F(MainDialogTest, SessionClearedShowsThePlaceholderEverywhere)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        Deliver(w, [&] { w.Session().OnReadings(LaterReadings()); });
+        ASSERT_NE(LabelTexts(), Placeholders());
+        Deliver(w, [&] { w.Session().OnSessionCleared(); });
+        EXPECT_EQ(LabelTexts(), Placeholders());
+        const SDisplayTexts texts = w.GetDisplayTexts();
+        EXPECT_EQ(texts.uptimeText, kPlaceholder);
+        EXPECT_EQ(texts.statsDurationText, kPlaceholder);
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
+struct SExitMessage
+{
+    int exitCode;
+    unsigned message; // 0: none
+};
+
+TEST_F(MainDialogTest, TheEndOfASessionShowsTheMessageOfItsExitCode)
+{
+    const SExitMessage cases[] = {
+        {CRouterThread::ExitLoginFailed, strings::IDS_ERR_LOGIN},
+        {CRouterThread::ExitConnectFailed, strings::IDS_ERR_CONNECT},
+        {CRouterThread::ExitConnectionLost, strings::IDS_ERR_CONNECTION_RESET},
+        {CRouterThread::ExitDisconnected, 0},
+        {CRouterThread::ExitInitFailed, strings::IDS_ERR_INIT_CONNECTION},
+        {CRouterThread::ExitRestartFailed, strings::IDS_ERR_RESTART_ROUTER},
+        {CRouterThread::ExitUpdateFailed, strings::IDS_ERR_RETRIEVE_INFO},
+        {8, 0},
+        {1000, 0},
+    };
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        EXPECT_EQ(w.GetDisplayTexts().statusText, kPlaceholder);
+        const QString pattern = QStringLiteral("exit code %1");
+        for (const SExitMessage& c : cases) {
+            boxes.shown.clear();
+            Deliver(w, [&] { w.Session().OnThreadEnded(c.exitCode); });
+            if (c.message)
+                EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(c.message)})
+                    << pattern.arg(c.exitCode).toStdString();
+            else
+                EXPECT_TRUE(boxes.shown.empty()) << pattern.arg(c.exitCode).toStdString();
+            ExpectCommands(true, false, true);
+            EXPECT_FALSE(w.HasEnded());
+        }
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
+TEST_F(MainDialogTest, TheEndWithExitClosedEndsTheWindowAndSavesTheSettings)
+{
+    WriteSettings({});
+    MakeWindow();
+    const int result = Run([&](CMainDialog& w) {
+        StartIdle(w);
+        // Something changed since the load, so the save writes.
+        SFileSettings changed;
+        changed.address = "127.0.0.1:2";
+        settings->Update(changed);
+        settings->ClearChanged(0xFF);
+        Deliver(w, [&] { w.Session().OnThreadEnded(CRouterThread::ExitClosed); });
+        EXPECT_TRUE(w.HasEnded());
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    CSettings saved(home.Path());
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.GetAddress(), "127.0.0.1:2");
+}
+
+TEST_F(MainDialogTest, AFailureOrAnUnknownEventWithoutASessionChangesNothing)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        Deliver(w, [&] { w.Session().OnReadings(Readings()); });
+        const std::vector<QString> shown = LabelTexts();
+        Deliver(w, [&] { w.Session().OnFailure(CRouterThread::ExitUpdateFailed); });
+        Deliver(w, [&] { CWindowMessageEvent::Post(&w, WM_SESSION_EVENT, 9, 0); });
+        Deliver(w, [&] { CWindowMessageEvent::Post(&w, 0x8123, 0, 0); });
+        EXPECT_EQ(LabelTexts(), shown);
+        EXPECT_FALSE(w.IsDisconnectPending());
+        EXPECT_TRUE(boxes.shown.empty());
+        ExpectCommands(true, false, true);
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
+struct SLimitCase
+{
+    const char* what;
+    int restartMegabyte;
+    int megabyteLimit;
+    int restartHour;
+    int hourLimit;
+    std::int64_t bytesUp;
+    std::int32_t seconds;
+    bool shown;
+};
+
+TEST_F(MainDialogTest, ReadingsOverARestartLimitAreNotShown)
+{
+    constexpr std::int64_t kMegabyte = 1048576;
+    const SLimitCase cases[] = {
+        {"no limits", 0, 100, 0, 1, 200 * kMegabyte, 7200, true},
+        {"megabytes, upstream alone over", 1, 100, 0, 1, 100 * kMegabyte + 1, 100, false},
+        {"megabytes, at the limit", 1, 100, 0, 1, 100 * kMegabyte, 100, true},
+        {"hours over", 0, 100, 1, 1, 0, 3601, false},
+        {"hours, at the limit", 0, 100, 1, 1, 0, 3600, true},
+        {"both over", 1, 100, 1, 1, 200 * kMegabyte, 7200, false},
+        {"limits set but off", 0, 100, 0, 1, 200 * kMegabyte, 7200, true},
+    };
+    for (const SLimitCase& c : cases) {
+        SFileSettings file;
+        file.routerRestartMegabyte = c.restartMegabyte;
+        file.megabyteLimit = c.megabyteLimit;
+        file.routerRestartHour = c.restartHour;
+        file.hourLimit = c.hourLimit;
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        MakeWindow();
+        Run([&](CMainDialog& w) {
+            StartIdle(w);
+            const CRouterInfo first = Readings(1, 1, 10);
+            Deliver(w, [&] { w.Session().OnReadings(first); });
+            const CRouterInfo big = Readings(0, c.bytesUp, c.seconds);
+            Deliver(w, [&] { w.Session().OnReadings(big); });
+            EXPECT_EQ(LabelTexts(), Expected(c.shown ? big : first, 0)) << c.what;
+            // Without a session there is nothing to restart and nothing to report.
+            EXPECT_TRUE(boxes.shown.empty()) << c.what;
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        window.reset();
+    }
+}
+
+struct SHistoryCase
+{
+    const char* what;
+    int maintainHistory;
+    bool statsValid;
+    bool written;
+};
+
+TEST_F(MainDialogTest, AHistoryEventAppendsAnEntryWhenTheHistoryIsKept)
+{
+    const SHistoryCase cases[] = {
+        {"kept, with averages", 1, true, true},
+        {"not kept", 0, true, false},
+        {"a connection without averages", 1, false, false},
+    };
+    for (const SHistoryCase& c : cases) {
+        SFileSettings file;
+        file.maintainHistory = c.maintainHistory;
+        file.showKilobitsPerSecond = 1;
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        const std::string log = home.File("History.log");
+        std::remove(log.c_str());
+        MakeWindow();
+        Run([&](CMainDialog& w) {
+            StartIdle(w);
+            CRouterInfo info = c.statsValid ? Readings() : Readings(1, 1, 0);
+            info.SetStatusMessage(strings::IDS_APPLICATION_CLOSED);
+            Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+            EXPECT_TRUE(boxes.shown.empty()) << c.what;
+            ASSERT_EQ(CTempDir::Exists(log), c.written) << c.what;
+            if (c.written) {
+                const std::string text = CTempDir::ReadFile(log);
+                EXPECT_EQ(text.rfind("Connection Established (512 Kbps Downstream, 256 Kbps "
+                                     "Upstream): ",
+                                     0),
+                          0u)
+                    << text;
+                // The average speeds are in the display's unit.
+                EXPECT_NE(text.find("Average Speed:      " + info.FormatAvgDownSpeed(1)),
+                          std::string::npos)
+                    << text;
+                EXPECT_NE(text.find("\r\n\r\nApplication Closed (10.0.0.1): "), std::string::npos)
+                    << text;
+                EXPECT_EQ(text.substr(text.size() - 6), "\r\n\r\n\r\n");
+            }
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        window.reset();
+    }
+}
+
+TEST_F(MainDialogTest, AHistoryFileHeldByAnotherProgramGivesTheHistoryError)
+{
+    WriteSettings({});
+    const std::string log = home.File("History.log");
+    const int held = ::open(log.c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        CRouterInfo info = Readings();
+        info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_HISTORY)});
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    ::close(held);
+    EXPECT_EQ(CTempDir::ReadFile(log), "");
+}
+
+} // namespace main_dialog_test

@@ -1,0 +1,98 @@
+#include "ui/app/MonitorApp.h"
+
+#include "platform/SignalPipe.h"
+#include "resources/Artwork.h"
+#include "resources/DialogTemplate.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "ui/app/HiddenDialog.h"
+#include "ui/windows/MessageBoxes.h"
+
+#include <QDialog>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <clocale>
+#include <csignal>
+
+CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Corvalink"));
+    setDesktopFileName(QStringLiteral("corvalink"));
+    // Hiding into the tray hides the last window; that must not end anything.
+    setQuitOnLastWindowClosed(false);
+    setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
+    LimitPaintingThreads();
+    InstallEndSignals();
+}
+
+void CMonitorApp::LimitPaintingThreads()
+{
+    // Qt splits large fills across the global thread pool, one thread per core, and keeps them
+    // for half a minute after; our few small windows gain nothing from that, and a program that
+    // sits in the tray all day should not hold a thread per core for it. Nothing else of ours
+    // uses the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+// The notifier goes before the pipe it watches.
+CMonitorApp::~CMonitorApp()
+{
+    delete endNotifier;
+}
+
+int CMonitorApp::InitInstance()
+{
+    // POSIX sockets need no start-up and Qt draws its own controls, so the platform's
+    // preparation is the locale: number and date texts follow the user's settings.
+    while (!SetUserLocale()) {
+        if (!AskRetry())
+            return 0;
+    }
+    for (;;) {
+        CHiddenDialog owner;
+        ownerWindow = &owner;
+        if (endingSession)
+            owner.EndSession();
+        const int result = owner.exec();
+        ownerWindow = nullptr;
+        const bool failed = result == dialogs::ResultAbort || result == dialogs::ResultFailed;
+        if (!failed || !AskRetry())
+            break;
+    }
+    return 0;
+}
+
+bool CMonitorApp::SetUserLocale()
+{
+    if (std::setlocale(LC_ALL, "") != nullptr)
+        return true;
+    // LANG naming a locale that is not installed is common on Linux, and retrying cannot mend
+    // it: run with the C conventions rather than not at all.
+    return std::setlocale(LC_ALL, "C") != nullptr;
+}
+
+bool CMonitorApp::AskRetry()
+{
+    return !endingSession && CMessageBoxes::AskLoadingRetry();
+}
+
+void CMonitorApp::InstallEndSignals()
+{
+    // Without the pipe the signals keep their default: the process ends at once.
+    if (!endSignals.Install({SIGTERM, SIGHUP}))
+        return;
+    endNotifier = new QSocketNotifier(endSignals.ReadDescriptor(), QSocketNotifier::Read);
+    connect(endNotifier, &QSocketNotifier::activated, this, &CMonitorApp::OnEndSignal);
+}
+
+void CMonitorApp::OnEndSignal()
+{
+    endSignals.Drain();
+    endingSession = true;
+    CMessageBoxes::SetSessionEnding(true);
+    if (ownerWindow)
+        ownerWindow->EndSession();
+    // A question waiting for an answer is answered No: nobody is there any more.
+    if (auto* question = qobject_cast<QDialog*>(activeModalWidget()))
+        question->reject();
+}

@@ -1,7 +1,0 @@
-#include "ui/MonitorApp.h"
-
-int main(int argc, char** argv)
-{
-    CMonitorApp app(argc, argv);
-    return app.InitInstance();
-}

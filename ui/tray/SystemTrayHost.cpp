@@ -1,0 +1,122 @@
+#include "ui/tray/SystemTrayHost.h"
+
+#include "ui/app/WindowMessage.h"
+#include "ui/tray/TrayEvents.h"
+
+#include <QWidget>
+
+namespace {
+
+// Tips keep the Windows line ends in the record; tool tips here break lines on '\n' alone.
+QString DisplayTip(const QString& tip)
+{
+    QString text = tip;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+} // namespace
+
+CSystemTrayHost::CSystemTrayHost() = default;
+
+CSystemTrayHost::~CSystemTrayHost() = default;
+
+unsigned CSystemTrayHost::MouseMessageFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return mouse::LeftButtonUp;
+    case QSystemTrayIcon::DoubleClick:
+        return mouse::LeftButtonDoubleClick;
+    case QSystemTrayIcon::Context:
+        return mouse::RightButtonUp;
+    case QSystemTrayIcon::MiddleClick:
+        return mouse::MiddleButtonUp;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return 0;
+}
+
+void CSystemTrayHost::Apply(const STrayRecord& record, QSystemTrayIcon& icon)
+{
+    if (record.flags & STrayRecord::FlagIcon) {
+        icon.setIcon(record.icon);
+    }
+    if (record.flags & STrayRecord::FlagTip) {
+        icon.setToolTip(DisplayTip(record.tip));
+    }
+}
+
+bool CSystemTrayHost::Add(const STrayRecord& record)
+{
+    if (!IsAvailable() || !record.window) {
+        return false;
+    }
+    const Key key{record.window, record.id};
+    auto found = entries.find(key);
+    if (found == entries.end()) {
+        SEntry entry;
+        entry.icon = std::make_unique<QSystemTrayIcon>();
+        entry.window = record.window;
+        entry.id = record.id;
+        QSystemTrayIcon* icon = entry.icon.get();
+        found = entries.emplace(key, std::move(entry)).first;
+        SEntry* added = &found->second;
+        connect(icon, &QSystemTrayIcon::activated, this,
+                [added](QSystemTrayIcon::ActivationReason reason) {
+                    const unsigned mouseMessage = MouseMessageFor(reason);
+                    if (added->callbackMessage != 0 && mouseMessage != 0) {
+                        CWindowMessageEvent::Post(added->window, added->callbackMessage, added->id,
+                                                  static_cast<std::intptr_t>(mouseMessage));
+                    }
+                });
+    }
+    // Adding an icon that is already there puts it back as given (after a panel restart).
+    SEntry& entry = found->second;
+    entry.callbackMessage = (record.flags & STrayRecord::FlagMessage) ? record.callbackMessage : 0;
+    Apply(record, *entry.icon);
+    entry.icon->show();
+    return entry.icon->isVisible();
+}
+
+bool CSystemTrayHost::Modify(const STrayRecord& record)
+{
+    const auto found = entries.find(Key{record.window, record.id});
+    if (found == entries.end()) {
+        return false;
+    }
+    if (record.flags & STrayRecord::FlagMessage) {
+        found->second.callbackMessage = record.callbackMessage;
+    }
+    Apply(record, *found->second.icon);
+    return true;
+}
+
+bool CSystemTrayHost::Delete(const STrayRecord& record)
+{
+    const auto found = entries.find(Key{record.window, record.id});
+    if (found == entries.end()) {
+        return false;
+    }
+    found->second.icon->hide();
+    entries.erase(found);
+    return true;
+}
+
+bool CSystemTrayHost::IsAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool CSystemTrayHost::GetNotifyAreaRect(QRect& rect) const
+{
+    for (const auto& [key, entry] : entries) {
+        const QRect geometry = entry.icon->geometry();
+        if (geometry.isValid() && !geometry.isEmpty()) {
+            rect = geometry;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,494 @@
+#include "ui/windows/MainDialog.h"
+
+#include "core/HistoryLog.h"
+#include "core/ReadingFormat.h"
+#include "core/RestartLimit.h"
+#include "core/RouterInfo.h"
+#include "core/RouterThread.h"
+#include "resources/MainDialogTemplate.h"
+#include "resources/Menus.h"
+#include "resources/StringIds.h"
+#include "settings/Settings.h"
+#include "ui/app/WindowMessage.h"
+#include "ui/tray/TrayIcon.h"
+#include "ui/windows/AboutDialog.h"
+#include "ui/windows/MessageBoxes.h"
+#include "ui/windows/SettingsDialog.h"
+#include "ui/windows/WindowStack.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QStringList>
+#include <QWindowStateChangeEvent>
+
+using namespace dialogs;
+using namespace menus;
+using namespace strings;
+
+namespace {
+
+// The message of each way a session ends on its own.
+struct SExitMessage
+{
+    int exitCode;
+    unsigned stringId;
+};
+constexpr SExitMessage kExitMessages[] = {
+    {CRouterThread::ExitLoginFailed, IDS_ERR_LOGIN},
+    {CRouterThread::ExitConnectFailed, IDS_ERR_CONNECT},
+    {CRouterThread::ExitConnectionLost, IDS_ERR_CONNECTION_RESET},
+    {CRouterThread::ExitInitFailed, IDS_ERR_INIT_CONNECTION},
+    {CRouterThread::ExitRestartFailed, IDS_ERR_RESTART_ROUTER},
+    {CRouterThread::ExitUpdateFailed, IDS_ERR_RETRIEVE_INFO},
+};
+
+QString ProcessArgumentText()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return arguments.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
+                         QWidget* parent)
+    : QDialog(parent), models(models), settings(settings), tray(tray), readingsDisplay(controls),
+      session(*this, models, settings),
+      mainMenus(*this, [this](int command) { OnCommand(command); }),
+      trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
+                   mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
+      readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
+      windowSettings(*this, settings, tray, trayPresence), argumentText(ProcessArgumentText())
+{
+    tray.SetEvents(&trayPresence);
+    connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
+
+    BuildWindow();
+}
+
+CMainDialog::~CMainDialog()
+{
+    // Take the icon out of the tray; the taskbar button does not matter any more.
+    if (settings.GetShowSystemTrayIcon())
+        trayPresence.Set(true, false);
+    tray.SetEvents(nullptr);
+    readingsDisplay.Forget();
+}
+
+// The dialog's controls from table 102, then the menu bar above them.
+void CMainDialog::BuildWindow()
+{
+    controls = CDialogBuilder::Build(MainDialogTemplate(), *this);
+    readingsDisplay.Prepare([this](int id) { OnValueLabelClicked(id); });
+
+    mainMenus.BuildMenuBar();
+}
+
+int CMainDialog::exec()
+{
+    if (initialised)
+        return exitCode;
+    initialised = true;
+    if (!Initialise()) {
+        exitCode = -1;
+        Close();
+    }
+    if (!ended) {
+        ShowOnStart();
+        QEventLoop loop;
+        modalLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        modalLoop = nullptr;
+    }
+    return exitCode;
+}
+
+bool CMainDialog::Initialise()
+{
+    setWindowIcon(trayPresence.ActiveIcon());
+    settings.Load(); // what matters afterwards is NeedsSetup
+    autoLoadHidden = IsAutoLoadSwitch();
+    if (!mainMenus.LoadAccelerators())
+        return false;
+    tray.SetWindow(this);
+    if (!settings.TakeNeedsSetup(false) && !windowSettings.SyncStartupRegistration())
+        return false;
+    if (settings.GetAlwaysOnTop() && !windowSettings.SetTopmost(true))
+        return false;
+    if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
+        return false;
+    ResetDisplay();
+    if (settings.TakeNeedsSetup(false))
+        return CWindowMessageEvent::Post(this, WM_FIRST_RUN_SETTINGS);
+    StartSession();
+    return true;
+}
+
+bool CMainDialog::IsAutoLoadSwitch() const
+{
+    return argumentText.trimmed() == QLatin1String(kAutoLoadSwitch);
+}
+
+// The window appears when the loop starts: hidden in the tray after a start at log-on with
+// the icon there, minimised and inactive after one without, normally otherwise.
+void CMainDialog::ShowOnStart()
+{
+    if (autoLoadHidden) {
+        if (trayPresence.InUse())
+            return;
+        autoLoadHidden = false;
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        showMinimized();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        return;
+    }
+    show();
+}
+
+void CMainDialog::OnFirstRunSettings()
+{
+    if (!RunSettingsDialog()) {
+        Close();
+        return;
+    }
+    settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit);
+    if (!windowSettings.Apply()) {
+        ShowError(IDS_ERR_APPLY_SETTINGS);
+        Close();
+        return;
+    }
+    StartSession();
+}
+
+void CMainDialog::StartSession()
+{
+    // The window ends soon after a close request; a thread started now would outlive it.
+    if (closeRequested)
+        return;
+    if (!session.StartThread()) {
+        ShowError(IDS_ERR_START_MONITORING);
+        return;
+    }
+    mainMenus.SetConnected(true);
+}
+
+void CMainDialog::OnCommand(int command)
+{
+    switch (command) {
+    case ID_FILE_CONNECT:
+        if (!session.HasThread())
+            StartSession();
+        break;
+    case ID_FILE_DISCONNECT:
+        Disconnect();
+        break;
+    case ID_FILE_EXIT:
+        Close();
+        break;
+    case ID_EDIT_COPY_ALL:
+        if (!readingsCopy.CopyAll())
+            ShowError(IDS_ERR_COPY_ALL);
+        break;
+    case ID_TOOL_SETTINGS:
+        Settings();
+        break;
+    case ID_HELP_ABOUT:
+        About();
+        break;
+    case ID_TOOL_RESET_ACTIVITY:
+        PostToThread(&CRouterThread::PostResetActivity, IDS_ERR_RESET_ACTIVITY);
+        break;
+    case ID_TOOL_RESTART_ROUTER:
+        PostToThread(&CRouterThread::PostRestartRouter, IDS_ERR_RESTART_ROUTER);
+        break;
+    case ID_TOOL_UPDATE_NOW:
+        PostToThread(&CRouterThread::PostUpdate, IDS_ERR_UPDATE_INFO);
+        break;
+    case ID_TRAY_SHOW:
+        tray.ShowWindowAnimated(true, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
+{
+    if (!session.Post(post))
+        ShowError(errorId);
+}
+
+void CMainDialog::Disconnect()
+{
+    if (!session.HasThread())
+        return;
+    if (!session.TryQuit(CRouterThread::ExitDisconnected)) {
+        ShowError(IDS_ERR_DISCONNECT);
+        return;
+    }
+    // The menus change when the thread's last event arrives.
+    disconnectPending = true;
+}
+
+void CMainDialog::About()
+{
+    mainMenus.SetDialogCommands(false);
+    int result = ResultFailed;
+    {
+        CAboutDialog about(false, this);
+        result = about.exec();
+    }
+    mainMenus.SetDialogCommands(true);
+    if (result == ResultAbort || result == ResultFailed)
+        ShowError(IDS_ERR_ABOUT);
+}
+
+bool CMainDialog::RunSettingsDialog()
+{
+    mainMenus.SetDialogCommands(false);
+    int result = ResultFailed;
+    {
+        CSettingsDialog dialog(models, settings, this);
+        result = dialog.exec();
+    }
+    mainMenus.SetDialogCommands(true);
+    if (result == ResultOk)
+        return true;
+    if (result != ResultCancel)
+        ShowError(IDS_ERR_SETTINGS_WINDOW);
+    return false;
+}
+
+void CMainDialog::Settings()
+{
+    if (!RunSettingsDialog())
+        return;
+    if (!windowSettings.Apply()) {
+        ShowError(IDS_ERR_APPLY_SETTINGS);
+        Close();
+        return;
+    }
+    if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
+        settings.ClearChanged(CSettings::ChangedSpeedUnit);
+        // The speeds wait for the next readings in the new unit.
+        readingsDisplay.ClearSpeeds();
+    }
+    if (settings.IsChanged(CSettings::ChangedConnection)) {
+        settings.ClearChanged(CSettings::ChangedConnection);
+        if (!session.Post(&CRouterThread::PostReconnect))
+            ShowError(IDS_ERR_RECONNECT);
+    }
+}
+
+bool CMainDialog::event(QEvent* event)
+{
+    if (event->type() == CWindowMessageEvent::EventType()) {
+        OnWindowMessage(*static_cast<CWindowMessageEvent*>(event));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
+{
+    switch (message.Message()) {
+    case WM_SESSION_EVENT:
+        OnSessionEvent(static_cast<int>(message.First()), message.Second());
+        break;
+    case WM_FIRST_RUN_SETTINGS:
+        OnFirstRunSettings();
+        break;
+    case WM_TRAY_NOTIFY:
+        autoLoadHidden = false;
+        tray.OnNotify(static_cast<unsigned>(message.First()),
+                      static_cast<unsigned>(message.Second()));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
+{
+    switch (code) {
+    case ISessionEvents::CodeSessionCleared:
+        ResetDisplay();
+        break;
+    case ISessionEvents::CodeHistoryEvent:
+        WriteHistory(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        break;
+    case ISessionEvents::CodeReadings:
+        ShowReadings(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        break;
+    case ISessionEvents::CodeFailure:
+        GiveUpThread(static_cast<int>(payload));
+        break;
+    case ISessionEvents::CodeThreadEnded:
+        EndOfSession(static_cast<int>(payload));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
+{
+    if (!settings.GetMaintainHistory())
+        return;
+    CHistoryLog log(settings.GetDirectory());
+    const bool written = log.AppendEntry(*info, SpeedUnit());
+    info.reset();
+    if (!written)
+        ShowError(IDS_ERR_HISTORY);
+}
+
+// The thread asks to be stopped after a failure.
+void CMainDialog::GiveUpThread(int exitCode)
+{
+    if (!session.HasThread())
+        return;
+    disconnectPending = true;
+    session.Quit(exitCode);
+}
+
+void CMainDialog::EndOfSession(int exitCode)
+{
+    disconnectPending = false;
+    mainMenus.SetConnected(false);
+    if (closeRequested || exitCode == CRouterThread::ExitClosed) {
+        FinishClose();
+        return;
+    }
+    // A disconnect is the user's own doing and has no message.
+    for (const SExitMessage& exit : kExitMessages) {
+        if (exit.exitCode == exitCode) {
+            ShowError(exit.stringId);
+            return;
+        }
+    }
+}
+
+// The display.
+
+int CMainDialog::SpeedUnit() const
+{
+    return settings.GetShowKilobitsPerSecond() ? reading_format::kUnitKilobits : 0;
+}
+
+void CMainDialog::ResetDisplay()
+{
+    readingsDisplay.Show(PlaceholderDisplayTexts());
+    RefreshTray(IDS_ERR_INIT_INFO);
+}
+
+void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
+{
+    // A limit reached restarts the router; the previous figures stay on screen.
+    const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
+                              settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
+    if (limit.IsReached(*readings)) {
+        readings.reset();
+        OnCommand(ID_TOOL_RESTART_ROUTER);
+        return;
+    }
+    readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
+    readings.reset();
+    RefreshTray(IDS_ERR_UPDATE_INFO);
+}
+
+void CMainDialog::RefreshTray(unsigned errorId)
+{
+    if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
+        ShowError(errorId);
+}
+
+void CMainDialog::OnValueLabelClicked(int id)
+{
+    if (!readingsCopy.CopyField(id))
+        ShowError(IDS_ERR_COPY_FIELD);
+}
+
+// The end.
+
+void CMainDialog::reject()
+{
+    Close();
+}
+
+void CMainDialog::accept() {}
+
+void CMainDialog::closeEvent(QCloseEvent* event)
+{
+    if (ended) {
+        event->accept();
+        return;
+    }
+    // The window ends when the session thread has reported its end.
+    event->ignore();
+    Close();
+}
+
+void CMainDialog::Close()
+{
+    if (closeRequested)
+        return;
+    closeRequested = true;
+    CloseOwnedWindows(this);
+    if (session.HasThread()) {
+        session.Quit(CRouterThread::ExitClosed);
+        return;
+    }
+    // A stop already asked for ends the window when its last event arrives.
+    if (disconnectPending)
+        return;
+    FinishClose();
+}
+
+void CMainDialog::FinishClose()
+{
+    session.WaitForEndedThreads();
+    settings.Save(); // a failure here has nobody left to tell
+    EndModal(exitCode);
+}
+
+void CMainDialog::EndModal(int result)
+{
+    ended = true;
+    exitCode = result;
+    hide();
+    if (modalLoop)
+        modalLoop->exit(result);
+}
+
+void CMainDialog::EndSession()
+{
+    if (ended)
+        return;
+    endingSession = true;
+    Close();
+}
+
+void CMainDialog::ShowError(unsigned stringId)
+{
+    autoLoadHidden = false;
+    if (trayPresence.InUse()) {
+        tray.ShowWindowAnimated(false, true);
+    } else {
+        if (isMinimized())
+            showNormal();
+        else if (!isVisible() && !ended)
+            show();
+        BringToForeground(ForemostOwnedWindow(this));
+    }
+    CMessageBoxes::ShowErrorId(this, stringId);
+}
+
+void CMainDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+}

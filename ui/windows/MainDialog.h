@@ -1,0 +1,159 @@
+#pragma once
+
+#include "core/DisplayTexts.h"
+#include "core/RouterThread.h"
+#include "resources/DialogBuilder.h"
+#include "ui/app/SessionLink.h"
+#include "ui/clipboard/ReadingsCopy.h"
+#include "ui/tray/TrayPresence.h"
+#include "ui/windows/MainMenus.h"
+#include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/WindowSettings.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class CRouterInfo;
+class CSettings;
+class CTrayIcon;
+class CWindowMessageEvent;
+class IDriverFactory;
+class ISystemClipboard;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QMenuBar;
+
+// The window the user sees (dialog 102): nineteen value labels with the router's readings, the
+// menu bar and accelerators. The session thread that talks to the router is reached through the
+// session link, whose events come back as window messages; the window drives the thread with
+// posted commands and never waits for it. Its place in the tray or on the taskbar is the tray
+// presence's.
+class CMainDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The command-line switch of a start at log-on.
+    static constexpr const char* kAutoLoadSwitch = CWindowSettings::kAutoLoadSwitch;
+
+    // The window does not own the three objects; `tray` must outlive it.
+    CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
+                QWidget* parent = nullptr);
+    ~CMainDialog() override;
+
+    // Initialises the window and runs it until it ends; returns 2 for an ordinary end and -1
+    // when the initialisation failed. The window is shown unless the program was started at
+    // log-on with its tray icon in the tray.
+    int exec() override;
+
+    // The session thread's partner: what the thread reports goes there (tests play the thread
+    // through it).
+    CSessionLink& Session() { return session; }
+
+    // The user's desktop session ends (SIGTERM, SIGHUP): close, let the session thread record
+    // its end, save the settings, and end the window.
+    void EndSession();
+    bool IsEndingSession() const { return endingSession; }
+
+    // Test seams. The text after the program's name on its command line (default: the
+    // process's arguments); the clipboard (default: the desktop's); a call made on every new
+    // session thread before its first command (e.g. to shorten the restart wait).
+    void SetArgumentText(const QString& text) { argumentText = text; }
+    void SetClipboard(ISystemClipboard* system) { readingsCopy.SetClipboard(system); }
+    void SetThreadSetup(CSessionLink::ThreadSetup setup)
+    {
+        session.SetThreadSetup(std::move(setup));
+    }
+
+    // What tests look at.
+    SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
+    QLabel* ValueLabel(int id) const { return readingsDisplay.ValueLabel(id); }
+    QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
+    QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
+    const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
+    bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
+    int PollInterval() const { return session.PollInterval(); }
+    bool HasSessionThread() const { return session.HasThread(); }
+    bool IsDisconnectPending() const { return disconnectPending; }
+    bool IsCloseRequested() const { return closeRequested; }
+    bool IsAutoLoadHidden() const { return autoLoadHidden; }
+    bool HasEnded() const { return ended; }
+    const QIcon& ActiveIcon() const { return trayPresence.ActiveIcon(); }
+    const QIcon& IdleIcon() const { return trayPresence.IdleIcon(); }
+
+    // The command of a menu item, an accelerator or the tray menu.
+    void OnCommand(int command);
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override; // Escape
+    void accept() override; // Enter: the window has no default action
+
+private:
+    // Start-up.
+    bool Initialise();
+    void BuildWindow();
+    bool IsAutoLoadSwitch() const;
+    void OnFirstRunSettings();
+    void StartSession();
+
+    // Commands.
+    void Disconnect();
+    void About();
+    void Settings();
+    bool RunSettingsDialog();
+    void PostToThread(bool (CRouterThread::*post)(), unsigned errorId);
+
+    // Session events.
+    void OnWindowMessage(const CWindowMessageEvent& message);
+    void OnSessionEvent(int code, std::intptr_t payload);
+    void WriteHistory(std::unique_ptr<CRouterInfo> info);
+    void GiveUpThread(int exitCode);
+    void EndOfSession(int exitCode);
+
+    // The display.
+    void ResetDisplay();
+    void ShowReadings(std::unique_ptr<CRouterInfo> readings);
+    void RefreshTray(unsigned errorId);
+    int SpeedUnit() const;
+
+    void OnValueLabelClicked(int id);
+
+    // The end.
+    void Close();
+    void FinishClose();
+    void EndModal(int result);
+
+    void ShowError(unsigned stringId);
+
+    void ShowOnStart();
+
+    IDriverFactory& models;
+    CSettings& settings;
+    CTrayIcon& tray;
+
+    CDialogControls controls;
+    CReadingsDisplay readingsDisplay;
+    CSessionLink session;
+    CMainMenus mainMenus;
+    CTrayPresence trayPresence;
+    CReadingsCopy readingsCopy;
+    CWindowSettings windowSettings;
+
+    bool closeRequested = false;
+    bool endingSession = false;
+    bool disconnectPending = false;
+    int exitCode = 2;
+    bool autoLoadHidden = false;
+    bool initialised = false;
+    bool ended = false;
+    QEventLoop* modalLoop = nullptr;
+
+    QString argumentText;
+};

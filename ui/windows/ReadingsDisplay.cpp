@@ -1,0 +1,78 @@
+#include "ui/windows/ReadingsDisplay.h"
+
+#include "resources/DialogBuilder.h"
+#include "resources/MainDialogTemplate.h"
+#include "ui/app/LocalText.h"
+#include "ui/clipboard/ClipboardReport.h"
+#include "ui/windows/TextColours.h"
+
+#include <QLabel>
+
+using namespace dialogs;
+
+namespace {
+
+constexpr int kGroupBoxes[] = {IDC_CONNECTION_GROUP, IDC_ACTIVITY_GROUP, IDC_UTILISATION_GROUP,
+                               IDC_SYSTEM_GROUP};
+constexpr int kCaptions[] = {
+    IDC_STATUS_CAPTION,     IDC_DURATION_CAPTION, IDC_RATE_CAPTION,           IDC_ADDRESS_CAPTION,
+    IDC_DOWNSTREAM_HEADING, IDC_UPSTREAM_HEADING, IDC_DATA_CAPTION,           IDC_NETWORK_CAPTION,
+    IDC_PROCESSOR_CAPTION,  IDC_AVERAGE_CAPTION,  IDC_CURRENT_CAPTION,        IDC_MINIMUM_CAPTION,
+    IDC_MAXIMUM_CAPTION,    IDC_UPTIME_CAPTION,   IDC_STATS_DURATION_CAPTION,
+};
+
+} // namespace
+
+CReadingsDisplay::CReadingsDisplay(const CDialogControls& controls) : controls(controls) {}
+
+void CReadingsDisplay::Prepare(const std::function<void(int valueLabelId)>& onValueClicked)
+{
+    for (int id : kGroupBoxes)
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), text_colours::kDarkRed);
+    for (int id : kCaptions)
+        CDialogBuilder::SetLegibleTextColour(controls.Control(id), text_colours::kDarkBlue);
+    for (const SFieldCopy& field : FieldCopyTable()) {
+        auto* label = controls.Get<CClickableLabel>(field.valueLabelId);
+        // Router answers are shown as they came, never interpreted as markup.
+        label->setTextFormat(Qt::PlainText);
+        QObject::connect(label, &CClickableLabel::Clicked, label, onValueClicked);
+    }
+}
+
+void CReadingsDisplay::Show(const SDisplayTexts& shown)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    texts = shown;
+    RefreshLabels();
+}
+
+void CReadingsDisplay::ClearSpeeds()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    ClearSpeedTexts(texts);
+    RefreshLabels();
+}
+
+void CReadingsDisplay::Forget()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    texts = SDisplayTexts();
+}
+
+SDisplayTexts CReadingsDisplay::Texts() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return texts;
+}
+
+QLabel* CReadingsDisplay::ValueLabel(int id) const
+{
+    return controls.Get<QLabel>(id);
+}
+
+// Called with the lock held.
+void CReadingsDisplay::RefreshLabels()
+{
+    for (const SFieldCopy& field : FieldCopyTable())
+        ValueLabel(field.valueLabelId)->setText(LocalText(texts.*field.text));
+}

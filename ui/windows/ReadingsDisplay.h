@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/DisplayTexts.h"
+
+#include <functional>
+#include <mutex>
+
+class CDialogControls;
+class QLabel;
+
+// The nineteen value labels of the main window and the texts they show. The texts are guarded
+// by a lock, taken on the UI thread only; the tray tip and the clipboard copies read them too.
+class CReadingsDisplay
+{
+public:
+    // `controls` are the window's, filled when the window is built.
+    explicit CReadingsDisplay(const CDialogControls& controls);
+
+    // Once the controls are built: headings in their colours, the value labels as plain text,
+    // each click on one handed to `onValueClicked` with its id.
+    void Prepare(const std::function<void(int valueLabelId)>& onValueClicked);
+
+    // Shows `shown` in every label.
+    void Show(const SDisplayTexts& shown);
+    // The eight speeds go back to the placeholder until the next readings.
+    void ClearSpeeds();
+    // Forgets the texts without touching the labels (the window is going).
+    void Forget();
+
+    SDisplayTexts Texts() const;
+    QLabel* ValueLabel(int id) const;
+
+    // For the partners that read the texts under the lock.
+    const SDisplayTexts& Shown() const { return texts; }
+    std::mutex& Lock() const { return lock; }
+
+private:
+    void RefreshLabels();
+
+    const CDialogControls& controls;
+    SDisplayTexts texts;
+    mutable std::mutex lock;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "resources/DialogBuilder.h"
+#include "settings/SettingsValues.h"
+
+#include <QDialog>
+#include <string>
+
+class CSettings;
+class IDriverFactory;
+
+// The Settings window (129): every user setting, tested on OK and handed to CSettings::Update;
+// Cancel leaves the settings untouched. Its run ends with ResultOk, ResultCancel, or
+// ResultFailed when the model list cannot be filled.
+class CSettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The digits each number field takes; the bounds are the settings' own.
+    static constexpr int kSecondsDigits = 2, kHoursDigits = 3, kMegabytesDigits = 5;
+    static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6;
+
+    CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent = nullptr);
+
+    int exec() override;
+
+    // The decimal number in `text`; false for an empty text (the number is then 0).
+    static bool ParseEditNumber(const QString& text, int& number);
+
+    // Stored bytes as the window shows them: UTF-8 where they are, each other byte as Latin-1.
+    static QString TextOfBytes(const std::string& bytes);
+
+    bool InitFailed() const { return initFailed; }
+    const CDialogControls& Controls() const { return controls; }
+
+protected:
+    void accept() override; // OK: test the fields, then Update
+    void reject() override; // Cancel, Escape, the close box
+
+private:
+    bool FillModelList();
+    void ShowSettings();
+    void OnRestartToggled(int checkBoxId, int editId, int defaultValue, int low, int high);
+    bool TestNumber(int editId, int low, int high, unsigned rangeMessage, int& number);
+    // Tests the number edits tested before the texts, or those after them, in order, and takes
+    // their numbers into `values`; false at the first that fails, after its message.
+    bool TestNumbers(bool afterTexts, SSettingsValues& values);
+    // The edit's text as bytes: those it was opened with while the text is as shown, so that
+    // bytes the window cannot show exactly are kept.
+    std::string EditBytes(int editId, const std::string& opened) const;
+    void ShowMessage(unsigned stringId);
+    void ShowRangeMessage(unsigned stringId, int low, int high);
+    bool Checked(int id) const;
+
+    IDriverFactory& models;
+    CSettings& settings;
+    bool initFailed = false;
+    CDialogControls controls;
+    SSettingsValues opened; // the values shown when the window opened
+};
