@@ -5,6 +5,7 @@
 #include "resources/DialogBuilder.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
+#include "ui/notify/SessionWatch.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
@@ -68,6 +69,11 @@ public:
     {
         session.SetThreadSetup(std::move(setup));
     }
+    // Replaces the notices and reconnection (tests pass one on a private bus with a clock of
+    // their own); made for TrayMessages(), before exec().
+    void UseSessionWatch(std::unique_ptr<CSessionWatch> watch);
+    ITrayMessages& TrayMessages() { return trayPresence; }
+    CSessionWatch& SessionWatch() { return *sessionWatch; }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
@@ -120,6 +126,7 @@ private:
     // The display.
     void ResetDisplay();
     void ShowReadings(std::unique_ptr<CRouterInfo> readings);
+    void TellRestartLimit(const CRouterInfo& readings);
     void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
 
@@ -131,6 +138,12 @@ private:
     void EndModal(int result);
 
     void ShowError(unsigned stringId);
+
+    // Notices and reconnection.
+    void ApplyWatchSettings();
+    void OnCountdown(int secondsLeft);
+    void OnReconnectDue();
+    bool IsHidden() const;
 
     void ShowOnStart();
 
@@ -145,6 +158,7 @@ private:
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
+    std::unique_ptr<CSessionWatch> sessionWatch;
 
     bool closeRequested = false;
     bool endingSession = false;
