@@ -31,7 +31,7 @@ protected:
 TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
 {
     StartService();
-    CDesktopNotifier notifier(*clientBus, tray);
+    CDesktopNotifier notifier(clientBus, tray);
     CConnectionNotices notices;
     std::vector<SNotice> sent;
     auto send = [&](std::vector<SNotice> more) {
@@ -79,7 +79,7 @@ TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
 
 TEST_F(NotifierTest, WithNoServiceOnTheBusTheTrayTellsIt)
 {
-    CDesktopNotifier notifier(*clientBus, tray);
+    CDesktopNotifier notifier(clientBus, tray);
     QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
     notifier.Notify(QString("Internet connection down"), QString("It was up for 05 sec(s)."));
     ASSERT_TRUE(shown.wait(10000));
@@ -112,7 +112,7 @@ TEST_F(NotifierTest, WithoutASessionBusTheTrayTellsItAtOnce)
 TEST_F(NotifierTest, NothingIsSentWhenNotificationsAreOff)
 {
     StartService();
-    CDesktopNotifier notifier(*clientBus, tray);
+    CDesktopNotifier notifier(clientBus, tray);
     notifier.SetEnabled(false);
     QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
     notifier.Notify(QString("Router restarted"), QString("body"));

@@ -47,26 +47,23 @@ public:
 
 // A private session bus with two connections to it: one for the code under test, one for the
 // fake notification server, which StartService registers.
-class NotifyBusTest : public ::testing::Test
+class CPrivateNotifyBus
 {
-protected:
-    void SetUp() override
+public:
+    CPrivateNotifyBus()
     {
-        ASSERT_TRUE(daemon.Running());
         static int serial = 0;
         ++serial;
         serviceName = QString("fake-notifications-%1").arg(serial);
         clientName = QString("notify-client-%1").arg(serial);
+        // Without a daemon the address is empty and both connections are down.
         const QString address = QString::fromStdString(daemon.Address());
         serviceBus =
             std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, serviceName));
         clientBus =
             std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName));
-        ASSERT_TRUE(serviceBus->isConnected());
-        ASSERT_TRUE(clientBus->isConnected());
     }
-
-    void TearDown() override
+    ~CPrivateNotifyBus()
     {
         service.reset();
         serviceBus.reset();
@@ -74,11 +71,26 @@ protected:
         QDBusConnection::disconnectFromBus(serviceName);
         QDBusConnection::disconnectFromBus(clientName);
     }
+    CPrivateNotifyBus(const CPrivateNotifyBus&) = delete;
+    CPrivateNotifyBus& operator=(const CPrivateNotifyBus&) = delete;
+
+    bool Connected() const { return serviceBus->isConnected() && clientBus->isConnected(); }
 
     void StartService()
     {
         service = std::make_unique<CFakeNotificationService>(*serviceBus);
         ASSERT_TRUE(service->Registered());
+    }
+
+    // The summaries received so far.
+    std::vector<QString> Summaries() const
+    {
+        std::vector<QString> summaries;
+        if (service) {
+            for (const auto& received : service->Received())
+                summaries.push_back(received.summary);
+        }
+        return summaries;
     }
 
     CPrivateDbusDaemon daemon;
@@ -87,5 +99,18 @@ protected:
     std::unique_ptr<QDBusConnection> serviceBus;
     std::unique_ptr<QDBusConnection> clientBus;
     std::unique_ptr<CFakeNotificationService> service;
+};
+
+// A test with a private bus of its own.
+class NotifyBusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.Connected()); }
+
+    void StartService() { bus.StartService(); }
+
+    CPrivateNotifyBus bus;
+    QDBusConnection& clientBus = *bus.clientBus;
+    std::unique_ptr<CFakeNotificationService>& service = bus.service;
     CFakeTrayMessages tray;
 };

@@ -22,14 +22,10 @@ protected:
         NotifyBusTest::SetUp();
         StartService();
         watch = std::make_unique<CSessionWatch>(
-            *clientBus, tray, [this] { return now; }, CReconnectBackoff([] { return 0.5; }), 1);
+            clientBus, tray, [this] { return now; }, CReconnectBackoff([] { return 0.5; }), 1);
     }
 
-    void TearDown() override
-    {
-        watch.reset();
-        NotifyBusTest::TearDown();
-    }
+    void TearDown() override { watch.reset(); }
 
     // Waits until the service holds `count` notices; then a moment more, so that one too many
     // would show.
