@@ -311,3 +311,33 @@ TEST_F(MainDialogNotifyTest, WithoutANotificationServiceTheTrayIconTellsIt)
 }
 
 } // namespace main_dialog_test
+
+namespace main_dialog_test {
+
+TEST_F(MainDialogNotifyTest, TheSettingsWindowTurnsBothOff)
+{
+    StartRouter({}, 1, 1);
+    MakeWatchedWindow(Frozen());
+    Run([&](CMainDialog& w) {
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().statusText == "Connected"; }));
+        EXPECT_TRUE(w.SessionWatch().NotificationsOn());
+        EXPECT_TRUE(w.SessionWatch().AutoReconnectOn());
+        WhenModal<CSettingsDialog>([](CSettingsDialog& dialog) {
+            const CDialogControls& c = dialog.Controls();
+            c.Get<QCheckBox>(IDC_NOTIFICATIONS)->setChecked(false);
+            c.Get<QCheckBox>(IDC_AUTO_RECONNECT)->setChecked(false);
+            QTest::mouseClick(c.Control(IDC_OK), Qt::LeftButton);
+        });
+        w.OnCommand(ID_TOOL_SETTINGS);
+        EXPECT_FALSE(w.SessionWatch().NotificationsOn());
+        EXPECT_FALSE(w.SessionWatch().AutoReconnectOn());
+        EXPECT_FALSE(settings->IsChanged(CSettings::ChangedNotifications));
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    CSettings saved(home.Path());
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.GetValues().notifications, 0);
+    EXPECT_EQ(saved.GetValues().autoReconnect, 0);
+}
+
+} // namespace main_dialog_test
