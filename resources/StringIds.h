@@ -163,6 +163,14 @@ constexpr unsigned IDS_STATE_DISCONNECTED = 1222;
 constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
 constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
 constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
+// The Prometheus exporter's log events and its page.
+constexpr unsigned IDS_EXPORTER_LISTENING = 1400;
+constexpr unsigned IDS_EXPORTER_CONNECTED = 1401;
+constexpr unsigned IDS_EXPORTER_FAILED = 1402;
+constexpr unsigned IDS_EXPORTER_RECONNECTING = 1403;
+constexpr unsigned IDS_EXPORTER_STOPPING = 1404;
+constexpr unsigned IDS_EXPORTER_PAGE_TITLE = 1405;
+constexpr unsigned IDS_EXPORTER_PAGE_LINK = 1406;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

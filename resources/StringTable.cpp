@@ -171,6 +171,13 @@ constexpr SEntry kTable[] = {
      "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
     {IDS_DESKTOP_COMMENT, "Shows the line, the connection and the traffic of a home ADSL router"},
     {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
+    {IDS_EXPORTER_LISTENING, "listening on"},
+    {IDS_EXPORTER_CONNECTED, "connected to"},
+    {IDS_EXPORTER_FAILED, "failed:"},
+    {IDS_EXPORTER_RECONNECTING, "reconnecting in"},
+    {IDS_EXPORTER_STOPPING, "stopping"},
+    {IDS_EXPORTER_PAGE_TITLE, "Corvalink exporter"},
+    {IDS_EXPORTER_PAGE_LINK, "Metrics"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

@@ -1,0 +1,261 @@
+// The exporter's sessions against the router simulator over loopback: several routers of
+// several dialects at once, one that refuses or hangs, reconnection after a router went away.
+#include "tests/exporter/HttpClient.h"
+#include "tests/exporter/ProgramProcess.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/SimulatorProcess.h"
+#include "tests/support/TempDir.h"
+#include "tools/exporter/ConfigReader.h"
+#include "tools/exporter/Exporter.h"
+#include "tools/exporter/ExporterLog.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWaitStep = 50ms;
+
+// The value of the sample whose name and labels begin the line, if the text has one.
+std::optional<double> Sample(const std::string& text, const std::string& series)
+{
+    const auto at = text.find("\n" + series + " ");
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtod(text.c_str() + at + series.size() + 2, nullptr);
+}
+
+std::string Series(const std::string& name, const std::string& router, const std::string& model,
+                   const std::string& extra = std::string())
+{
+    return name + "{router=\"" + router + "\",model=\"" + model + "\"" + extra + "}";
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(kWaitStep);
+    }
+    return done();
+}
+
+// A loopback port that refuses connections: bound, never listening, held while the object
+// lives so that nobody else takes it.
+class CRefusingPort
+{
+public:
+    CRefusingPort() : fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~CRefusingPort() { close(fd); }
+    unsigned short Port() const { return port; }
+
+private:
+    int fd;
+    unsigned short port = 0;
+};
+
+std::string RouterSection(const std::string& name, const std::string& model, unsigned short port,
+                          const std::string& password, int interval = 1)
+{
+    return "[router " + name + "]\nmodel = " + model +
+           "\naddress = 127.0.0.1:" + std::to_string(port) +
+           "\nusername = admin\npassword = " + password +
+           "\ninterval = " + std::to_string(interval) + "\n\n";
+}
+
+std::vector<std::string> Router(const std::string& model, const std::string& password)
+{
+    return {"--model", model, "--user", "admin", "--password", password};
+}
+
+TEST(ExporterSessionTest, ThreeDialectsOneRefusingTwoUpOneDownAndCountersGrow)
+{
+    CSimulatorProcess home(Router("SAR703", "home-Q7x"));
+    CSimulatorProcess office(Router("NetGear DM602", "office-Z9k"));
+    CRefusingPort refusing;
+    ASSERT_TRUE(home.Running() && office.Running());
+    ASSERT_NE(refusing.Port(), 0);
+    CTempDir folder;
+    const std::string config = folder.File("exporter.ini");
+    CTempDir::WriteFile(
+        config, RouterSection("home", "SAR703", home.Port(), "home-Q7x") +
+                    RouterSection("office", "NetGear DM602", office.Port(), "office-Z9k") +
+                    RouterSection("cellar", "ASUS AAM6000EV", refusing.Port(), "cellar-P4m"));
+    CExporterProcess exporter(config);
+    ASSERT_NE(exporter.Port(), 0);
+
+    const std::string homeUp = Series("corvalink_up", "home", "SAR703");
+    const std::string officeUp = Series("corvalink_up", "office", "NetGear DM602");
+    const std::string cellarUp = Series("corvalink_up", "cellar", "ASUS AAM6000EV");
+    std::string first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            first = CHttpClient::Get(exporter.Port(), "/metrics").body;
+            return Sample(first, homeUp) == 1.0 && Sample(first, officeUp) == 1.0 &&
+                   Sample(first, Series("corvalink_poll_failures_total", "cellar", "ASUS AAM6000EV",
+                                        ",reason=\"connect_failed\"")) >= 1.0;
+        },
+        10s))
+        << first;
+    EXPECT_EQ(Sample(first, cellarUp), 0.0);
+    EXPECT_EQ(first.find(Series("corvalink_ppp_up", "cellar", "ASUS AAM6000EV")),
+              std::string::npos);
+
+    // Two polls later the routers' counters have grown.
+    std::this_thread::sleep_for(2200ms);
+    const std::string second = CHttpClient::Get(exporter.Port(), "/metrics").body;
+    for (const auto& [router, model] :
+         {std::pair<std::string, std::string>{"home", "SAR703"}, {"office", "NetGear DM602"}}) {
+        for (const char* direction : {",direction=\"down\"", ",direction=\"up\""}) {
+            const std::string counter =
+                Series("corvalink_transferred_bytes_total", router, model, direction);
+            ASSERT_TRUE(Sample(first, counter) && Sample(second, counter)) << counter;
+            EXPECT_GT(*Sample(second, counter), *Sample(first, counter)) << counter;
+        }
+        const std::string polled = Series("corvalink_last_poll_timestamp_seconds", router, model);
+        EXPECT_GT(*Sample(second, polled), *Sample(first, polled)) << polled;
+    }
+    EXPECT_EQ(Sample(second, cellarUp), 0.0);
+
+    EXPECT_EQ(exporter.Stop(), 0);
+    const std::string log = exporter.Log();
+    EXPECT_NE(log.find("router home: connected to SAR703 at 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(log.find("router office: connected to NetGear DM602 at 127.0.0.1:"),
+              std::string::npos);
+    EXPECT_NE(log.find("router cellar: failed: Connecting to the router failed. "
+                       "(connect_failed)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("router cellar: reconnecting in "), std::string::npos);
+    for (const char* password : {"home-Q7x", "office-Z9k", "cellar-P4m"})
+        EXPECT_EQ(log.find(password), std::string::npos) << log;
+}
+
+// The exporter in this process, its log kept in memory.
+class CExporterInProcess
+{
+public:
+    explicit CExporterInProcess(const std::string& configText)
+        : log([this](const std::string& line) {
+              std::lock_guard<std::mutex> guard(lock);
+              lines += line + "\n";
+          })
+    {
+        SExporterConfig config = CConfigReader::Parse(configText, "test.ini", std::string());
+        CListenAddress::Parse("127.0.0.1:0", listen);
+        exporter = std::make_unique<CExporter>(config, listen, log);
+    }
+    ~CExporterInProcess() { exporter->Stop(); }
+
+    std::string Lines()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return lines;
+    }
+    SRouterStatus Status(std::size_t router) const
+    {
+        return exporter->Monitors()[router]->GetStatus();
+    }
+
+    std::unique_ptr<CExporter> exporter;
+
+private:
+    std::mutex lock;
+    std::string lines;
+    CExporterLog log;
+    CListenAddress listen;
+};
+
+TEST(ExporterSessionTest, ARouterThatHangsHoldsBackNoOther)
+{
+    CSimulatorProcess home(Router("SAR703", "secret"));
+    // Takes the connection and never says a word: the session waits for the banner.
+    CScriptedServer silent({CScriptedServer::Hang()});
+    ASSERT_TRUE(home.Running());
+    CExporterInProcess exporter(RouterSection("silent", "SAR705", silent.Port(), "x") +
+                                RouterSection("home", "SAR703", home.Port(), "secret"));
+    // The silent router's wait for its banner lasts 4.5 s instead of 15 s.
+    exporter.exporter->Monitors()[0]->SetDriverSleep(
+        [](unsigned) { std::this_thread::sleep_for(15ms); });
+    std::string error;
+    ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(1).up; }, 5s));
+    const double firstPoll = exporter.Status(1).lastPollTimestampSeconds;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return exporter.Status(1).lastPollTimestampSeconds >= firstPoll + 1.5; }, 5s));
+    // Meanwhile the silent one is still waiting for its banner.
+    const SRouterStatus silentStatus = exporter.Status(0);
+    EXPECT_FALSE(silentStatus.up);
+    EXPECT_EQ(silentStatus.failures[3], 0u); // init_failed
+    EXPECT_EQ(silent.Connections(), 1);
+}
+
+TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
+{
+    CSimulatorProcess home(
+        {"--model", "SAR703", "--password", "secret", "--restart-downtime-ms", "1500"});
+    ASSERT_TRUE(home.Running());
+    CExporterInProcess exporter(RouterSection("home", "SAR703", home.Port(), "secret"));
+    // The waits of the schedule in hundredths: 10 s becomes 100 ms.
+    exporter.exporter->Monitors()[0]->SetWaitShortener(
+        [](std::chrono::milliseconds wait) { return wait / 100; });
+    std::string error;
+    ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).up; }, 5s));
+
+    // The router reboots and refuses connections for a while.
+    ASSERT_TRUE(home.Command("restart"));
+    ASSERT_TRUE(WaitUntil([&] { return !exporter.Status(0).up; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).up; }, 10s)) << exporter.Lines();
+
+    const SRouterStatus status = exporter.Status(0);
+    const std::string lines = exporter.Lines();
+    // The session that was cut off, then refusals while the router was down; each failure is
+    // counted and logged once.
+    std::uint64_t counted = 0;
+    for (const std::uint64_t failures : status.failures)
+        counted += failures;
+    std::uint64_t logged = 0;
+    for (auto at = lines.find(": failed: "); at != std::string::npos;
+         at = lines.find(": failed: ", at + 1))
+        ++logged;
+    EXPECT_EQ(status.failures[0], 0u) << lines; // no login failure
+    EXPECT_GE(status.failures[1], 1u) << lines; // refused while it restarted
+    EXPECT_EQ(counted, logged) << lines;
+    // Each wait doubles the one before: 0.1 s (spread by a tenth), then 0.2 s, then 0.4 s.
+    const auto first = lines.find("router home: reconnecting in 0.");
+    ASSERT_NE(first, std::string::npos) << lines;
+    const auto second = lines.find("router home: reconnecting in 0.", first + 1);
+    ASSERT_NE(second, std::string::npos) << lines;
+    const double firstWait = std::strtod(lines.c_str() + first + 29, nullptr);
+    const double secondWait = std::strtod(lines.c_str() + second + 29, nullptr);
+    EXPECT_NEAR(firstWait, 0.1, 0.011) << lines;
+    EXPECT_NEAR(secondWait, 0.2, 0.021) << lines;
+    // The success reset the schedule: two "connected" lines, the second after the refusals.
+    EXPECT_GT(lines.rfind("router home: connected to SAR703"), second) << lines;
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The exporter scraped by a real Prometheus (Debian's, as scripts/setup installs it) over
+// loopback, and its exposition checked by promtool.
+#include "tests/exporter/HttpClient.h"
+#include "tests/exporter/ProgramProcess.h"
+#include "tests/support/SimulatorProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <regex>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPrometheus = "/usr/bin/prometheus";
+const std::string kPromtool = "/usr/bin/promtool";
+const std::string kQuery = "/api/v1/query?query=corvalink_line_rate_bits_per_second";
+
+// A loopback port that was free a moment ago, for a program that takes no port 0.
+unsigned short FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    unsigned short port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// Prometheus answered the query with this router's rate in this direction.
+bool HasRate(const std::string& answer, const std::string& router, const std::string& direction,
+             long bitsPerSecond)
+{
+    // Labels come sorted: __name__, direction, instance, job, model, router.
+    const std::regex series("\"direction\":\"" + direction + "\"[^}]*\"router\":\"" + router +
+                            "\"\\},\"value\":\\[[0-9.]+,\"" + std::to_string(bitsPerSecond) +
+                            "\"\\]");
+    return std::regex_search(answer, series);
+}
+
+// A Prometheus of its own is needed: CI installs it with scripts/setup, so its absence is a
+// failure, not a reason to skip.
+TEST(PrometheusTest, PrometheusScrapesTheRatesOfEveryRouter)
+{
+    ASSERT_EQ(access(kPrometheus.c_str(), X_OK), 0)
+        << kPrometheus << " is missing: run scripts/setup";
+    CSimulatorProcess home({"--model", "SAR703", "--password", "secret"});
+    CSimulatorProcess office({"--model", "Efficient Networks 5861", "--user", "admin", "--password",
+                              "secret", "--down-rate", "4000", "--up-rate", "500"});
+    ASSERT_TRUE(home.Running() && office.Running());
+    CTempDir folder;
+    CTempDir::WriteFile(
+        folder.File("exporter.ini"),
+        "[router home]\nmodel = SAR703\naddress = 127.0.0.1:" + std::to_string(home.Port()) +
+            "\npassword = secret\ninterval = 1\n\n[router office]\n"
+            "model = Efficient Networks 5861\naddress = 127.0.0.1:" +
+            std::to_string(office.Port()) +
+            "\nusername = admin\npassword = secret\ninterval = 1\n");
+    CExporterProcess exporter(folder.File("exporter.ini"));
+    ASSERT_NE(exporter.Port(), 0);
+
+    CTempDir::WriteFile(folder.File("prometheus.yml"), "global:\n"
+                                                       "  scrape_interval: 1s\n"
+                                                       "  evaluation_interval: 1s\n"
+                                                       "scrape_configs:\n"
+                                                       "  - job_name: corvalink\n"
+                                                       "    static_configs:\n"
+                                                       "      - targets: ['127.0.0.1:" +
+                                                           std::to_string(exporter.Port()) +
+                                                           "']\n");
+    const unsigned short apiPort = FreePort();
+    ASSERT_NE(apiPort, 0);
+    CProgramProcess prometheus(kPrometheus,
+                               {"--config.file=" + folder.File("prometheus.yml"),
+                                "--storage.tsdb.path=" + folder.File("data"),
+                                "--web.listen-address=127.0.0.1:" + std::to_string(apiPort)});
+    ASSERT_TRUE(prometheus.Started());
+
+    // The simulator's rates in kbps, times 1024, as Prometheus stored them.
+    std::string answer;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(250ms);
+        answer = CHttpClient::Get(apiPort, kQuery, 2000).body;
+        seen = HasRate(answer, "home", "down", 8128 * 1024) &&
+               HasRate(answer, "home", "up", 832 * 1024) &&
+               HasRate(answer, "office", "down", 4000 * 1024) &&
+               HasRate(answer, "office", "up", 500 * 1024);
+    }
+    EXPECT_TRUE(seen) << answer << "\n" << prometheus.Log();
+    const int status = prometheus.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << prometheus.Log();
+}
+
+TEST(PrometheusTest, PromtoolAcceptsTheExposition)
+{
+    ASSERT_EQ(access(kPromtool.c_str(), X_OK), 0) << kPromtool << " is missing: run scripts/setup";
+    CSimulatorProcess home({"--model", "SAR715", "--user", "admin", "--password", "secret"});
+    ASSERT_TRUE(home.Running());
+    CTempDir folder;
+    CTempDir::WriteFile(
+        folder.File("exporter.ini"),
+        "[router home]\nmodel = SAR715\naddress = 127.0.0.1:" + std::to_string(home.Port()) +
+            "\nusername = admin\npassword = secret\n\n[router gone]\n"
+            "model = SAR703\naddress = 127.0.0.1:1\npassword = x\n");
+    CExporterProcess exporter(folder.File("exporter.ini"));
+    ASSERT_NE(exporter.Port(), 0);
+    std::string metrics;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (metrics.find("corvalink_line_rate_bits_per_second{") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(100ms);
+        metrics = CHttpClient::Get(exporter.Port(), "/metrics").body;
+    }
+    CTempDir::WriteFile(folder.File("metrics.txt"), metrics);
+    const std::string command = kPromtool + " check metrics < " + folder.File("metrics.txt") +
+                                " > " + folder.File("promtool.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string report = CTempDir::ReadFile(folder.File("promtool.txt"));
+    // It parses the whole text and finds one thing to say: the line rate is named in bits, the
+    // unit routers and users give it, where promtool's style rule prefers bytes. Any other
+    // remark, or a parse error (status 1), fails.
+    EXPECT_EQ(report, "corvalink_line_rate_bits_per_second use base unit \"bytes\" instead of "
+                      "\"bits\"\n")
+        << metrics;
+    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3))
+        << report;
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+#include "tools/exporter/ConfigReader.h"
+
+#include "core/RouterModels.h"
+#include "tools/exporter/ConfigError.h"
+#include "tools/exporter/ListenAddress.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kExporterSection = "exporter";
+constexpr const char* kRouterSection = "router";
+// A password file is one short line; anything longer is not one.
+constexpr std::size_t kMaxPasswordFile = 4096;
+constexpr mode_t kOthersBits = 077;
+constexpr unsigned long kHighestPort = 65535;
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool IsRouterNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+}
+
+bool IsDecimalInRange(const std::string& text, unsigned long low, unsigned long high,
+                      unsigned long& value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return value >= low && value <= high;
+}
+
+std::string ErrnoText(int error)
+{
+    return std::strerror(error);
+}
+
+// The reader's state while it walks through the lines.
+class CParser
+{
+public:
+    CParser(std::string origin, std::string folder)
+        : origin(std::move(origin)), folder(std::move(folder))
+    {
+        CRouterModels models;
+        models.GetModelNames(modelNames);
+    }
+
+    SExporterConfig Run(const std::string& text)
+    {
+        std::string::size_type start = 0;
+        while (start <= text.size()) {
+            const auto end = std::min(text.find('\n', start), text.size());
+            ++lineNumber;
+            ReadLine(Trim(text.substr(start, end - start)));
+            start = end + 1;
+        }
+        FinishRouter();
+        CheckListenReach();
+        if (config.routers.empty())
+            throw CConfigError(origin + ": no router configured; add a [router NAME] section");
+        return config;
+    }
+
+private:
+    enum class ESection
+    {
+        None,
+        Exporter,
+        Router
+    };
+
+    [[noreturn]] void Fail(int line, const std::string& message) const
+    {
+        throw CConfigError(origin + ":" + std::to_string(line) + ": " + message);
+    }
+
+    void ReadLine(const std::string& line)
+    {
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            return;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                Fail(lineNumber, "a section line ends with \"]\"");
+            OpenSection(Trim(line.substr(1, line.size() - 2)));
+            return;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || equals == 0)
+            Fail(lineNumber, "expected KEY = VALUE, got " + Quoted(line));
+        const std::string key = Trim(line.substr(0, equals));
+        const std::string value = Trim(line.substr(equals + 1));
+        if (!keysSeen.insert(key).second)
+            Fail(lineNumber, Quoted(key) + " is given twice in this section");
+        switch (section) {
+        case ESection::None:
+            Fail(lineNumber, Quoted(key) + " comes before any section");
+        case ESection::Exporter:
+            ReadExporterKey(key, value);
+            break;
+        case ESection::Router:
+            ReadRouterKey(key, value);
+            break;
+        }
+    }
+
+    void OpenSection(const std::string& header)
+    {
+        FinishRouter();
+        keysSeen.clear();
+        if (header == kExporterSection) {
+            if (exporterSeen)
+                Fail(lineNumber, "a second [exporter] section");
+            exporterSeen = true;
+            section = ESection::Exporter;
+            return;
+        }
+        const std::string prefix = std::string(kRouterSection) + " ";
+        if (header.compare(0, prefix.size(), prefix) != 0)
+            Fail(lineNumber,
+                 "unknown section [" + header + "]; expected [exporter] or [router NAME]");
+        const std::string name = Trim(header.substr(prefix.size()));
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsRouterNameCharacter))
+            Fail(lineNumber,
+                 "a router name is letters, digits, \"-\", \"_\" and \".\", got " + Quoted(name));
+        for (const SRouterConfig& other : config.routers) {
+            if (other.name == name)
+                Fail(lineNumber, "router " + Quoted(name) + " is already configured on line " +
+                                     std::to_string(other.line));
+        }
+        section = ESection::Router;
+        router = SRouterConfig();
+        router.name = name;
+        router.line = lineNumber;
+        passwordLine = 0;
+    }
+
+    void ReadExporterKey(const std::string& key, const std::string& value)
+    {
+        if (key == "listen") {
+            CListenAddress address;
+            if (!CListenAddress::Parse(value, address))
+                Fail(lineNumber,
+                     "listen wants ADDRESS:PORT (an IPv4 address), got " + Quoted(value));
+            config.listen = value;
+            listenLine = lineNumber;
+        } else if (key == "allow_remote") {
+            if (value != "yes" && value != "no")
+                Fail(lineNumber, "allow_remote is yes or no, got " + Quoted(value));
+            config.allowRemote = value == "yes";
+        } else {
+            Fail(lineNumber, "unknown key " + Quoted(key) + " in [exporter]");
+        }
+    }
+
+    void ReadRouterKey(const std::string& key, const std::string& value)
+    {
+        if (key == "model") {
+            if (std::find(modelNames.begin(), modelNames.end(), value) == modelNames.end())
+                Fail(lineNumber, "unknown model " + Quoted(value) + "; " + ModelList());
+            router.model = value;
+        } else if (key == "address") {
+            CheckAddress(value);
+            router.address = value;
+        } else if (key == "username") {
+            router.username = value;
+        } else if (key == "password" || key == "password_file") {
+            if (passwordLine != 0)
+                Fail(lineNumber, "give password or password_file, not both (the other is on line " +
+                                     std::to_string(passwordLine) + ")");
+            passwordLine = lineNumber;
+            router.password = key == "password" ? value : PasswordFromFile(value);
+        } else if (key == "interval") {
+            unsigned long seconds = 0;
+            if (!IsDecimalInRange(value, CConfigReader::kMinInterval, CConfigReader::kMaxInterval,
+                                  seconds))
+                Fail(lineNumber, "interval is whole seconds from " +
+                                     std::to_string(CConfigReader::kMinInterval) + " to " +
+                                     std::to_string(CConfigReader::kMaxInterval) + ", got " +
+                                     Quoted(value));
+            router.intervalSeconds = static_cast<int>(seconds);
+        } else {
+            Fail(lineNumber, "unknown key " + Quoted(key) + " in [router " + router.name + "]");
+        }
+    }
+
+    void CheckListenReach() const
+    {
+        CListenAddress address;
+        if (CListenAddress::Parse(config.listen, address) && !address.IsLoopback() &&
+            !config.allowRemote)
+            Fail(listenLine,
+                 "listen " + Quoted(config.listen) +
+                     " reaches beyond this machine; add allow_remote = yes to [exporter]"
+                     " to mean it");
+    }
+
+    void CheckAddress(const std::string& value)
+    {
+        const auto colon = value.rfind(':');
+        const std::string host = value.substr(0, colon);
+        if (host.empty())
+            Fail(lineNumber, "address wants HOST or HOST:PORT, got " + Quoted(value));
+        unsigned long port = 0;
+        if (colon != std::string::npos &&
+            !IsDecimalInRange(value.substr(colon + 1), 1, kHighestPort, port))
+            Fail(lineNumber, "bad port " + Quoted(value.substr(colon + 1)) +
+                                 " in address; a port is a number from 1 to 65535");
+    }
+
+    std::string PasswordFromFile(const std::string& value)
+    {
+        if (value.empty())
+            Fail(lineNumber, "password_file names no file");
+        const std::string path = value[0] == '/' ? value : folder + value;
+        try {
+            return CConfigReader::ReadPasswordFile(path);
+        } catch (const CConfigError& error) {
+            Fail(lineNumber, error.what());
+        }
+    }
+
+    void FinishRouter()
+    {
+        if (section != ESection::Router)
+            return;
+        const std::string which = "router " + Quoted(router.name);
+        if (router.model.empty())
+            Fail(router.line, which + " has no model");
+        if (router.address.empty())
+            Fail(router.line, which + " has no address");
+        if (passwordLine == 0)
+            Fail(router.line, which + " has no password or password_file");
+        config.routers.push_back(router);
+        section = ESection::None;
+    }
+
+    std::string ModelList() const
+    {
+        std::string list = "the models are";
+        for (std::size_t i = 0; i < modelNames.size(); ++i)
+            list += (i == 0 ? " " : ", ") + Quoted(modelNames[i]);
+        return list;
+    }
+
+    const std::string origin;
+    const std::string folder;
+    std::vector<std::string> modelNames;
+    SExporterConfig config;
+    SRouterConfig router;
+    ESection section = ESection::None;
+    std::set<std::string> keysSeen;
+    int lineNumber = 0;
+    int passwordLine = 0;
+    int listenLine = 0;
+    bool exporterSeen = false;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The whole file; raises CConfigError naming the path with the system's reason.
+std::string ReadWholeFile(const std::string& path, std::size_t limit, struct stat& status)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw CConfigError(path + ": cannot be read: " + ErrnoText(errno));
+    std::string text;
+    std::string failure;
+    if (fstat(fd, &status) != 0) {
+        failure = ErrnoText(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        failure = "not a regular file";
+    } else {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                failure = ErrnoText(errno);
+                break;
+            }
+            if (got == 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > limit) {
+                failure = "longer than " + std::to_string(limit) + " bytes";
+                break;
+            }
+        }
+    }
+    close(fd);
+    if (!failure.empty())
+        throw CConfigError(path + ": cannot be read: " + failure);
+    return text;
+}
+
+} // namespace
+
+SExporterConfig CConfigReader::Load(const std::string& path)
+{
+    constexpr std::size_t kMaxConfigFile = 1 << 20;
+    struct stat status
+    {
+    };
+    const std::string text = ReadWholeFile(path, kMaxConfigFile, status);
+    return Parse(text, path, FolderOf(path));
+}
+
+SExporterConfig CConfigReader::Parse(const std::string& text, const std::string& origin,
+                                     const std::string& folder)
+{
+    CParser parser(origin, folder);
+    return parser.Run(text);
+}
+
+std::string CConfigReader::ReadPasswordFile(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    const std::string text = ReadWholeFile(path, kMaxPasswordFile, status);
+    if ((status.st_mode & kOthersBits) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        throw CConfigError("password file " + path + " has mode " + mode +
+                           "; only its owner may read it (chmod 600)");
+    }
+    const auto end = text.find_first_of("\r\n");
+    return end == std::string::npos ? text : text.substr(0, end);
+}

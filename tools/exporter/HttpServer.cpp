@@ -1,0 +1,94 @@
+#include "tools/exporter/HttpServer.h"
+
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "tools/exporter/MetricsExposition.h"
+
+#include <cerrno>
+#include <cstring>
+#include <microhttpd.h>
+
+namespace {
+
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kPlainType = "text/plain; charset=utf-8";
+constexpr const char* kNotFound = "Not Found\n";
+
+// libmicrohttpd's request callback: every request is answered on its first call, before any
+// body is read, so a body never takes memory.
+MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
+                     const char*, const char*, size_t*, void**)
+{
+    const CHttpServer::SReply reply = static_cast<const CHttpServer*>(self)->Answer(method, url);
+    MHD_Response* response = MHD_create_response_from_buffer(
+        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr)
+        return MHD_NO; // no memory: libmicrohttpd closes the connection
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType);
+    const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+} // namespace
+
+CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits)
+    : metrics(std::move(metrics)), limits(limits)
+{
+}
+
+CHttpServer::~CHttpServer()
+{
+    Stop();
+}
+
+bool CHttpServer::Start(const CListenAddress& address, std::string& error)
+{
+    sockaddr_in socketAddress = address.SocketAddress();
+    // epoll (MHD_USE_AUTO picks it on Linux) has no limit of 1024 descriptors as select has.
+    const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+    errno = 0;
+    daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &socketAddress,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits.maxConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(limits.maxPerAddress),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits.idleTimeoutSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(limits.connectionMemory),
+        MHD_OPTION_END);
+    if (daemon == nullptr) {
+        const int cause = errno;
+        error = "cannot listen on " + address.Host() + ":" + std::to_string(address.Port()) +
+                (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string());
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+    port = info != nullptr ? info->port : address.Port();
+    return true;
+}
+
+void CHttpServer::Stop()
+{
+    if (daemon == nullptr)
+        return;
+    MHD_stop_daemon(daemon);
+    daemon = nullptr;
+}
+
+CHttpServer::SReply CHttpServer::Answer(const std::string& method, const std::string& url) const
+{
+    // HEAD is GET without the body, which libmicrohttpd leaves out itself.
+    const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
+    if (get && url == "/metrics")
+        return {MHD_HTTP_OK, CMetricsExposition::kContentType, metrics()};
+    if (get && url == "/")
+        return {MHD_HTTP_OK, kHtmlType, IndexPage()};
+    return {MHD_HTTP_NOT_FOUND, kPlainType, kNotFound};
+}
+
+std::string CHttpServer::IndexPage()
+{
+    const std::string title = CStringTable::Get(strings::IDS_EXPORTER_PAGE_TITLE);
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head>\n<body><h1>" + title + "</h1>\n<p><a href=\"/metrics\">" +
+           CStringTable::Get(strings::IDS_EXPORTER_PAGE_LINK) + "</a></p></body></html>\n";
+}

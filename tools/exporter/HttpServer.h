@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tools/exporter/ListenAddress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct MHD_Daemon;
+
+// What one client may take of the server: libmicrohttpd enforces each.
+struct SHttpLimits
+{
+    // Connections at once; more are closed as they arrive. Above what idle clients can hold
+    // open on a loopback-only exporter, so that a scrape still finds a place.
+    unsigned maxConnections = 2048;
+    // Connections at once from one address; 0 = no limit of its own. Loopback clients all
+    // share one address, so it only matters for an exporter that listens beyond the machine.
+    unsigned maxPerAddress = 0;
+    // A connection that sends nothing for this long is closed.
+    unsigned idleTimeoutSeconds = 10;
+    // Each connection's buffer for the request line, headers and the reply's headers; a
+    // request that does not fit is answered with an error and the connection closed.
+    std::size_t connectionMemory = 16 * 1024;
+};
+
+// The exporter's HTTP server: GET /metrics in the text exposition format, GET / a short page
+// that links to it, 404 for anything else. Requests are answered on libmicrohttpd's own thread.
+class CHttpServer
+{
+public:
+    // Called for each GET /metrics, on the server's thread.
+    using MetricsSource = std::function<std::string()>;
+
+    static constexpr unsigned kMaxPerRemoteAddress = 32;
+
+    CHttpServer(MetricsSource metrics, const SHttpLimits& limits);
+    ~CHttpServer();
+    CHttpServer(const CHttpServer&) = delete;
+    CHttpServer& operator=(const CHttpServer&) = delete;
+
+    // Binds and starts serving; false with the reason in `error`.
+    bool Start(const CListenAddress& address, std::string& error);
+    // The port bound (the one chosen when the address asked for port 0).
+    std::uint16_t Port() const { return port; }
+    void Stop();
+
+    // What a request is answered with.
+    struct SReply
+    {
+        unsigned status;
+        const char* contentType;
+        std::string body;
+    };
+    // Called on the server's thread for each request.
+    SReply Answer(const std::string& method, const std::string& url) const;
+
+    // The page at "/".
+    static std::string IndexPage();
+
+private:
+    const MetricsSource metrics;
+    const SHttpLimits limits;
+    MHD_Daemon* daemon = nullptr;
+    std::uint16_t port = 0;
+};

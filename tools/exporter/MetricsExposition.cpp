@@ -1,0 +1,174 @@
+#include "tools/exporter/MetricsExposition.h"
+
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr std::uint8_t kUnknownLoad = 255;
+constexpr double kPercent = 100.0;
+
+// One sample of a family for one router: extra labels after router and model, and the value.
+struct SSample
+{
+    std::string labels; // `name="value"` pairs after router and model, comma-led; or empty
+    std::string value;
+};
+
+using SampleSource = std::function<std::vector<SSample>(const SRouterStatus&)>;
+
+struct SFamily
+{
+    const char* name;
+    const char* type;
+    const char* help;
+    SampleSource samples;
+};
+
+std::string Integer(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::vector<SSample> One(std::optional<std::string> value)
+{
+    if (!value)
+        return {};
+    return {{std::string(), *value}};
+}
+
+std::optional<std::string> KnownCount(std::int64_t value)
+{
+    if (value < 0)
+        return std::nullopt;
+    return Integer(value);
+}
+
+std::optional<std::string> KnownLoad(std::uint8_t percent)
+{
+    if (percent == kUnknownLoad)
+        return std::nullopt;
+    return CMetricsExposition::FormatValue(percent / kPercent);
+}
+
+// The down and up readings of a router, each with its direction label.
+std::vector<SSample> Directions(const SRouterStatus& router, std::int64_t down, std::int64_t up)
+{
+    std::vector<SSample> samples;
+    if (!router.up)
+        return samples;
+    if (down >= 0)
+        samples.push_back({",direction=\"down\"", Integer(down)});
+    if (up >= 0)
+        samples.push_back({",direction=\"up\"", Integer(up)});
+    return samples;
+}
+
+// A reading of a router that answered its last poll.
+SampleSource Reading(std::function<std::optional<std::string>(const CRouterInfo&)> read)
+{
+    return [read](const SRouterStatus& router) {
+        return router.up ? One(read(router.readings)) : std::vector<SSample>();
+    };
+}
+
+const std::vector<SFamily>& Families()
+{
+    static const std::vector<SFamily> families = {
+        {"corvalink_up", "gauge", "1 when the last poll of the router succeeded, else 0.",
+         [](const SRouterStatus& router) { return One(Integer(router.up ? 1 : 0)); }},
+        {"corvalink_line_up", "gauge",
+         "1 when the DSL line is up; left out when the readings do not tell.",
+         Reading([](const CRouterInfo& info) {
+             return info.connected ? std::optional<std::string>("1") : std::nullopt;
+         })},
+        {"corvalink_ppp_up", "gauge", "1 when the PPP link is up, 0 when it is down.",
+         Reading([](const CRouterInfo& info) { return Integer(info.connected ? 1 : 0); })},
+        {"corvalink_line_rate_bits_per_second", "gauge", "Line rate of the DSL connection.",
+         [](const SRouterStatus& router) {
+             return Directions(router, router.readings.downRate, router.readings.upRate);
+         }},
+        {"corvalink_transferred_bytes_total", "counter",
+         "Bytes carried by the PPP link, as the router counts them.",
+         [](const SRouterStatus& router) {
+             return Directions(router, router.readings.bytesDown, router.readings.bytesUp);
+         }},
+        {"corvalink_connection_seconds", "gauge", "Age of the PPP connection.",
+         Reading([](const CRouterInfo& info) { return KnownCount(info.connectionDuration); })},
+        {"corvalink_router_uptime_seconds", "gauge", "Time since the router started.",
+         Reading([](const CRouterInfo& info) { return KnownCount(info.uptime); })},
+        {"corvalink_network_load_ratio", "gauge",
+         "Network utilisation that the router reports (1 = 100 %).",
+         Reading([](const CRouterInfo& info) { return KnownLoad(info.networkLoad); })},
+        {"corvalink_processor_load_ratio", "gauge",
+         "Processor utilisation that the router reports (1 = 100 %).",
+         Reading([](const CRouterInfo& info) { return KnownLoad(info.processorLoad); })},
+        {"corvalink_poll_duration_seconds", "gauge", "Time the last successful poll took.",
+         [](const SRouterStatus& router) {
+             if (router.pollDurationSeconds < 0)
+                 return std::vector<SSample>();
+             return One(CMetricsExposition::FormatValue(router.pollDurationSeconds));
+         }},
+        {"corvalink_poll_failures_total", "counter",
+         "Sessions with the router that ended in a failure, by reason.",
+         [](const SRouterStatus& router) {
+             std::vector<SSample> samples;
+             for (std::size_t i = 0; i < kFailureReasonCount; ++i)
+                 samples.push_back({std::string(",reason=\"") + kFailureReasons[i].label + "\"",
+                                    Integer(static_cast<std::int64_t>(router.failures[i]))});
+             return samples;
+         }},
+        {"corvalink_last_poll_timestamp_seconds", "gauge",
+         "Time of the last successful poll, in seconds since the epoch.",
+         [](const SRouterStatus& router) {
+             if (router.lastPollTimestampSeconds < 0)
+                 return std::vector<SSample>();
+             return One(CMetricsExposition::FormatValue(router.lastPollTimestampSeconds));
+         }},
+    };
+    return families;
+}
+
+} // namespace
+
+std::string CMetricsExposition::Render(const std::vector<SRouterStatus>& routers)
+{
+    std::string text;
+    for (const SFamily& family : Families()) {
+        text += std::string("# HELP ") + family.name + " " + family.help + "\n";
+        text += std::string("# TYPE ") + family.name + " " + family.type + "\n";
+        for (const SRouterStatus& router : routers) {
+            const std::string labels = "router=\"" + EscapeLabel(router.name) + "\",model=\"" +
+                                       EscapeLabel(router.model) + "\"";
+            for (const SSample& sample : family.samples(router))
+                text += std::string(family.name) + "{" + labels + sample.labels + "} " +
+                        sample.value + "\n";
+        }
+    }
+    return text;
+}
+
+std::string CMetricsExposition::EscapeLabel(const std::string& value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string CMetricsExposition::FormatValue(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
