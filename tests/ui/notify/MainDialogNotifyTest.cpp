@@ -341,3 +341,74 @@ TEST_F(MainDialogNotifyTest, TheSettingsWindowTurnsBothOff)
 }
 
 } // namespace main_dialog_test
+
+namespace main_dialog_test {
+
+TEST_F(MainDialogNotifyTest, ARestartLimitTellsWhichLimitWasPassed)
+{
+    struct SCase
+    {
+        int restartMegabyte;
+        int restartHour;
+        std::int64_t bytesUp;
+        std::int32_t seconds;
+        const char* body;
+    };
+    constexpr std::int64_t kMegabyte = 1048576;
+    const SCase cases[] = {
+        {1, 1, 200 * kMegabyte, 7200, "The connection had carried more than 100 MB."},
+        {0, 1, 200 * kMegabyte, 7200, "The connection had been up for more than 1 hour(s)."},
+        {1, 0, 0, 100, nullptr}, // under the limit: shown, nothing told
+    };
+    for (const SCase& c : cases) {
+        CPrivateNotifyBus caseBus;
+        caseBus.StartService();
+        SFileSettings file;
+        file.notifications = 1;
+        file.routerRestartMegabyte = c.restartMegabyte;
+        file.megabyteLimit = 100;
+        file.routerRestartHour = c.restartHour;
+        file.hourLimit = 1;
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        MakeWindow();
+        window->UseSessionWatch(std::make_unique<CSessionWatch>(
+            *caseBus.clientBus, window->TrayMessages(), Frozen(), CReconnectBackoff(), 1));
+        Run([&](CMainDialog& w) {
+            StartIdle(w);
+            const CRouterInfo big = Readings(0, c.bytesUp, c.seconds);
+            Deliver(w, [&] { w.Session().OnReadings(big); });
+            if (c.body)
+                EXPECT_TRUE(WaitFor([&] { return caseBus.Summaries().size() == 1; }));
+            else
+                QTest::qWait(100);
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        window.reset();
+        if (c.body) {
+            ASSERT_EQ(caseBus.Summaries(),
+                      std::vector<QString>{QStringLiteral("Router restarted")});
+            EXPECT_EQ(caseBus.service->Received()[0].body, c.body);
+        } else {
+            EXPECT_TRUE(caseBus.Summaries().empty());
+        }
+    }
+}
+
+TEST_F(MainDialogNotifyTest, ExitDuringAWaitEndsTheWindowAtOnce)
+{
+    StartRouter({"--restart-downtime-ms", "0"});
+    MakeWatchedWindow(Frozen());
+    const int result = Run([&](CMainDialog& w) {
+        ASSERT_TRUE(WaitFor([&] { return w.GetDisplayTexts().statusText == "Connected"; }));
+        ASSERT_TRUE(sim->Command("restart"));
+        ASSERT_TRUE(WaitForCountdown(w));
+        w.OnCommand(ID_FILE_EXIT);
+        EXPECT_TRUE(w.HasEnded());
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(sim->Log().find("[2] connected"), std::string::npos);
+}
+
+} // namespace main_dialog_test
