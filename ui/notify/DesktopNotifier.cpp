@@ -25,14 +25,9 @@ QString AppName()
 
 } // namespace
 
-CDesktopNotifier::CDesktopNotifier(ITrayMessages& trayMessages, QObject* parent)
-    : CDesktopNotifier(QDBusConnection::sessionBus(), trayMessages, parent)
-{
-}
-
-CDesktopNotifier::CDesktopNotifier(const QDBusConnection& connection, ITrayMessages& trayMessages,
-                                   QObject* parent)
-    : QObject(parent), bus(connection), fallback(trayMessages)
+CDesktopNotifier::CDesktopNotifier(std::optional<QDBusConnection> connection,
+                                   ITrayMessages& trayMessages, QObject* parent)
+    : QObject(parent), bus(std::move(connection)), fallback(trayMessages)
 {
 }
 
@@ -46,7 +41,9 @@ void CDesktopNotifier::Notify(const QString& summary, const QString& body)
 {
     if (!enabled)
         return;
-    if (!bus.isConnected()) {
+    if (!bus)
+        bus = QDBusConnection::sessionBus();
+    if (!bus->isConnected()) {
         ShowInTray(summary, body);
         return;
     }
@@ -54,7 +51,7 @@ void CDesktopNotifier::Notify(const QString& summary, const QString& body)
     const uint replacesNone = 0;
     call << AppName() << replacesNone << QString::fromLatin1(kIconName) << summary << body
          << QStringList() << QVariantMap() << kServerTimeout;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call, kAnswerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, summary, body] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 struct SNotice;
 class ITrayMessages;
@@ -24,10 +25,9 @@ public:
     // A service slower than this to answer is taken as none.
     static constexpr int kAnswerTimeoutMs = 5000;
 
-    // On the desktop's session bus.
-    explicit CDesktopNotifier(ITrayMessages& fallback, QObject* parent = nullptr);
-    // On `bus` (tests pass a private one).
-    CDesktopNotifier(const QDBusConnection& bus, ITrayMessages& fallback,
+    // On `bus` (tests pass a private one); none: the desktop's session bus, reached at the
+    // first notice, so that a program with notifications off never talks to it.
+    CDesktopNotifier(std::optional<QDBusConnection> bus, ITrayMessages& fallback,
                      QObject* parent = nullptr);
 
     // Off: notices are dropped, neither service nor tray sees them.
@@ -44,7 +44,7 @@ signals:
 private:
     void ShowInTray(const QString& summary, const QString& body);
 
-    QDBusConnection bus;
+    std::optional<QDBusConnection> bus;
     ITrayMessages& fallback;
     bool enabled = true;
 };

@@ -16,15 +16,16 @@ std::chrono::milliseconds SteadyNow()
 } // namespace
 
 CSessionWatch::CSessionWatch(ITrayMessages& tray, QObject* parent)
-    : CSessionWatch(QDBusConnection::sessionBus(), tray, SteadyNow, CReconnectBackoff(),
-                    CReconnectTimer::kTickMs, parent)
+    : CSessionWatch(std::nullopt, tray, SteadyNow, CReconnectBackoff(), CReconnectTimer::kTickMs,
+                    parent)
 {
 }
 
-CSessionWatch::CSessionWatch(const QDBusConnection& bus, ITrayMessages& tray,
+CSessionWatch::CSessionWatch(std::optional<QDBusConnection> bus, ITrayMessages& tray,
                              CReconnectTimer::Clock now, CReconnectBackoff backoff, int tickMs,
                              QObject* parent)
-    : QObject(parent), clock(now), notifier(bus, tray), timer(now, std::move(backoff), tickMs)
+    : QObject(parent), clock(now), notifier(std::move(bus), tray),
+      timer(now, std::move(backoff), tickMs)
 {
     connect(&timer, &CReconnectTimer::Countdown, this, &CSessionWatch::Countdown);
     connect(&timer, &CReconnectTimer::Due, this, &CSessionWatch::ReconnectDue);

@@ -31,10 +31,11 @@ public:
 
     // On the desktop's session bus, the monotonic clock, the product's schedule.
     explicit CSessionWatch(ITrayMessages& tray, QObject* parent = nullptr);
-    // Test seam: `bus` for the notices, `clock` (milliseconds) and `backoff` for the waits,
-    // the wait's clock read every `tickMs`.
-    CSessionWatch(const QDBusConnection& bus, ITrayMessages& tray, CReconnectTimer::Clock clock,
-                  CReconnectBackoff backoff, int tickMs, QObject* parent = nullptr);
+    // Test seam: `bus` for the notices (none: the desktop's), `clock` (milliseconds) and
+    // `backoff` for the waits, the wait's clock read every `tickMs`.
+    CSessionWatch(std::optional<QDBusConnection> bus, ITrayMessages& tray,
+                  CReconnectTimer::Clock clock, CReconnectBackoff backoff, int tickMs,
+                  QObject* parent = nullptr);
 
     void SetNotifications(bool on);
     void SetAutoReconnect(bool on);
