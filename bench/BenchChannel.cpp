@@ -1,44 +1,15 @@
-// The telnet scan of ReadUntil over replies of 1, 16 and 256 KiB.
+// The prompt wait of ReadUntil (telnet scan and prompt search) over replies of 1 KiB to 1 MiB,
+// read whole, in TCP segments and one byte per read: the cost must stay linear in the size.
 #include "core/RouterDriver.h"
-#include "core/RouterSocket.h"
+#include "tests/support/ScriptedSocket.h"
 
 #include <benchmark/benchmark.h>
-#include <deque>
 
 namespace {
-
-// Serves one reply in segments of a given size, as TCP hands a long answer over.
-class CSegmentSocket : public CRouterSocket
-{
-public:
-    CSegmentSocket(const std::string& reply, std::size_t segment) : text(reply), size(segment) {}
-
-    bool GetAvailable(std::size_t& count) override
-    {
-        count = std::min(size, text.size() - offset);
-        return true;
-    }
-    long Receive(char* buffer, std::size_t n) override
-    {
-        text.copy(buffer, n, offset);
-        offset += n;
-        return static_cast<long>(n);
-    }
-    std::size_t Send(const char*, std::size_t n) override { return n; }
-
-private:
-    const std::string& text;
-    std::size_t size;
-    std::size_t offset = 0;
-};
 
 class CBenchDriver : public CRouterDriver
 {
 public:
-    CBenchDriver()
-    {
-        SetSleep([](unsigned) {});
-    }
     bool Login(const std::string&, const std::string&) override { return true; }
     bool EnterCommandMode() override { return true; }
     bool RestartRouter() override { return true; }
@@ -59,11 +30,16 @@ void ReadUntilPrompt(benchmark::State& state, std::size_t segment)
 {
     const std::string reply = MakeReply(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        CSegmentSocket socket(reply, segment);
+        state.PauseTiming();
+        CScriptedSocket socket;
+        socket.SetPieceSize(segment);
+        socket.Greet(reply);
         CBenchDriver driver;
         driver.Attach(&socket);
         std::string received;
-        const bool found = driver.ReadUntil(received, "> ", 100000, 0);
+        state.ResumeTiming();
+        const bool found = driver.ReadUntil(received, "> ", CRouterDriver::kPromptAttempts,
+                                            CRouterDriver::kPromptDelayMs);
         benchmark::DoNotOptimize(found);
         benchmark::DoNotOptimize(received.data());
     }
@@ -73,7 +49,7 @@ void ReadUntilPrompt(benchmark::State& state, std::size_t segment)
 
 void BM_ReadUntilOneRead(benchmark::State& state)
 {
-    ReadUntilPrompt(state, static_cast<std::size_t>(-1));
+    ReadUntilPrompt(state, 0);
 }
 
 void BM_ReadUntilTcpSegments(benchmark::State& state)
@@ -81,7 +57,14 @@ void BM_ReadUntilTcpSegments(benchmark::State& state)
     ReadUntilPrompt(state, 1448);
 }
 
+void BM_ReadUntilOneBytePerRead(benchmark::State& state)
+{
+    ReadUntilPrompt(state, 1);
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadUntilOneRead)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
 BENCHMARK(BM_ReadUntilTcpSegments)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
+// 64 KiB to 1 MiB in single bytes: sixteen times the bytes must cost about sixteen times as much.
+BENCHMARK(BM_ReadUntilOneBytePerRead)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20);

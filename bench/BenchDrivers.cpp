@@ -2,7 +2,7 @@
 // the prompt waits, the scraping of every value and the update of the readings record.
 #include "core/RouterInfo.h"
 #include "core/RouterModels.h"
-#include "fuzz/FuzzRouterSocket.h"
+#include "fuzz/FuzzRouterScript.h"
 
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -24,9 +24,10 @@ void Poll(benchmark::State& state, const char* model, const char* target, const 
 {
     const std::string answers = LoadAnswers(target, fixture);
     CRouterModels models;
-    models.SetDriverSleep([](unsigned) {});
     CRouterDriver* driver = models.CreateDriver(model);
-    CFuzzRouterSocket router(reinterpret_cast<const std::uint8_t*>(answers.data()), answers.size());
+    CScriptedSocket router;
+    ScriptFuzzRouter(router, reinterpret_cast<const std::uint8_t*>(answers.data()), answers.size());
+    router.record = false;
     driver->Attach(&router);
     if (answers.empty() || !driver->ReadBanner() || !driver->Login("admin", "secret") ||
         !driver->EnterCommandMode()) {

@@ -10,10 +10,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -62,6 +65,11 @@ int Connect(const SOptions& options)
             close(descriptor);
             descriptor = -1;
         }
+    }
+    // Each command waits for its answer, so it goes out at once, as Corvalink's do.
+    if (descriptor >= 0) {
+        const int on = 1;
+        setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     freeaddrinfo(found);
     return descriptor;
@@ -113,6 +121,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_floor --port N [--host H] [--password P] [--polls N]\n");
         return 2;
     }
+    const auto started = std::chrono::steady_clock::now();
     const int descriptor = Connect(options);
     if (descriptor < 0) {
         std::fprintf(stderr, "bench_floor: cannot connect: %s\n", std::strerror(errno));
@@ -121,15 +130,20 @@ int main(int argc, char** argv)
     CFloorClient client(descriptor);
     bool working = client.WaitFor(kCredentialPrompt) && client.Command(options.password) &&
                    client.Command("home");
+    long long firstReadingsUs = -1;
     for (int poll = 0; working && poll < options.polls; ++poll) {
         for (const char* command : kPollCommands)
             working = working && client.Command(command);
+        if (poll == 0)
+            firstReadingsUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count();
     }
     close(descriptor);
     if (!working) {
         std::fprintf(stderr, "bench_floor: the router stopped answering\n");
         return 1;
     }
-    std::printf("polls %d\n", options.polls);
+    std::printf("polls %d\nfirst-readings-us %lld\n", options.polls, firstReadingsUs);
     return 0;
 }

@@ -4,10 +4,9 @@
 // readings of the one before have arrived.
 //
 //   bench_session --port N [--host 127.0.0.1] [--model SAR703] [--user admin]
-//                 [--password secret] [--polls 1000] [--sleep-ms 1]
+//                 [--password secret] [--polls 1000]
 //
-// --sleep-ms is the pause between two reads of a prompt wait (50 in the product; the harness
-// shortens it so that a run takes seconds, which adds wake-ups and so counts against us).
+// The prompt waits are the product's own.
 #include "bench/BenchOptions.h"
 #include "core/PollTimer.h"
 #include "core/RouterInfo.h"
@@ -35,7 +34,6 @@ struct SOptions
     std::string user = "admin";
     std::string password = "secret";
     int polls = 1000;
-    unsigned sleepMs = 1;
 };
 
 // The main window's part, reduced to counting.
@@ -83,17 +81,14 @@ public:
 
 bool ParseOptions(int argc, char** argv, SOptions& options)
 {
-    const bool known =
-        ReadBenchOptions(argc, argv,
-                         {{"--host", [&](const char* value) { options.host = value; }},
-                          {"--port", [&](const char* value) { options.port = value; }},
-                          {"--model", [&](const char* value) { options.model = value; }},
-                          {"--user", [&](const char* value) { options.user = value; }},
-                          {"--password", [&](const char* value) { options.password = value; }},
-                          {"--polls", [&](const char* value) { options.polls = std::atoi(value); }},
-                          {"--sleep-ms", [&](const char* value) {
-                               options.sleepMs = static_cast<unsigned>(std::atoi(value));
-                           }}});
+    const bool known = ReadBenchOptions(
+        argc, argv,
+        {{"--host", [&](const char* value) { options.host = value; }},
+         {"--port", [&](const char* value) { options.port = value; }},
+         {"--model", [&](const char* value) { options.model = value; }},
+         {"--user", [&](const char* value) { options.user = value; }},
+         {"--password", [&](const char* value) { options.password = value; }},
+         {"--polls", [&](const char* value) { options.polls = std::atoi(value); }}});
     return known && !options.port.empty() && options.polls > 0;
 }
 
@@ -104,14 +99,11 @@ int main(int argc, char** argv)
     SOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: bench_session --port N [--host H] [--model M] [--user U] "
-                             "[--password P] [--polls N] [--sleep-ms MS]\n");
+                             "[--password P] [--polls N]\n");
         return 2;
     }
 
     CRouterModels models;
-    const unsigned sleepMs = options.sleepMs;
-    models.SetDriverSleep(
-        [sleepMs](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs)); });
     // Nothing is loaded or saved: the folder is never used.
     CSettings settings("/nonexistent/");
     settings.Update({.autoLoad = 0,
@@ -128,8 +120,10 @@ int main(int argc, char** argv)
         return 1;
     const auto end = thread->GetEndSignal();
     thread->Bind(&models, &window, &settings, &window);
+    const auto started = std::chrono::steady_clock::now();
     thread->PostConnect();
     int done = window.WaitForReadings(1) ? 1 : 0;
+    const auto firstReadings = std::chrono::steady_clock::now() - started;
     while (done > 0 && done < options.polls) {
         thread->PostUpdate();
         done = window.WaitForReadings(done + 1) ? done + 1 : 0;
@@ -146,6 +140,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_session: the session failed (code %d)\n", failure);
         return 1;
     }
-    std::printf("polls %d bytes-down %lld\n", options.polls, window.bytesDown);
+    std::printf("polls %d bytes-down %lld\nfirst-readings-us %lld\n", options.polls,
+                window.bytesDown,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(firstReadings).count()));
     return 0;
 }

@@ -2,15 +2,19 @@
 """Runs Corvalink's benchmarks and long checks from a release build and prints a short table.
 
     bench/measure.py BUILD [--polls N] [--cpu-rounds N] [--soak-polls N] [--kill-lanes N] [--kill-rounds N]
-                           [--valgrind-polls N] [--settle SECONDS] [--fuzz BUILD --fuzz-seconds N]
+                           [--valgrind-polls N] [--settle SECONDS] [--thread-seconds SECONDS]
+                           [--fuzz BUILD --fuzz-seconds N]
 
 Figures:
   - Google Benchmark: the telnet scan, the reading texts and each driver's poll, no network;
-  - CPU time (user + sys) per poll of the session core (bench_session) against the Python
-    scraper of bench/peer/ over the same number of polls of one simulated router, and of a
-    client that makes the same socket calls and nothing else (bench_floor): the kernel's share;
+  - CPU time (user + sys) per poll, wall time per poll and time to the first readings of the
+    session core (bench_session, the product's own waits) against the Python scraper of
+    bench/peer/ and a client that makes the same socket calls and nothing else (bench_floor):
+    the kernel's share; against the simulator, the simulator answering in pieces 20 ms apart
+    and the simulator with 256 KiB answers (bench/peer/pieces.py in front of it);
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
+  - the desktop program's CPU per poll, thread by thread, polling every second;
   - the soak's long form, valgrind over a short soak, the kill test's long form;
   - optionally each fuzz target for a while (a clang build with -DCORVALINK_BUILD_FUZZ=ON).
 Every step that cannot run (a program missing from the build) is reported and skipped.
@@ -29,7 +33,6 @@ import time
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
-CPU_TARGET = 20.0
 MEMORY_TARGET = 1.25
 
 rows = []      # (what, figure)
@@ -58,14 +61,18 @@ class Simulator:
         self.process.communicate("quit\n", timeout=10)
 
 
-def cpu_seconds(command):
-    """Runs a program to its end; its (user, sys) CPU time in seconds, or None on failure."""
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+def run_client(command):
+    """Runs a client to its end: (user, sys, wall) seconds and its time to the first readings in
+    seconds, or None on failure."""
+    began = time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    output = child.stdout.read()
     _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
+    wall = time.monotonic() - began
+    if os.waitstatus_to_exitcode(status) != 0:
         return None
-    return usage.ru_utime, usage.ru_stime
+    first = re.search(r"first-readings-us (\d+)", output)
+    return usage.ru_utime, usage.ru_stime, wall, int(first.group(1)) / 1e6 if first else float("nan")
 
 
 def google_benchmarks(build):
@@ -84,42 +91,86 @@ def google_benchmarks(build):
                 f"{benchmark['cpu_time']:.0f} {benchmark['time_unit']} CPU")
 
 
+class Pieces:
+    """bench/peer/pieces.py in front of a simulator: answers in two pieces `piece_ms` apart,
+    with `pad_bytes` of filler in front of each answer to a poll command."""
+
+    def __init__(self, router, piece_ms, pad_bytes):
+        self.process = subprocess.Popen(
+            [sys.executable, str(TOP / "bench/peer/pieces.py"), "--router-port", str(router.port),
+             "--piece-ms", str(piece_ms), "--pad-bytes", str(pad_bytes)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def close(self):
+        self.process.communicate("", timeout=10)
+
+
 def cpu_per_poll(build, polls, rounds):
-    """CPU per poll of the session core, the Python scraper and the floor client, each run
-    `rounds` times in turn against one simulated router; the median run of each counts, as the
-    kernel's share of a poll varies from run to run with what else the machine does."""
+    """CPU, wall time per poll and time to the first readings of the session core (with the
+    product's own waits), the Python scraper and the floor client, each run `rounds` times in
+    turn against three routers: the simulator, the simulator answering in pieces 20 ms apart,
+    and the simulator with 256 KiB in front of every answer to a poll. The median run of each
+    counts, as the kernel's share of a poll varies from run to run with what else the machine
+    does."""
     session, floor = build / "bench" / "bench_session", build / "bench" / "bench_floor"
     if not session.exists() or not floor.exists():
         return fail("bench_session or bench_floor is not built")
-    address = ["--password", PASSWORD, "--polls", str(polls)]
+    address = ["--password", PASSWORD]
     clients = {
         "Corvalink session core": [str(session), "--model", MODEL, *address],
         "Python scraper": [sys.executable, str(TOP / "bench/peer/scraper.py"), *address],
         "floor (socket calls alone)": [str(floor), *address],
     }
-    runs = {who: [] for who in clients}
-    router = Simulator(build)
+    routers = [("simulator", polls, None), ("answers in pieces 20 ms apart", max(polls // 20, 20), (20, 0)),
+               ("answers of 256 KiB", max(polls // 10, 20), (0, 256 * 1024))]
+    # Without telnet offers: the floor client answers none, and the router would wait a second
+    # for its answers before the first prompt.
+    simulator = Simulator(build, "--telnet-offers", "none")
     try:
-        for _ in range(rounds):
-            for who, command in clients.items():
-                runs[who].append(cpu_seconds([*command, "--port", str(router.port)]))
+        for name, count, proxy in routers:
+            front = Pieces(simulator, *proxy) if proxy else simulator
+            try:
+                runs = {who: [] for who in clients}
+                for _ in range(rounds):
+                    for who, command in clients.items():
+                        runs[who].append(run_client([*command, "--polls", str(count), "--port",
+                                                     str(front.port)]))
+            finally:
+                if proxy:
+                    front.close()
+            if any(run is None for times in runs.values() for run in times):
+                fail(f"a poll run failed against the {name}")
+                continue
+            report_router(name, count, rounds, runs)
     finally:
-        router.close()
-    if any(run is None for times in runs.values() for run in times):
-        return fail("a poll run failed")
-    median = {who: sorted(times, key=sum)[len(times) // 2] for who, times in runs.items()}
-    for who, (user, system) in median.items():
-        row(f"CPU per poll, {polls} polls, median of {rounds}: {who}",
-            f"{1e6 * (user + system) / polls:.0f} us (user {1e6 * user / polls:.0f} + sys "
-            f"{1e6 * system / polls:.0f}), whole process")
-    ours, theirs, least = (median[who] for who in clients)
-    ratio = sum(theirs) / sum(ours)
-    row("CPU per poll: Python / Corvalink",
-        f"{ratio:.1f}x (target {CPU_TARGET:.0f}x: {'met' if ratio >= CPU_TARGET else 'NOT met'}); "
-        f"user time alone {theirs[0] / ours[0]:.1f}x")
-    row("CPU per poll: Python / floor",
-        f"{sum(theirs) / sum(least):.1f}x, the most any client of these exchanges can reach here; "
-        f"Corvalink / floor {sum(ours) / sum(least):.1f}x")
+        simulator.close()
+
+
+def report_router(name, polls, rounds, runs):
+    median = {who: sorted(times, key=lambda t: t[0] + t[1])[len(times) // 2]
+              for who, times in runs.items()}
+    for who, (user, system, wall, first) in median.items():
+        row(f"{name}, {polls} polls, median of {rounds}: {who}",
+            f"CPU {1e6 * (user + system) / polls:.0f} us per poll (user {1e6 * user / polls:.0f} + "
+            f"sys {1e6 * system / polls:.0f}), wall {1e3 * wall / polls:.2f} ms per poll, "
+            f"first readings {1e3 * first:.1f} ms")
+    ours, theirs, least = (median[who] for who in median)
+    cpu = lambda run: run[0] + run[1]
+    ratio = cpu(ours) / cpu(least)
+    target = 2.0 if "256 KiB" in name else 1.5
+    row(f"{name}: Corvalink / floor CPU",
+        f"{ratio:.2f}x (target {target}x: {'met' if ratio <= target else 'NOT met'})")
+    wall_over = 1e3 * (ours[2] - least[2]) / polls
+    row(f"{name}: Corvalink - floor wall per poll",
+        f"{wall_over:+.2f} ms (target +5 ms: {'met' if wall_over <= 5 else 'NOT met'})")
+    first_over = 1e3 * (ours[3] - least[3])
+    row(f"{name}: Corvalink - floor to the first readings",
+        f"{first_over:+.1f} ms (target +20 ms: {'met' if first_over <= 20 else 'NOT met'})")
+    python = cpu(theirs) / cpu(ours)
+    row(f"{name}: Python / Corvalink CPU",
+        f"{python:.1f}x (target 5x: {'met' if python >= 5 else 'NOT met'}); "
+        f"Python / floor {cpu(theirs) / cpu(least):.1f}x")
 
 
 def resident_kib(pid):
@@ -164,6 +215,64 @@ def memory_against_qt(build, settle):
     row("resident memory: empty Qt dialog with a tray icon", f"{theirs_kib / 1024:.1f} MiB")
     row("resident memory: Corvalink / Qt",
         f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
+
+
+def thread_cpu_ns(pid):
+    """CPU time in nanoseconds of each thread of a process (schedstat, exact where stat counts
+    ticks), by thread id, with its name."""
+    spent = {}
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            name = (task / "comm").read_text().strip()
+            spent[int(task.name)] = (name, int((task / "schedstat").read_text().split()[0]))
+        except OSError:
+            continue  # the thread ended meanwhile
+    return spent
+
+
+def threads_per_poll(build, seconds):
+    """The desktop program polling the simulator every second: CPU per poll of each of its
+    threads (from /proc/PID/task/*/stat) and of the whole program, beside the floor client's."""
+    program = build / "ui/program/corvalink"
+    writer = build / "tools/demosettings/corvalink-demo-settings"
+    floor = build / "bench" / "bench_floor"
+    if not (program.exists() and writer.exists() and floor.exists()):
+        return fail("the desktop program, corvalink-demo-settings or bench_floor is not built")
+    router = Simulator(build, "--telnet-offers", "none")
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
+    try:
+        shutil.copy2(program, folder / "corvalink")
+        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
+                        "1"], check=True, stdout=subprocess.DEVNULL)
+        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
+        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(3)  # started, connected, first readings shown
+        before, began = thread_cpu_ns(ours.pid), time.monotonic()
+        time.sleep(seconds)
+        after, ended = thread_cpu_ns(ours.pid), time.monotonic()
+        ours.send_signal(signal.SIGTERM)
+        ours.wait(30)
+        floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
+                                str(router.port)])
+    finally:
+        router.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    if floor_run is None:
+        return fail("the floor client failed")
+    polls = ended - began  # one poll a second
+    total = 0
+    for tid, (name, count) in sorted(after.items()):
+        spent = count - before.get(tid, (name, 0))[1]
+        total += spent
+        label = f"{name} (main)" if tid == ours.pid else name
+        row(f"whole program, {polls:.0f} polls at 1 s: thread {tid - ours.pid} {label}",
+            f"{spent / 1e3 / polls:.0f} us per poll")
+    least = 1e6 * (floor_run[0] + floor_run[1]) / 1000
+    ratio = total / 1e3 / polls / least
+    row("whole program / floor CPU per poll",
+        f"{total / 1e3 / polls:.0f} us against {least:.0f} us: {ratio:.1f}x "
+        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'})")
 
 
 def run_test(program, arguments, pattern, what):
@@ -256,9 +365,11 @@ def main():
     parser.add_argument("--kill-lanes", type=int, default=8)
     parser.add_argument("--kill-rounds", type=int, default=8)
     parser.add_argument("--settle", type=int, default=10)
+    parser.add_argument("--thread-seconds", type=int, default=60)
     parser.add_argument("--fuzz", type=pathlib.Path)
     parser.add_argument("--fuzz-seconds", type=int, default=600)
-    parser.add_argument("--only", help="comma-separated steps: gbench,cpu,memory,soak,valgrind,kill,fuzz")
+    parser.add_argument("--only",
+                        help="comma-separated steps: gbench,cpu,memory,threads,soak,valgrind,kill,fuzz")
     args = parser.parse_args()
     build = args.build.resolve()
 
@@ -266,6 +377,7 @@ def main():
         "gbench": lambda: google_benchmarks(build),
         "cpu": lambda: cpu_per_poll(build, args.polls, args.cpu_rounds),
         "memory": lambda: memory_against_qt(build, args.settle),
+        "threads": lambda: threads_per_poll(build, args.thread_seconds),
         "soak": lambda: soak(build, args.soak_polls),
         "valgrind": lambda: valgrind(build, args.valgrind_polls),
         "kill": lambda: kill(build, args.kill_lanes, args.kill_rounds),

@@ -57,22 +57,22 @@ private:
 
 } // namespace
 
-bool CRouterDriver::ExtractField(std::string text, std::string& value,
+// Found by position in the caller's text: an answer can be long, and the value is short.
+bool CRouterDriver::ExtractField(const std::string& text, std::string& value,
                                  const std::string& startLabel, const std::string& endLabel)
 {
-    value.clear();
     const std::size_t start = text.find(startLabel);
-    if (start == std::string::npos)
+    const std::size_t from = start == std::string::npos ? 0 : start + startLabel.size();
+    const std::size_t end =
+        start == std::string::npos ? std::string::npos : text.find(endLabel, from);
+    const std::size_t first = end == std::string::npos || end == from
+                                  ? std::string::npos
+                                  : text.find_first_not_of(kWhiteSpace, from);
+    if (first == std::string::npos || first >= end) {
+        value.clear();
         return false;
-    text.erase(0, start + startLabel.size());
-    const std::size_t end = text.find(endLabel);
-    if (end == std::string::npos || end == 0)
-        return false;
-    text.erase(end);
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos)
-        return false;
-    const std::size_t last = text.find_last_not_of(kWhiteSpace);
+    }
+    const std::size_t last = text.find_last_not_of(kWhiteSpace, end - 1);
     value = text.substr(first, last - first + 1);
     return true;
 }

@@ -2,10 +2,10 @@
 
 #include "core/RouterSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -38,25 +38,18 @@ bool CopyDataRun(const std::string& text, std::size_t& i, std::string& data)
     return next != std::string::npos;
 }
 
-void RealSleep(unsigned milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+// What one receive takes at most; a reply is read in as few calls as this allows.
+constexpr std::size_t kReceiveChunk = 64 * 1024;
 
 } // namespace
 
-CRouterDriver::CRouterDriver() : socket(nullptr), sleep(RealSleep) {}
+CRouterDriver::CRouterDriver() : socket(nullptr) {}
 
 CRouterDriver::~CRouterDriver() = default;
 
 void CRouterDriver::Attach(CRouterSocket* connectedSocket)
 {
     socket = connectedSocket;
-}
-
-void CRouterDriver::SetSleep(SleepFunction sleepFunction)
-{
-    sleep = sleepFunction ? std::move(sleepFunction) : SleepFunction(RealSleep);
 }
 
 bool CRouterDriver::ReadBanner()
@@ -69,51 +62,94 @@ bool CRouterDriver::ReadBanner()
     return true;
 }
 
+// Waits in the socket until bytes come, the peer closes, the session quits or the deadline of
+// `attempts` pauses passes; each time scans and searches only what is new.
 bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, unsigned attempts,
                               unsigned delayMs)
 {
     reply = pending;
     pending.clear();
-    for (unsigned pass = 0;;) {
-        if (!ReceiveAvailable(reply))
+    if (socket == nullptr)
+        return false;
+    const unsigned pauseMs = pause ? pause(delayMs) : delayMs;
+    const auto deadline =
+        socket->Now() + std::chrono::milliseconds(static_cast<long long>(attempts) * pauseMs);
+    std::size_t scanned = 0;  // telnet commands are handled before this
+    std::size_t searched = 0; // the expected text does not begin before this
+    // A wait with time to run looks at what is kept first and then waits: right after a command
+    // nothing has come yet, and the wait ends at once when something has.
+    for (bool receive = socket->Now() >= deadline;; receive = true) {
+        bool closed = false;
+        if (receive && !ReceiveAvailable(reply, closed))
             return false;
-        if (!reply.empty() && !HandleTelnetCommands(reply))
+        if (!reply.empty() && !ScanTelnetCommands(reply, scanned))
             return false;
-        if (!expected.empty() && reply.find(expected) != std::string::npos)
-            return FinishReply(reply);
-        ++pass;
-        if (pass > attempts)
+        if (!expected.empty()) {
+            if (reply.find(expected, searched) != std::string::npos)
+                return FinishReply(reply);
+            // What lies before `scanned` stays as it is; the text may begin just before it.
+            searched = scanned >= expected.size() ? scanned - expected.size() + 1 : 0;
+        }
+        // A closed connection sends nothing more: the wait ends now, as it would at its end.
+        const auto now = socket->Now();
+        if (closed || now >= deadline)
             return expected.empty() ? FinishReply(reply) : false;
-        sleep(delayMs);
+        // A quit of the session ends the wait at once, like a failure.
+        const CRouterSocket::EWaitResult waited = socket->WaitReadable(deadline - now);
+        if (waited == CRouterSocket::EWaitResult::Failed ||
+            waited == CRouterSocket::EWaitResult::Quit)
+            return false;
     }
 }
 
-bool CRouterDriver::ReceiveAvailable(std::string& reply)
+bool CRouterDriver::ReceiveAvailable(std::string& reply, bool& closed)
 {
-    if (socket == nullptr)
-        return false;
-    std::size_t count = 0;
-    if (!socket->GetAvailable(count))
-        return false;
-    if (count == 0)
-        return true;
-    if (count > kMaxReplyBytes || reply.size() > kMaxReplyBytes - count)
-        return false;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[count + 1]);
-    if (!buffer)
-        return false;
-    if (socket->Receive(buffer.get(), count) != static_cast<long>(count))
-        return false;
-    reply.append(buffer.get(), count);
-    return true;
+    if (!receiveBuffer) {
+        receiveBuffer.reset(new (std::nothrow) char[kReceiveChunk]);
+        if (!receiveBuffer)
+            return false;
+    }
+    for (;;) {
+        // One byte beyond the limit is enough to tell that the reply is too long.
+        const std::size_t room =
+            reply.size() < kMaxReplyBytes ? kMaxReplyBytes - reply.size() + 1 : 1;
+        const std::size_t wanted = std::min(room, kReceiveChunk);
+        std::size_t got = 0;
+        switch (socket->Receive(receiveBuffer.get(), wanted, got)) {
+        case CRouterSocket::EReceiveResult::Failed:
+            return false;
+        case CRouterSocket::EReceiveResult::Closed:
+            closed = true;
+            return true;
+        case CRouterSocket::EReceiveResult::Nothing:
+            return true;
+        case CRouterSocket::EReceiveResult::Data:
+            break;
+        }
+        if (reply.size() + got > kMaxReplyBytes)
+            return false;
+        reply.append(receiveBuffer.get(), got);
+        // A short read took all there was: asking again would only find nothing.
+        if (got < wanted)
+            return true;
+    }
 }
 
 bool CRouterDriver::HandleTelnetCommands(std::string& text)
 {
-    std::size_t i = text.find(static_cast<char>(IAC));
-    if (i == std::string::npos)
+    std::size_t scanned = 0;
+    return ScanTelnetCommands(text, scanned);
+}
+
+bool CRouterDriver::ScanTelnetCommands(std::string& text, std::size_t& scanned)
+{
+    const std::size_t start = text.find(static_cast<char>(IAC), scanned);
+    if (start == std::string::npos) {
+        scanned = text.size();
         return true;
-    std::string data(text, 0, i);
+    }
+    std::size_t i = start;
+    std::string data; // the text from `start` on, commands removed
     std::string answers;
     while (CopyDataRun(text, i, data)) {
         if (i + 1 >= text.size())
@@ -135,8 +171,9 @@ bool CRouterDriver::HandleTelnetCommands(std::string& text)
             return false; // subnegotiation and every other command are not spoken here
         }
     }
+    scanned = start + data.size();
     data.append(text, i, std::string::npos);
-    text.swap(data);
+    text.replace(start, std::string::npos, data);
     // One send for all the answers of a run: a peer streaming offers would otherwise cost a
     // system call for every three bytes it sends, and stretch the prompt wait far past its limit.
     // Sent without draining first: a drain here would throw away router output that arrived
@@ -157,11 +194,10 @@ void CRouterDriver::AnswerNegotiation(unsigned char verb, unsigned char option,
 
 bool CRouterDriver::FinishReply(std::string& text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsByte(text, i, IAC))
-            continue;
+    for (std::size_t i = text.find(static_cast<char>(IAC)); i != std::string::npos;
+         i = text.find(static_cast<char>(IAC), i)) {
         if (IsByte(text, i + 1, IAC)) {
-            ++i; // step over the escaped pair
+            i += 2; // step over the escaped pair
             continue;
         }
         if (i + 1 == text.size()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CRouterInfo;
@@ -12,9 +13,10 @@ class CRouterSocket;
 class CRouterDriver
 {
 public:
-    using SleepFunction = std::function<void(unsigned milliseconds)>;
+    // Gives the pause that each attempt of a wait stands for, from the caller's pause.
+    using PauseFunction = std::function<unsigned(unsigned milliseconds)>;
 
-    // Every prompt wait: 300 attempts 50 ms apart, about 15 seconds.
+    // Every prompt wait: 300 attempts of 50 ms, 15 seconds on the socket's clock.
     static constexpr unsigned kPromptAttempts = 300;
     static constexpr unsigned kPromptDelayMs = 50;
     // A real answer is a few kilobytes; a peer that streams without the expected text is cut off.
@@ -39,12 +41,13 @@ public:
     bool HandleTelnetCommands(std::string& text);
     bool FinishReply(std::string& text);
 
-    // Replaces the sleep between read attempts (tests run the 15-second waits in milliseconds).
-    void SetSleep(SleepFunction sleepFunction);
+    // Test seam: shortens the waits (tests run the 15-second waits in milliseconds); an empty
+    // function keeps the caller's pause.
+    void SetPause(PauseFunction pauseFunction) { pause = std::move(pauseFunction); }
 
     // Parsing helpers.
-    static bool ExtractField(std::string text, std::string& value, const std::string& startLabel,
-                             const std::string& endLabel);
+    static bool ExtractField(const std::string& text, std::string& value,
+                             const std::string& startLabel, const std::string& endLabel);
     static int ParseNumber(const std::string& text);
     static int ParseClockDuration(const std::string& text);
     static int ParseWordDuration(const std::string& text);
@@ -61,9 +64,14 @@ protected:
     std::string pending;              // received, kept for the next ReadUntil
 
 private:
-    bool ReceiveAvailable(std::string& reply);
+    // Reads into the reply what the socket holds now, within the reply's limit.
+    bool ReceiveAvailable(std::string& reply, bool& closed);
+    // HandleTelnetCommands from `scanned` on (what lies before it has been handled); leaves
+    // `scanned` where an incomplete command begins, or at the end.
+    bool ScanTelnetCommands(std::string& text, std::size_t& scanned);
     // Adds the refusal of an offer to `answers`, unless it repeats the last one.
     void AnswerNegotiation(unsigned char verb, unsigned char option, std::string& answers);
 
-    SleepFunction sleep;
+    PauseFunction pause;
+    std::unique_ptr<char[]> receiveBuffer; // made at the first read, kept for the connection
 };

@@ -62,8 +62,7 @@ CRouterDriver* CRouterModels::CreateDriver(const std::string& modelName)
         } catch (const std::bad_alloc&) {
             throw CResourceException("out of memory for the router driver");
         }
-        if (driverSleep)
-            lastDriver->SetSleep(driverSleep);
+        lastDriver->SetPause(driverPause);
         return lastDriver.get();
     }
     throw CResourceException("unknown router model");
@@ -82,7 +81,7 @@ void CRouterModels::GetModelNames(std::vector<std::string>& names)
     }
 }
 
-void CRouterModels::SetDriverSleep(CRouterDriver::SleepFunction sleepFunction)
+void CRouterModels::SetDriverPause(CRouterDriver::PauseFunction pauseFunction)
 {
-    driverSleep = std::move(sleepFunction);
+    driverPause = std::move(pauseFunction);
 }

@@ -21,11 +21,11 @@ public:
     CRouterDriver* CreateDriver(const std::string& modelName) override;
     void GetModelNames(std::vector<std::string>& names) override;
 
-    // The sleep between a driver's read attempts, handed to every driver created from now on;
-    // tests shorten the prompt waits with it. An empty function keeps the real sleep.
-    void SetDriverSleep(CRouterDriver::SleepFunction sleepFunction);
+    // The pause that each attempt of a driver's waits stands for, handed to every driver created
+    // from now on; tests shorten the prompt waits with it. An empty function keeps the real one.
+    void SetDriverPause(CRouterDriver::PauseFunction pauseFunction);
 
 private:
     std::unique_ptr<CRouterDriver> lastDriver;
-    CRouterDriver::SleepFunction driverSleep;
+    CRouterDriver::PauseFunction driverPause;
 };

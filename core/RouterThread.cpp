@@ -88,7 +88,8 @@ bool CRouterThread::PostConnect()
 
 bool CRouterThread::PostQuit(int exitCode)
 {
-    return PostCommand(CmdQuit, exitCode);
+    // The quit signal ends a wait for the router at once, so the quit is not held back by it.
+    return PostQuitting(WM_ROUTER_COMMAND, CmdQuit, exitCode);
 }
 
 bool CRouterThread::PostResetActivity()
@@ -214,6 +215,7 @@ void CRouterThread::OpenConnection()
         return;
     }
     socket->SetListener(this);
+    socket->SetQuitSignal(QuitSignal());
     if (!socket->Create()) {
         FailAfterRelease(ExitConnectFailed);
         return;
@@ -221,7 +223,8 @@ void CRouterThread::OpenConnection()
     std::string host;
     unsigned short port = kTelnetPort;
     SplitAddress(connection.address, host, port);
-    if (!socket->Connect(host, port)) {
+    // A session that is told to quit opens no connection any more.
+    if (EndedByQuit() || !socket->Connect(host, port)) {
         FailAfterRelease(ExitConnectFailed);
         return;
     }
@@ -281,9 +284,18 @@ void CRouterThread::Fail(int exitCode)
 
 void CRouterThread::FailAfterRelease(int exitCode)
 {
-    failed = true;
     ReleaseConnection();
+    if (EndedByQuit())
+        return;
+    failed = true;
     events->OnFailure(exitCode);
+}
+
+bool CRouterThread::EndedByQuit() const
+{
+    // A step cut short by the quit signal is no failure of the router: the quit that raised it
+    // waits in the queue and ends the session as it would have after the step.
+    return IsQuitSignalled();
 }
 
 void CRouterThread::RecordHistory(unsigned statusStringId)
@@ -306,6 +318,8 @@ void CRouterThread::PollRouter()
         return; // no connection yet
     if (driver->ReadRouterInfo(*info))
         return; // the record has already reported through OnReadingsUpdated
+    if (EndedByQuit())
+        return; // the record keeps the last complete readings for the quit's history entry
     failed = true;
     RecordHistory(strings::IDS_CONNECTION_LOST);
     events->OnSessionCleared();
@@ -353,6 +367,8 @@ void CRouterThread::RestartRouter()
     if (driver == nullptr || info == nullptr)
         return;
     if (!driver->RestartRouter()) {
+        if (EndedByQuit())
+            return;
         failed = true;
         events->OnSessionCleared();
         events->OnFailure(ExitRestartFailed);

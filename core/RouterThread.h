@@ -112,6 +112,7 @@ private:
     void StartTimer();
     void Fail(int exitCode);
     void FailAfterRelease(int exitCode);
+    bool EndedByQuit() const;
     void RecordHistory(unsigned statusStringId);
 
     void Connect();

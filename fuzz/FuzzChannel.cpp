@@ -1,17 +1,13 @@
 // The telnet channel over a socket that hands out the fuzz bytes in fuzz-chosen chunks.
 #include "core/RouterDriver.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/FuzzPieceSocket.h"
+#include "tests/support/ScriptedSocket.h"
 
 namespace {
 
 class CChannelOnly : public CRouterDriver
 {
 public:
-    CChannelOnly()
-    {
-        SetSleep([](unsigned) {});
-    }
     bool Login(const std::string&, const std::string&) override { return true; }
     bool EnterCommandMode() override { return true; }
     bool RestartRouter() override { return true; }
@@ -24,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     CFuzzInput input(data, size);
     const std::string expected = input.Bytes(input.Byte() % 4);
-    CFuzzPieceSocket socket;
+    CScriptedSocket socket;
     while (!input.Empty())
-        socket.Queue(input.Chunk());
+        socket.Arrive(input.Chunk());
 
     CChannelOnly driver;
     driver.Attach(&socket);

@@ -4,7 +4,7 @@
 #include "core/ReadingsListener.h"
 #include "core/RouterInfo.h"
 #include "core/RouterModels.h"
-#include "fuzz/FuzzRouterSocket.h"
+#include "fuzz/FuzzRouterScript.h"
 
 #include <cstdlib>
 #include <limits>
@@ -83,10 +83,10 @@ void CheckLimits(const CRouterInfo& info)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CRouterModels models;
-    models.SetDriverSleep([](unsigned) {});
     CRouterDriver* driver = models.CreateDriver(CORVALINK_FUZZ_MODEL);
 
-    CFuzzRouterSocket router(data, size);
+    CScriptedSocket router;
+    ScriptFuzzRouter(router, data, size);
     driver->Attach(&router);
     if (!driver->ReadBanner() || !driver->Login("admin", "secret") || !driver->EnterCommandMode())
         return 0;

@@ -4,7 +4,7 @@
 For each model and login form below it starts corvalink-routersim, puts a recording relay
 between it and bench_session (Corvalink's own session core with the registry's driver), lets
 the session log in and poll twice, and writes what the router answered to each line the driver
-sent in the seed format of fuzz/FuzzRouterSocket.h, once whole and once in 7-byte pieces.
+sent in the seed format of fuzz/FuzzRouterScript.h, once whole and once in 7-byte pieces.
 
     fuzz/capture_sim_seeds.py BUILD_FOLDER      (a build with bench_session, -DCORVALINK_BUILD_BENCH=ON)
 """
@@ -103,7 +103,7 @@ def capture(build, target, model, form, state, options):
         recorder = Recorder(port)
         session = subprocess.run(
             [str(build / "bench/bench_session"), "--port", str(recorder.port), "--model", model,
-             "--polls", str(POLLS), "--sleep-ms", "5"], capture_output=True, text=True, timeout=60)
+             "--polls", str(POLLS)], capture_output=True, text=True, timeout=60)
         recorder.thread.join(5)
         if session.returncode != 0:
             print(f"{model} {form} {state}: the session failed: {session.stderr.strip()}", file=sys.stderr)

@@ -6,7 +6,7 @@ from corvalink-routersim) becomes three seeds for the target of its driver class
 whole, cut into 7-byte pieces behind the option offers of a busybox telnetd, and cut into
 13-byte pieces behind the offers of an inetutils telnetd (a prompt wait reads 301 times, so
 much smaller pieces would make every long answer time out). The seed format is the one that
-fuzz/FuzzRouterSocket.h reads.
+fuzz/FuzzRouterScript.h reads.
 
     fuzz/make_driver_seeds.py [answer files...]   (default: every driver fixture)
 """

@@ -49,6 +49,8 @@ CMessageThread::~CMessageThread()
 {
     if (wakeDescriptor >= 0)
         close(wakeDescriptor);
+    if (quitDescriptor >= 0)
+        close(quitDescriptor);
 }
 
 bool CMessageThread::Begin()
@@ -56,27 +58,36 @@ bool CMessageThread::Begin()
     if (wakeDescriptor >= 0)
         return false;
     wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeDescriptor < 0)
-        return false;
-    try {
-        std::thread(Main, this, endSignal).detach();
-    } catch (const std::system_error&) {
-        close(wakeDescriptor);
-        wakeDescriptor = -1;
-        return false;
+    quitDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeDescriptor >= 0 && quitDescriptor >= 0) {
+        try {
+            std::thread(Main, this, endSignal).detach();
+            return true;
+        } catch (const std::system_error&) {
+        }
     }
-    return true;
+    for (int* descriptor : {&wakeDescriptor, &quitDescriptor}) {
+        if (*descriptor >= 0)
+            close(*descriptor);
+        *descriptor = -1;
+    }
+    return false;
 }
 
 bool CMessageThread::Post(unsigned message, std::intptr_t first, std::intptr_t second)
 {
-    return Enqueue({message, first, second, false});
+    return Enqueue({message, first, second, false, false});
+}
+
+bool CMessageThread::PostQuitting(unsigned message, std::intptr_t first, std::intptr_t second)
+{
+    return Enqueue({message, first, second, false, true});
 }
 
 void CMessageThread::EndLoop(int exitCode)
 {
     // The quit entry goes behind what waits, like any message; it cannot be coalesced.
-    while (!Enqueue({0, exitCode, 0, true})) {
+    while (!Enqueue({0, exitCode, 0, true, false})) {
     }
 }
 
@@ -129,6 +140,8 @@ bool CMessageThread::Enqueue(const SMessage& entry)
     }
     // Woken under the lock: once the loop can see the entry (a quit, say) it may end and delete
     // the object, which must not happen while the poster still reaches into it.
+    if (entry.quitting)
+        RaiseQuitSignal();
     Wake();
     return true;
 }
@@ -185,6 +198,14 @@ bool CMessageThread::WaitForActivity(bool messagesWaiting, int& errorCode)
     // One report per watch: the owner clears or replaces it when it drops the connection.
     watched = -1;
     return true;
+}
+
+void CMessageThread::RaiseQuitSignal()
+{
+    quitSignalled.store(true);
+    const std::uint64_t one = 1;
+    // Never read: once raised, the descriptor stays readable for every later wait.
+    [[maybe_unused]] const ssize_t written = write(quitDescriptor, &one, sizeof one);
 }
 
 void CMessageThread::Wake()

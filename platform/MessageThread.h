@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,6 +47,14 @@ public:
     bool Begin();
     // Queues a message; false when it could not be queued.
     bool Post(unsigned message, std::intptr_t first, std::intptr_t second);
+    // Queues a message that ends the thread's work and, once it is queued, raises the quit
+    // signal: a wait of the thread that polls QuitSignal() ends at once instead of holding the
+    // message back.
+    bool PostQuitting(unsigned message, std::intptr_t first, std::intptr_t second);
+    // Readable once a quitting message has been posted, for good: the descriptor that the
+    // thread's waits poll beside their own (-1 before Begin).
+    int QuitSignal() const { return quitDescriptor; }
+    bool IsQuitSignalled() const { return quitSignalled.load(); }
     // A message with this number and first value is dropped while an equal one still waits in
     // the queue (the post still reports success), as repeated timer ticks coalesce.
     // Set before Begin.
@@ -74,6 +83,7 @@ private:
         std::intptr_t first;
         std::intptr_t second;
         bool quit;
+        bool quitting; // raises the quit signal once queued
     };
     struct SCoalescing
     {
@@ -90,11 +100,14 @@ private:
     // Waits for a message or, while one is watched, the descriptor's close; true on a close.
     bool WaitForActivity(bool messagesWaiting, int& errorCode);
     void Wake();
+    void RaiseQuitSignal();
     void DrainWake();
 
     const bool deleteWhenEnded;
     const std::shared_ptr<CEndSignal> endSignal;
     int wakeDescriptor = -1;
+    int quitDescriptor = -1;
+    std::atomic<bool> quitSignalled{false};
     int watched = -1; // touched only by the thread itself
     mutable std::mutex queueLock;
     std::deque<SMessage> queue;

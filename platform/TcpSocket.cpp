@@ -1,23 +1,44 @@
 #include "platform/TcpSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineIn(int milliseconds)
+{
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+// Rounded up, so that a wait never ends just before its deadline.
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+} // namespace
 
 CTcpSocket::~CTcpSocket()
 {
     Close();
 }
 
-bool CTcpSocket::Connect(const std::string& host, unsigned short port)
+bool CTcpSocket::Connect(const std::string& host, unsigned short port, int timeoutMs,
+                         int quitDescriptor)
 {
     Close();
+    const Clock::time_point deadline = DeadlineIn(timeoutMs);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -26,19 +47,15 @@ bool CTcpSocket::Connect(const std::string& host, unsigned short port)
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
         return false;
 
-    for (addrinfo* a = addresses; a != nullptr; a = a->ai_next) {
-        const int candidate = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    for (addrinfo* a = addresses; a != nullptr && fd < 0; a = a->ai_next) {
+        const int candidate =
+            socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (candidate < 0)
             continue;
-        int rc;
-        do {
-            rc = connect(candidate, a->ai_addr, a->ai_addrlen);
-        } while (rc != 0 && errno == EINTR);
-        if (rc == 0) {
+        if (ConnectOne(candidate, a->ai_addr, a->ai_addrlen, deadline, quitDescriptor))
             fd = candidate;
-            break;
-        }
-        ::close(candidate);
+        else
+            ::close(candidate);
     }
     freeaddrinfo(addresses);
     if (fd < 0)
@@ -49,41 +66,88 @@ bool CTcpSocket::Connect(const std::string& host, unsigned short port)
     return true;
 }
 
-bool CTcpSocket::BytesAvailable(std::size_t& count) const
+bool CTcpSocket::ConnectOne(int candidate, const void* address, unsigned length,
+                            Clock::time_point deadline, int quitDescriptor)
 {
-    count = 0;
-    if (fd < 0)
+    if (connect(candidate, static_cast<const sockaddr*>(address), length) == 0)
+        return true;
+    // Interrupted or not, the handshake goes on in the background; its end shows as writable.
+    if (errno != EINPROGRESS && errno != EINTR)
         return false;
-    int available = 0;
-    if (ioctl(fd, FIONREAD, &available) != 0 || available < 0)
+    if (WaitFor(candidate, POLLOUT, RemainingMs(deadline), quitDescriptor) != EWaitResult::Ready)
         return false;
-    count = static_cast<std::size_t>(available);
-    return true;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return getsockopt(candidate, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-long CTcpSocket::Receive(char* buffer, std::size_t size)
+CTcpSocket::EWaitResult CTcpSocket::WaitReadable(int timeoutMs, int quitDescriptor) const
 {
     if (fd < 0)
-        return -1;
+        return EWaitResult::Failed;
+    return WaitFor(fd, POLLIN, timeoutMs, quitDescriptor);
+}
+
+CTcpSocket::EWaitResult CTcpSocket::WaitFor(int descriptor, short events, int timeoutMs,
+                                            int quitDescriptor) const
+{
+    pollfd watched[2] = {{descriptor, events, 0}, {quitDescriptor, POLLIN, 0}};
+    const nfds_t count = quitDescriptor >= 0 ? 2 : 1;
+    const Clock::time_point deadline = DeadlineIn(timeoutMs);
+    for (;;) {
+        const int ready = poll(watched, count, RemainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return EWaitResult::Failed;
+        // What was awaited goes first: the quit signal stays raised for the next wait.
+        // A close or an error also ends the wait: the next call reports it.
+        if (watched[0].revents != 0)
+            return EWaitResult::Ready;
+        return ready == 0 ? EWaitResult::TimedOut : EWaitResult::Quit;
+    }
+}
+
+CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
+                                               std::size_t& received)
+{
+    received = 0;
+    if (fd < 0)
+        return EReceiveResult::Failed;
     ssize_t n;
     do {
-        n = recv(fd, buffer, size, 0);
+        n = recv(fd, buffer, size, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    return static_cast<long>(n);
+    if (n > 0) {
+        received = static_cast<std::size_t>(n);
+        return EReceiveResult::Data;
+    }
+    if (n == 0)
+        return size == 0 ? EReceiveResult::Nothing : EReceiveResult::Closed;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? EReceiveResult::Nothing
+                                                   : EReceiveResult::Failed;
 }
 
-std::size_t CTcpSocket::SendAll(const char* data, std::size_t size)
+std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutMs,
+                                int quitDescriptor)
 {
     if (fd < 0)
         return 0;
+    const Clock::time_point deadline = DeadlineIn(timeoutMs);
     std::size_t sent = 0;
     while (sent < size) {
-        const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             break;
-        sent += static_cast<std::size_t>(n);
+        // The peer's window is full: wait for room, but not past the deadline.
+        if (WaitFor(fd, POLLOUT, RemainingMs(deadline), quitDescriptor) != EWaitResult::Ready)
+            break;
     }
     return sent;
 }

@@ -1,31 +1,55 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
-// A blocking TCP client socket over POSIX.
+// A TCP client socket over POSIX. The descriptor is non-blocking: every wait is a poll() with a
+// deadline that also watches a quit descriptor (an eventfd that the owner raises to end the
+// wait at once; -1 watches none).
 class CTcpSocket
 {
 public:
+    enum class EWaitResult
+    {
+        Ready,    // bytes, the peer's close or an error are there to be read
+        TimedOut, // the time passed with nothing
+        Quit,     // the quit descriptor was raised
+        Failed,   // the wait itself failed
+    };
+    enum class EReceiveResult
+    {
+        Data,    // `received` bytes were taken
+        Nothing, // nothing is there now
+        Closed,  // the peer closed the connection (end of stream)
+        Failed,  // the connection broke
+    };
+
     CTcpSocket() = default;
     ~CTcpSocket();
     CTcpSocket(const CTcpSocket&) = delete;
     CTcpSocket& operator=(const CTcpSocket&) = delete;
 
-    // Resolves host (a name or a dotted address) and connects, blocking, to the first address
-    // that accepts.
-    bool Connect(const std::string& host, unsigned short port);
-    // How many bytes can be read without blocking.
-    bool BytesAvailable(std::size_t& count) const;
-    // Receives up to `size` bytes; returns the count received, -1 on error, 0 at end of stream.
-    long Receive(char* buffer, std::size_t size);
-    // Sends until every byte is handed over; returns the count handed over (never raises SIGPIPE).
-    std::size_t SendAll(const char* data, std::size_t size);
+    // Resolves host (a name or a dotted address) and connects to the first address that accepts,
+    // within timeoutMs in all; false also when the quit descriptor is raised meanwhile.
+    bool Connect(const std::string& host, unsigned short port, int timeoutMs, int quitDescriptor);
+    // Waits up to timeoutMs (0: only looks) until something can be read.
+    EWaitResult WaitReadable(int timeoutMs, int quitDescriptor) const;
+    // Takes what is there, up to `size` bytes, without blocking.
+    EReceiveResult Receive(char* buffer, std::size_t size, std::size_t& received);
+    // Sends until every byte is handed over, within timeoutMs in all; the count handed over
+    // (never raises SIGPIPE). A peer that stops reading makes it return short at the deadline.
+    std::size_t SendAll(const char* data, std::size_t size, int timeoutMs, int quitDescriptor);
     void Close();
     bool IsOpen() const { return fd >= 0; }
     // The descriptor, for a message loop that watches the connection for a close.
     int Descriptor() const { return fd; }
 
 private:
+    // Waits for `events` on the socket within the deadline; Ready when they came.
+    EWaitResult WaitFor(int descriptor, short events, int timeoutMs, int quitDescriptor) const;
+    bool ConnectOne(int candidate, const void* address, unsigned length,
+                    std::chrono::steady_clock::time_point deadline, int quitDescriptor);
+
     int fd = -1;
 };

@@ -13,6 +13,7 @@ current speeds, their minimum and maximum).
 import argparse
 import re
 import sys
+import time
 import warnings
 
 with warnings.catch_warnings():
@@ -119,11 +120,15 @@ def main():
     parser.add_argument("--polls", type=int, default=1000)
     args = parser.parse_args()
 
+    started = time.monotonic()
     scraper = Scraper(args.host, args.port, args.password)
     readings = Readings()
-    for _ in range(args.polls):
+    scraper.poll(readings)
+    first = time.monotonic() - started
+    for _ in range(args.polls - 1):
         scraper.poll(readings)
     print("polls %d bytes-down %d address %s" % (args.polls, readings.bytes_down, readings.address))
+    print("first-readings-us %d" % (first * 1e6))
     return 0
 
 

@@ -6,13 +6,6 @@
 class CChannelDriver : public CRouterDriver
 {
 public:
-    CChannelDriver()
-    {
-        SetSleep([this](unsigned ms) {
-            ++sleeps;
-            sleptMs += ms;
-        });
-    }
     bool Login(const std::string&, const std::string&) override { return true; }
     bool EnterCommandMode() override { return true; }
     bool RestartRouter() override { return true; }
@@ -21,7 +14,4 @@ public:
     const std::string& Pending() const { return pending; }
     void SetPending(std::string text) { pending = std::move(text); }
     const std::string& LastNegotiationReply() const { return lastNegotiationReply; }
-
-    int sleeps = 0;
-    unsigned sleptMs = 0;
 };

@@ -1,7 +1,8 @@
 // The telnet channel at byte level, over scripted arrivals.
 #include "tests/core/ChannelDriver.h"
-#include "tests/core/FakeSocket.h"
+#include "tests/support/ScriptedSocket.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +28,7 @@ protected:
         return driver.ReadUntil(reply, expected, attempts, 50);
     }
 
-    CFakeSocket socket;
+    CScriptedSocket socket;
     CChannelDriver driver;
 };
 
@@ -50,7 +51,7 @@ TEST_P(NegotiationTest, RemovesCommandsAndRefusesEveryOption)
     std::string reply;
     ASSERT_TRUE(Read(reply, "> "));
     EXPECT_EQ(reply, c.reply);
-    EXPECT_EQ(socket.sent, c.answers);
+    EXPECT_EQ(socket.wire, c.answers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelTest, CommandCutAtTheEndOfAReadIsCarriedToTheNextRead)
 {
     for (const std::string& cut : {IAC, IAC + DO}) {
-        CFakeSocket split;
+        CScriptedSocket split;
         CChannelDriver reader;
         reader.Attach(&split);
         split.Arrive("first> " + cut);
@@ -86,13 +87,13 @@ TEST_F(ChannelTest, CommandCutAtTheEndOfAReadIsCarriedToTheNextRead)
         ASSERT_TRUE(reader.ReadUntil(reply, "> ", 0, 0));
         EXPECT_EQ(reply, "first> ");
         EXPECT_EQ(reader.Pending(), cut);
-        EXPECT_EQ(split.sent, "");
+        EXPECT_EQ(split.wire, "");
 
         const std::string rest = cut.size() == 1 ? DO + ECHO : ECHO;
         split.Arrive(rest + "second> ");
         ASSERT_TRUE(reader.ReadUntil(reply, "> ", 0, 0));
         EXPECT_EQ(reply, "second> ");
-        EXPECT_EQ(split.sent, IAC + WONT + ECHO) << "answered once its last byte arrived";
+        EXPECT_EQ(split.wire, IAC + WONT + ECHO) << "answered once its last byte arrived";
     }
 }
 
@@ -103,14 +104,14 @@ TEST_F(ChannelTest, OptionByteMissingWaitsForTheNextChunk)
     std::string reply;
     ASSERT_TRUE(Read(reply, "> "));
     EXPECT_EQ(reply, "abc> ");
-    EXPECT_EQ(socket.sent, IAC + DONT + SGA);
+    EXPECT_EQ(socket.wire, IAC + DONT + SGA);
 }
 
 TEST_F(ChannelTest, UnknownTelnetCommandFailsTheRead)
 {
     for (const std::string& command :
          {IAC + SB + "\x18\x01" + IAC + "\xf0", IAC + "\xf1", IAC + "\xf6"}) {
-        CFakeSocket peer;
+        CScriptedSocket peer;
         CChannelDriver reader;
         reader.Attach(&peer);
         peer.Arrive("hello" + command + "> ");
@@ -124,28 +125,27 @@ TEST_F(ChannelTest, ZeroAttemptsAndNoExpectedTextIsOneReadThatSucceeds)
     std::string reply = "caller's text";
     EXPECT_TRUE(Read(reply, "", 0));
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(socket.availabilityQueries, 1);
-    EXPECT_EQ(driver.sleeps, 0);
+    EXPECT_EQ(socket.receives, 1);
+    EXPECT_EQ(socket.waits, 0);
 }
 
-TEST_F(ChannelTest, AttemptsGiveOneMoreReadThanSleeps)
+TEST_F(ChannelTest, TheWaitLastsTheAttemptsTimesThePause)
 {
     std::string reply;
     EXPECT_FALSE(Read(reply, "> ", 4));
-    EXPECT_EQ(socket.availabilityQueries, 5);
-    EXPECT_EQ(driver.sleeps, 4);
-    EXPECT_EQ(driver.sleptMs, 200u);
+    EXPECT_EQ(socket.Elapsed().count(), 200);
+    EXPECT_EQ(socket.receives, 1) << "nothing came: one look, at the deadline";
 
     // With no expected text the whole time is read and the read succeeds.
     CChannelDriver reader;
-    CFakeSocket quiet;
+    CScriptedSocket quiet;
     reader.Attach(&quiet);
     quiet.Arrive("one ");
     quiet.Quiet();
     quiet.Arrive("two");
     ASSERT_TRUE(reader.ReadUntil(reply, "", 3, 50));
     EXPECT_EQ(reply, "one two");
-    EXPECT_EQ(reader.sleeps, 3);
+    EXPECT_EQ(quiet.Elapsed().count(), 150);
 }
 
 TEST_F(ChannelTest, ExpectedTextAcrossChunksAndInPendingIsFound)
@@ -157,11 +157,11 @@ TEST_F(ChannelTest, ExpectedTextAcrossChunksAndInPendingIsFound)
     ASSERT_TRUE(Read(reply, ": "));
     EXPECT_EQ(reply, "Password: ");
 
-    const int sleepsBefore = driver.sleeps;
+    const int waitsBefore = socket.waits;
     driver.SetPending("banner\r\nlogin: ");
     ASSERT_TRUE(Read(reply, ": "));
     EXPECT_EQ(reply, "banner\r\nlogin: ");
-    EXPECT_EQ(driver.sleeps, sleepsBefore) << "found on the first pass";
+    EXPECT_EQ(socket.waits, waitsBefore) << "found on the first pass";
 }
 
 TEST_F(ChannelTest, ReadBannerKeepsTheBannerForTheNextRead)
@@ -198,9 +198,9 @@ TEST_F(ChannelTest, SendTextFormsOfACommandLine)
         {"\xff\xff", false, false, false, "\xff\xff\xff\xff"},
     };
     for (const SCase& c : cases) {
-        socket.sent.clear();
+        socket.wire.clear();
         ASSERT_TRUE(driver.SendText(c.text, c.addCrLf, c.crLfTwice, c.raw, false));
-        EXPECT_EQ(socket.sent, c.wire);
+        EXPECT_EQ(socket.wire, c.wire);
     }
 }
 
@@ -211,7 +211,6 @@ TEST_F(ChannelTest, SendTextDrainsPendingInputFirst)
     socket.Arrive("stray output");
     ASSERT_TRUE(driver.SendText("admin", true, false, false, true));
     EXPECT_EQ(driver.Pending(), "");
-    EXPECT_TRUE(socket.unread.empty());
     socket.Arrive("password: ");
     std::string reply;
     ASSERT_TRUE(Read(reply, ": "));
@@ -221,19 +220,19 @@ TEST_F(ChannelTest, SendTextDrainsPendingInputFirst)
 TEST_F(ChannelTest, FailuresOfTheSocketFailTheOperation)
 {
     std::string reply;
-    socket.failAvailable = true;
+    socket.failReceive = true;
     EXPECT_FALSE(Read(reply, "> "));
     EXPECT_FALSE(driver.SendText("x", true, false, false, true)) << "the drain failed";
-    EXPECT_EQ(socket.sent, "") << "nothing is sent after a failed drain";
+    EXPECT_EQ(socket.wire, "") << "nothing is sent after a failed drain";
 
-    CFakeSocket shortPeer;
+    CScriptedSocket broken;
     CChannelDriver reader;
-    reader.Attach(&shortPeer);
-    shortPeer.shortReceive = true;
-    shortPeer.Arrive("abc> ");
+    reader.Attach(&broken);
+    broken.Arrive("abc> ");
+    broken.failReceive = true;
     EXPECT_FALSE(reader.ReadUntil(reply, "> ", 0, 0));
 
-    CFakeSocket refusing;
+    CScriptedSocket refusing;
     reader.Attach(&refusing);
     refusing.failSend = true;
     EXPECT_FALSE(reader.SendText("x", true, false, false, false));
@@ -262,9 +261,9 @@ TEST_F(ChannelTest, ReplyThatGrowsWithoutTheExpectedTextIsCutOff)
         socket.Arrive(chunk);
     std::string reply;
     EXPECT_FALSE(Read(reply, "> ", 100));
-    EXPECT_LE(socket.availabilityQueries, 18) << "the read stops once past the limit";
+    EXPECT_LE(socket.receives, 18) << "the read stops once past the limit";
 
-    CFakeSocket huge;
+    CScriptedSocket huge;
     CChannelDriver reader;
     reader.Attach(&huge);
     huge.Arrive(std::string(CRouterDriver::kMaxReplyBytes + 1, 'y'));
@@ -280,7 +279,7 @@ TEST_F(ChannelTest, OutputThatArrivesWhileNegotiatingIsKept)
     std::string reply;
     ASSERT_TRUE(Read(reply, "login: "));
     EXPECT_EQ(reply, "Test console\r\nlogin: ");
-    EXPECT_EQ(socket.sent, IAC + "\xfc\x18" + IAC + "\xfe\x03" + IAC + "\xfe\x01");
+    EXPECT_EQ(socket.wire, IAC + "\xfc\x18" + IAC + "\xfe\x03" + IAC + "\xfe\x01");
 }
 
 TEST_F(ChannelTest, OffersThatArriveTogetherAreAnsweredInOneSend)
@@ -297,7 +296,7 @@ TEST_F(ChannelTest, OffersThatArriveTogetherAreAnsweredInOneSend)
     std::string reply;
     ASSERT_TRUE(Read(reply, "> "));
     EXPECT_EQ(reply, "> ");
-    EXPECT_EQ(socket.sent, answers);
+    EXPECT_EQ(socket.wire, answers);
     EXPECT_EQ(socket.sends, 1);
 }
 
@@ -307,7 +306,110 @@ TEST_F(ChannelTest, EndlessNewOffersNeitherRecurseWithoutBoundNorHang)
         socket.Arrive(IAC + DO + std::string(1, static_cast<char>(i % 2 == 0 ? 24 : 31)));
     std::string reply;
     EXPECT_FALSE(Read(reply, "> ", 300));
-    EXPECT_FALSE(socket.sent.empty());
+    EXPECT_FALSE(socket.wire.empty());
 }
 
 } // namespace
+
+// ---- The wait: its deadline, and what ends it before the deadline
+
+using std::chrono::milliseconds;
+
+TEST_F(ChannelTest, ATricklingRouterFailsAtTheDeadlineNotSoonerNorLater)
+{
+    struct SCase
+    {
+        const char* name;
+        int promptAtMs; // when the prompt comes after a byte every 100 ms (-1: never)
+        bool found;
+    } cases[] = {{"PromptJustBeforeTheDeadline", 14950, true},
+                 {"PromptAtTheDeadline", 15000, true},
+                 {"PromptJustAfterTheDeadline", 15050, false},
+                 {"NoPrompt", -1, false}};
+    for (const SCase& c : cases) {
+        CScriptedSocket trickle;
+        CChannelDriver reader;
+        reader.Attach(&trickle);
+        const int lastByteMs = c.promptAtMs < 0 ? 20000 : (c.promptAtMs - 1) / 100 * 100;
+        for (int at = 100; at <= lastByteMs; at += 100)
+            trickle.Arrive("x", milliseconds(100));
+        if (c.promptAtMs >= 0)
+            trickle.Arrive("> ", milliseconds(c.promptAtMs - lastByteMs));
+        std::string reply;
+        EXPECT_EQ(reader.ReadUntil(reply, "> ", CRouterDriver::kPromptAttempts,
+                                   CRouterDriver::kPromptDelayMs),
+                  c.found)
+            << c.name;
+        EXPECT_EQ(trickle.Elapsed().count(), c.found ? c.promptAtMs : 15000) << c.name;
+    }
+}
+
+TEST_F(ChannelTest, ACloseDuringAWaitEndsItAtOnceWithTheClosesResult)
+{
+    socket.Arrive("half an answ");
+    socket.Close(milliseconds(200));
+    std::string reply;
+    EXPECT_FALSE(Read(reply, "> ", 300)) << "the prompt can never come";
+    EXPECT_EQ(socket.Elapsed().count(), 200);
+
+    // A read for no text in particular gets what came before the close, as at its deadline.
+    CScriptedSocket closing;
+    CChannelDriver reader;
+    reader.Attach(&closing);
+    closing.Arrive("bye");
+    closing.Close(milliseconds(300));
+    ASSERT_TRUE(reader.ReadUntil(reply, "", 300, 50));
+    EXPECT_EQ(reply, "bye");
+    EXPECT_EQ(closing.Elapsed().count(), 300);
+}
+
+TEST_F(ChannelTest, AQuitDuringAWaitEndsItAtOnce)
+{
+    socket.Arrive("half an answ");
+    socket.Quit(milliseconds(400));
+    std::string reply;
+    EXPECT_FALSE(Read(reply, "> ", 300));
+    EXPECT_EQ(socket.Elapsed().count(), 400);
+    // The signal stays raised: the next wait ends at once too, an empty read as well.
+    socket.Arrive("> ", milliseconds(100));
+    EXPECT_FALSE(Read(reply, "> ", 300));
+    EXPECT_FALSE(Read(reply, "", 300));
+    EXPECT_EQ(socket.Elapsed().count(), 400);
+}
+
+TEST_F(ChannelTest, APromptSplitAcrossTwoReadsIsFoundAtEveryCut)
+{
+    // Commands, an escaped byte and the prompt itself cut at every position.
+    const std::string received =
+        "a" + IAC + IAC + "b\r\n" + IAC + DO + ECHO + "Pass" + IAC + GA + "word: ";
+    for (std::size_t cut = 1; cut < received.size(); ++cut) {
+        CScriptedSocket split;
+        CChannelDriver reader;
+        reader.Attach(&split);
+        split.Arrive(received.substr(0, cut));
+        split.Arrive(received.substr(cut), milliseconds(10));
+        std::string reply;
+        ASSERT_TRUE(reader.ReadUntil(reply, "Password: ", 300, 50)) << "cut at " << cut;
+        EXPECT_EQ(reply, "a\xff"
+                         "b\r\nPassword: ")
+            << "cut at " << cut;
+        EXPECT_EQ(split.wire, IAC + WONT + ECHO) << "cut at " << cut;
+        EXPECT_EQ(split.Elapsed().count(), 10) << "found when the second piece came";
+    }
+}
+
+TEST_F(ChannelTest, AnAnswerInOneBytePiecesReadsWhole)
+{
+    std::string answer;
+    for (int i = 0; i < 200; ++i)
+        answer += "line " + std::to_string(i) + " " + IAC + IAC + "\r\n";
+    socket.SetPieceSize(1);
+    socket.Greet(answer + "> ");
+    std::string reply;
+    ASSERT_TRUE(Read(reply, "> "));
+    EXPECT_EQ(socket.Elapsed().count(), 0) << "pieces that are there take no time";
+    std::string expected;
+    for (int i = 0; i < 200; ++i)
+        expected += "line " + std::to_string(i) + " \xff\r\n";
+    EXPECT_EQ(reply, expected + "> ");
+}

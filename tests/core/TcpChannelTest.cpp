@@ -2,16 +2,19 @@
 // servers that nobody here wrote.
 #include "core/RouterSocket.h"
 #include "tests/core/ChannelDriver.h"
+#include "tests/support/FullListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TempDir.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,14 +29,10 @@ using Server = CScriptedServer;
 
 const std::string IAC = "\xff";
 
-// A driver whose waits really sleep, as in the product, but on the 10 ms scale.
+// A driver whose waits are real, as in the product, but on the 10 ms scale.
 class CRealTimeDriver : public CChannelDriver
 {
 public:
-    CRealTimeDriver()
-    {
-        SetSleep([](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-    }
     bool Await(std::string& reply, const std::string& prompt)
     {
         return ReadUntil(reply, prompt, 300, 10);
@@ -76,16 +75,126 @@ TEST(TcpChannelTest, ScriptedPeerWithChunksOffersEscapesAndACutCommand)
     EXPECT_FALSE(driver.Await(reply, "> ")) << "a subnegotiation fails the read";
 }
 
-TEST(TcpChannelTest, ClosedPeerLooksLikeSilence)
+// Far below the product's 15 s: a wait that ends this soon was ended by what the test did.
+constexpr auto kAtOnce = std::chrono::seconds(5);
+
+TEST(TcpChannelTest, APeerCloseEndsTheWaitAtOnce)
 {
-    Server server({Server::Send("bye"), Server::Close()});
+    Server server({Server::Send("bye"), Server::Pause(100), Server::Close()});
     CRouterSocket socket;
     ASSERT_TRUE(socket.Create());
     ASSERT_TRUE(socket.Connect("localhost", server.Port()));
-    CRealTimeDriver driver;
+    CChannelDriver driver;
     driver.Attach(&socket);
+    const auto started = std::chrono::steady_clock::now();
     std::string reply;
-    EXPECT_FALSE(driver.ReadUntil(reply, "> ", 20, 5));
+    EXPECT_FALSE(driver.ReadUntil(reply, "> ", CRouterDriver::kPromptAttempts,
+                                  CRouterDriver::kPromptDelayMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
+}
+
+// The session's quit signal: an eventfd that another thread raises while the driver waits.
+class CQuitSignal
+{
+public:
+    CQuitSignal() : descriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~CQuitSignal()
+    {
+        if (raiser.joinable())
+            raiser.join();
+        close(descriptor);
+    }
+    void RaiseAfter(std::chrono::milliseconds delay)
+    {
+        raiser = std::thread([this, delay] {
+            std::this_thread::sleep_for(delay);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(descriptor, &one, sizeof one);
+        });
+    }
+
+    const int descriptor;
+
+private:
+    std::thread raiser;
+};
+
+TEST(TcpChannelTest, AQuitEndsAWaitForASilentRouterAtOnce)
+{
+    Server server({Server::Send("Welcome\r\n"), Server::Hang()});
+    CQuitSignal quit;
+    CRouterSocket socket;
+    socket.SetQuitSignal(quit.descriptor);
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    CChannelDriver driver;
+    driver.Attach(&socket);
+    const auto started = std::chrono::steady_clock::now();
+    quit.RaiseAfter(std::chrono::milliseconds(100));
+    std::string reply;
+    EXPECT_FALSE(driver.ReadUntil(reply, "login: ", CRouterDriver::kPromptAttempts,
+                                  CRouterDriver::kPromptDelayMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
+}
+
+// A peer that takes the connection and never reads: the send fills the window and gives up at
+// its deadline, as a broken connection.
+TEST(TcpChannelTest, ASendToAPeerThatNeverReadsFailsAtItsDeadline)
+{
+    Server server({Server::Hang()});
+    CRouterSocket socket;
+    socket.SetTimeouts(CRouterSocket::kConnectTimeoutMs, 300);
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    CChannelDriver driver;
+    driver.Attach(&socket);
+    const std::string line(64 * 1024 * 1024, 'x');
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(driver.SendText(line, true, false, false, false));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, kAtOnce);
+}
+
+TEST(TcpChannelTest, AQuitEndsASendThatWaitsForRoom)
+{
+    Server server({Server::Hang()});
+    CQuitSignal quit;
+    CRouterSocket socket;
+    socket.SetQuitSignal(quit.descriptor);
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    const std::string line(64 * 1024 * 1024, 'x');
+    const auto started = std::chrono::steady_clock::now();
+    quit.RaiseAfter(std::chrono::milliseconds(100));
+    EXPECT_LT(socket.Send(line.data(), line.size()), line.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
+}
+
+TEST(TcpChannelTest, AConnectThatNeverCompletesFailsAtItsDeadline)
+{
+    CFullListener full;
+    CRouterSocket socket;
+    socket.SetTimeouts(300, CRouterSocket::kSendTimeoutMs);
+    ASSERT_TRUE(socket.Create());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(socket.Connect("127.0.0.1", full.port));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, kAtOnce);
+}
+
+TEST(TcpChannelTest, AQuitEndsAConnectThatNeverCompletes)
+{
+    CFullListener full;
+    CQuitSignal quit;
+    CRouterSocket socket;
+    socket.SetQuitSignal(quit.descriptor);
+    ASSERT_TRUE(socket.Create());
+    const auto started = std::chrono::steady_clock::now();
+    quit.RaiseAfter(std::chrono::milliseconds(100));
+    EXPECT_FALSE(socket.Connect("127.0.0.1", full.port));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kAtOnce);
 }
 
 TEST(TcpChannelTest, ConnectFailsWhenNobodyListensOrTheNameIsUnknown)

@@ -99,7 +99,7 @@ TEST_P(BadAnswers, LeaveTheRecordAloneUnlessTheReportAcceptedThem)
     int refused = 0;
     for (std::size_t target = 0; target < golden.size(); ++target) {
         for (int variant = 0; variant < kVariantsPerAnswer; ++variant) {
-            CScriptedRouterSocket router;
+            CScriptedSocket router;
             router.SetPieceSize(1 + mangler.Below(64));
             for (std::size_t i = 0; i < golden.size(); ++i) {
                 const std::string answer =
@@ -110,7 +110,6 @@ TEST_P(BadAnswers, LeaveTheRecordAloneUnlessTheReportAcceptedThem)
                     router.Answer(golden[i].first, answer);
             }
             CRouterModels models;
-            models.SetDriverSleep([](unsigned) {});
             CRouterDriver* driver = models.CreateDriver(GetParam().model);
             driver->Attach(&router);
             CRouterInfo info = RecordWithReadings();
@@ -147,10 +146,9 @@ TEST_P(BadAnswers, LeaveTheRecordAloneUnlessTheReportAcceptedThem)
 TEST_P(BadAnswers, LineThatCannotBeSentEndsThePoll)
 {
     for (std::size_t failing = 0;; ++failing) {
-        CScriptedRouterSocket router;
+        CScriptedSocket router;
         CAnswerFile::Script(router, GetParam().fixture);
         CRouterModels models;
-        models.SetDriverSleep([](unsigned) {});
         CRouterDriver* driver = models.CreateDriver(GetParam().model);
         driver->Attach(&router);
         ASSERT_TRUE(driver->Login("admin", "secret"));

@@ -94,14 +94,12 @@ TEST(RouterDrivers, RestartSendsOneCommandLineAndAwaitsNothing)
 {
     for (const SRestartCase& restart : kRestarts) {
         CRouterModels models;
-        int sleeps = 0;
-        models.SetDriverSleep([&](unsigned) { ++sleeps; });
-        CScriptedRouterSocket router;
+        CScriptedSocket router;
         CRouterDriver* driver = models.CreateDriver(restart.model);
         driver->Attach(&router);
         EXPECT_TRUE(driver->RestartRouter()) << restart.model;
         EXPECT_EQ(restart.bytes, router.sent) << restart.model;
-        EXPECT_EQ(0, sleeps) << restart.model;
+        EXPECT_EQ(0, router.Elapsed().count()) << restart.model;
     }
 }
 
@@ -116,10 +114,6 @@ std::string ModelName(const testing::TestParamInfo<const char*>& info)
 class AnyModel : public testing::TestWithParam<const char*>
 {
 protected:
-    AnyModel()
-    {
-        models.SetDriverSleep([this](unsigned) { ++sleeps; });
-    }
     CRouterDriver* Driver()
     {
         CRouterDriver* driver = models.CreateDriver(GetParam());
@@ -128,8 +122,7 @@ protected:
     }
 
     CRouterModels models;
-    CScriptedRouterSocket router;
-    int sleeps = 0;
+    CScriptedSocket router;
 };
 
 TEST_P(AnyModel, RestartFailsWhenTheLineCannotBeSent)
@@ -141,7 +134,7 @@ TEST_P(AnyModel, RestartFailsWhenTheLineCannotBeSent)
 TEST_P(AnyModel, SilentRouterFailsTheLoginAfterAboutFifteenSecondsWithoutSending)
 {
     EXPECT_FALSE(Driver()->Login("admin", "secret"));
-    EXPECT_EQ(300, sleeps);
+    EXPECT_EQ(15000, router.Elapsed().count());
     EXPECT_EQ("", router.sent);
 }
 
@@ -156,7 +149,7 @@ TEST_P(PromptAfterLoginModel, CommandModeSendsNothing)
 {
     EXPECT_TRUE(Driver()->EnterCommandMode());
     EXPECT_EQ("", router.sent);
-    EXPECT_EQ(0, sleeps);
+    EXPECT_EQ(0, router.Elapsed().count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PromptAfterLoginModel,
@@ -177,7 +170,7 @@ TEST_P(FixedPromptModel, PollOnASilentRouterFailsAfterItsFirstCommand)
     const CRouterInfo before = info;
     EXPECT_FALSE(driver->ReadRouterInfo(info));
     EXPECT_EQ(1u, router.lines.size());
-    EXPECT_EQ(300, sleeps);
+    EXPECT_EQ(15000, router.Elapsed().count());
     ExpectSameRecord(before, info);
 }
 
@@ -194,7 +187,7 @@ TEST(RemoteStatsDriver, PollBeforeTheLoginChoseThePromptFailsAtOnce)
     const CRouterInfo before = info;
     EXPECT_FALSE(remote.driver.ReadRouterInfo(info));
     EXPECT_EQ("", remote.router.sent);
-    EXPECT_EQ(0, remote.sleeps);
+    EXPECT_EQ(0, remote.router.Elapsed().count());
     ExpectSameRecord(before, info);
 }
 
@@ -219,8 +212,7 @@ TEST(RemoteStatsDriver, KeepsThePromptOfTheRecognisedLoginForm)
 TEST(ConsoleDriver, OptionOffersInsideAnAnswerAreRefusedAndRemoved)
 {
     CRouterModels models;
-    models.SetDriverSleep([](unsigned) {});
-    CScriptedRouterSocket router;
+    CScriptedSocket router;
     CAnswerFile::Script(router, "home_shell_line_up.txt");
     const std::string doEcho = "\xff\xfd\x01";
     router.Reanswer("adsl show rate",
@@ -240,8 +232,7 @@ TEST(ConsoleDriver, OptionOffersInsideAnAnswerAreRefusedAndRemoved)
 TEST(ConsoleDriver, PasswordByte255IsSentDoubled)
 {
     CRouterModels models;
-    models.SetDriverSleep([](unsigned) {});
-    CScriptedRouterSocket router;
+    CScriptedSocket router;
     router.Greet("Enter password: ");
     CRouterDriver* driver = models.CreateDriver("SAR703");
     driver->Attach(&router);

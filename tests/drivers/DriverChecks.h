@@ -3,7 +3,7 @@
 #include "core/ReadingsListener.h"
 #include "core/RouterDriver.h"
 #include "core/RouterInfo.h"
-#include "tests/drivers/ScriptedRouterSocket.h"
+#include "tests/support/ScriptedSocket.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,18 +12,13 @@
 #include <utility>
 #include <vector>
 
-// A driver of class TDriver on a scripted router, with prompt waits that take no time.
+// A driver of class TDriver on a scripted router, with prompt waits on the router's own clock.
 template <class TDriver> struct TScriptedDriver
 {
-    TScriptedDriver()
-    {
-        driver.SetSleep([this](unsigned) { ++sleeps; });
-        driver.Attach(&router);
-    }
+    TScriptedDriver() { driver.Attach(&router); }
 
-    CScriptedRouterSocket router;
+    CScriptedSocket router;
     TDriver driver;
-    int sleeps = 0;
 };
 
 // Counts what a record tells its listener.
@@ -109,7 +104,7 @@ public:
     }
 
     // Scripts the router with the file's answers.
-    static void Script(CScriptedRouterSocket& router, const std::string& name)
+    static void Script(CScriptedSocket& router, const std::string& name)
     {
         for (const auto& [line, answer] : Load(name)) {
             if (line.empty())

@@ -97,28 +97,28 @@ std::vector<std::string> SimulatorOptions(const SModelCase& c,
     return options;
 }
 
-// A short real pause: the simulator answers within milliseconds, and a wait that never ends
-// still gives up within 1.5 seconds.
-void ShortSleep(unsigned milliseconds)
+// A short wait: the simulator answers within milliseconds, and a wait that never ends still
+// gives up within 1.5 seconds.
+unsigned ShortPause(unsigned milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / 10));
+    return milliseconds / 10;
 }
 
 // For the waits that are meant to run out: 300 pauses of 1 ms.
-void TinySleep(unsigned /*milliseconds*/)
+unsigned TinyPause(unsigned /*milliseconds*/)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 class EndToEnd : public testing::TestWithParam<SModelCase>
 {
 protected:
-    // Connects a driver of the case's model to the simulator and logs in. An empty sleep
-    // keeps the product's 50 ms between reads.
-    bool ConnectAndLogIn(const CSimulatorProcess& sim, CRouterDriver::SleepFunction sleep,
+    // Connects a driver of the case's model to the simulator and logs in. An empty pause
+    // function keeps the product's 15-second waits.
+    bool ConnectAndLogIn(const CSimulatorProcess& sim, CRouterDriver::PauseFunction pause,
                          const std::string& password = "secret")
     {
-        models.SetDriverSleep(std::move(sleep));
+        models.SetDriverPause(std::move(pause));
         driver = models.CreateDriver(GetParam().model);
         driver->Attach(&socket);
         return socket.Create() && socket.Connect("127.0.0.1", sim.Port()) && driver->ReadBanner() &&
@@ -155,7 +155,7 @@ TEST_P(EndToEnd, OnlinePollOfflinePollAndRestart)
 {
     CSimulatorProcess sim(SimulatorOptions(GetParam()), true);
     ASSERT_TRUE(sim.Running());
-    ASSERT_TRUE(ConnectAndLogIn(sim, ShortSleep)) << sim.Log();
+    ASSERT_TRUE(ConnectAndLogIn(sim, ShortPause)) << sim.Log();
 
     CRouterInfo info;
     ASSERT_TRUE(driver->ReadRouterInfo(info)) << sim.Log();
@@ -197,7 +197,7 @@ TEST_P(DialectEndToEnd, WrongPasswordFailsTheLogin)
     CSimulatorProcess sim(SimulatorOptions(GetParam()));
     ASSERT_TRUE(sim.Running());
     // Most consoles answer a wrong password at once; the rest let the prompt wait run out.
-    EXPECT_FALSE(ConnectAndLogIn(sim, TinySleep, "wrong"));
+    EXPECT_FALSE(ConnectAndLogIn(sim, TinyPause, "wrong"));
 }
 
 // A poll on a router whose connection was dropped fails and leaves the record as it was.
@@ -205,7 +205,7 @@ TEST_P(DialectEndToEnd, DroppedConnectionFailsThePoll)
 {
     CSimulatorProcess sim(SimulatorOptions(GetParam()));
     ASSERT_TRUE(sim.Running());
-    ASSERT_TRUE(ConnectAndLogIn(sim, TinySleep));
+    ASSERT_TRUE(ConnectAndLogIn(sim, TinyPause));
     CRouterInfo info;
     ASSERT_TRUE(driver->ReadRouterInfo(info));
     const CRouterInfo before = info;
@@ -243,7 +243,7 @@ TEST(TelnetOffersEndToEnd, EveryOfferProfileLogsInAndPolls)
         CSimulatorProcess sim(SimulatorOptions(kCases[9], {"--telnet-offers", profile}));
         ASSERT_TRUE(sim.Running());
         CRouterModels models;
-        models.SetDriverSleep(ShortSleep);
+        models.SetDriverPause(ShortPause);
         CRouterDriver* driver = models.CreateDriver(kCases[9].model);
         CRouterSocket socket;
         driver->Attach(&socket);

@@ -598,7 +598,7 @@ TEST_P(EdgeCase, StopsWhereTheAnswerSays)
         }
         ASSERT_TRUE(applied) << "the edit changes nothing: " << edit.from;
     }
-    CScriptedRouterSocket router;
+    CScriptedSocket router;
     for (const auto& [line, answer] : answers) {
         if (line.empty())
             router.Greet(answer);
@@ -606,7 +606,6 @@ TEST_P(EdgeCase, StopsWhereTheAnswerSays)
             router.Answer(line, answer);
     }
     CRouterModels models;
-    models.SetDriverSleep([](unsigned) {});
     CRouterDriver* driver = models.CreateDriver(edge.model);
     driver->Attach(&router);
     CRouterInfo info = RecordWithReadings();

@@ -172,8 +172,7 @@ void GoldenSession::RunSession(std::size_t pieceSize)
 {
     const SGoldenCase& golden = GetParam();
     CRouterModels models;
-    models.SetDriverSleep([](unsigned) {});
-    CScriptedRouterSocket router;
+    CScriptedSocket router;
     router.SetPieceSize(pieceSize);
     CAnswerFile::Script(router, golden.fixture);
     CRouterDriver* driver = models.CreateDriver(golden.model);

@@ -9,7 +9,7 @@
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "tests/drivers/ScriptedRouterSocket.h"
+#include "tests/support/ScriptedSocket.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -77,13 +77,13 @@ TEST(RouterModels, NamesMatchWholeAndByteForByte)
               std::type_index(typeid(*models.CreateDriver("SAR715-PV"))));
 }
 
-// Each driver holds a copy of the sleep function; counting the copies counts the live drivers.
+// Each driver holds a copy of the pause function; counting the copies counts the live drivers.
 TEST(RouterModels, KeepsOnlyTheDriverCreatedLast)
 {
     auto token = std::make_shared<int>(0);
     {
         CRouterModels models;
-        models.SetDriverSleep([token](unsigned) {});
+        models.SetDriverPause([token](unsigned ms) { return ms; });
         const long registryOnly = token.use_count();
         models.CreateDriver("SAR703");
         EXPECT_EQ(registryOnly + 1, token.use_count());
@@ -110,26 +110,24 @@ TEST(RouterModels, MissingNameTextRaisesAndLeavesTheListEmpty)
     EXPECT_THROW(models.CreateDriver("SAR703"), CResourceException);
 }
 
-// Without a sleep of its own a driver waits the real 50 ms between reads; with one, every wait
-// of a created driver goes through it: 300 pauses of 50 ms on a silent router.
-TEST(RouterModels, HandsTheSleepToEveryDriverItCreates)
+// Without a pause of its own a driver's wait lasts the real 300 x 50 ms; with one, every wait of
+// a created driver is measured with it: here a tenth, on a silent router.
+TEST(RouterModels, HandsThePauseToEveryDriverItCreates)
 {
     CRouterModels models;
-    int pauses = 0;
-    unsigned total = 0;
-    models.SetDriverSleep([&](unsigned ms) {
-        ++pauses;
-        total += ms;
+    int asked = 0;
+    models.SetDriverPause([&](unsigned ms) {
+        ++asked;
+        return ms / 10;
     });
     for (const SModelCase& model : kModels) {
-        pauses = 0;
-        total = 0;
-        CScriptedRouterSocket silent;
+        asked = 0;
+        CScriptedSocket silent;
         CRouterDriver* driver = models.CreateDriver(model.name);
         driver->Attach(&silent);
         EXPECT_FALSE(driver->Login("admin", "secret")) << model.name;
-        EXPECT_EQ(300, pauses) << model.name;
-        EXPECT_EQ(15000u, total) << model.name;
+        EXPECT_EQ(1, asked) << model.name;
+        EXPECT_EQ(1500, silent.Elapsed().count()) << model.name;
         EXPECT_TRUE(silent.lines.empty()) << model.name;
     }
 }

@@ -197,8 +197,7 @@ TEST(ExporterSessionTest, ARouterThatHangsHoldsBackNoOther)
     CExporterInProcess exporter(RouterSection("silent", "SAR705", silent.Port(), "x") +
                                 RouterSection("home", "SAR703", home.Port(), "secret"));
     // The silent router's wait for its banner lasts 4.5 s instead of 15 s.
-    exporter.exporter->Monitors()[0]->SetDriverSleep(
-        [](unsigned) { std::this_thread::sleep_for(15ms); });
+    exporter.exporter->Monitors()[0]->SetDriverPause([](unsigned) { return 15u; });
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,11 +50,12 @@ public:
     enum
     {
         MsgPlain = 1,
-        MsgBlock,   // waits at the gate
-        MsgQuit,    // asks the loop to end with `first` as exit code
-        MsgWatch,   // watches descriptor `first`
-        MsgUnwatch, // stops watching and closes the watched connection
-        MsgTick,    // coalesces while waiting
+        MsgBlock,     // waits at the gate
+        MsgQuit,      // asks the loop to end with `first` as exit code
+        MsgWatch,     // watches descriptor `first`
+        MsgUnwatch,   // stops watching and closes the watched connection
+        MsgTick,      // coalesces while waiting
+        MsgAwaitQuit, // waits up to 5 s for the quit signal, as a wait for the router does
     };
 
     CProbeThread(bool deleteWhenEnded, std::atomic<bool>* destroyed = nullptr)
@@ -102,6 +104,11 @@ protected:
             WatchDescriptor(-1);
             watchedSocket->Close();
             break;
+        case MsgAwaitQuit: {
+            pollfd quit{QuitSignal(), POLLIN, 0};
+            Record(poll(&quit, 1, 5000) == 1 && IsQuitSignalled() ? "quit seen" : "no quit");
+            break;
+        }
         default:
             break;
         }
@@ -194,6 +201,24 @@ TEST_F(MessageThreadTest, ATickBehindOtherWaitingMessagesIsStillHandled)
                                         "message 6 1 0", "message 6 0 0", "message 1 9 0"}));
 }
 
+TEST_F(MessageThreadTest, AQuittingPostEndsAWaitOnTheQuitSignalAndStaysInLine)
+{
+    ASSERT_TRUE(probe.Begin());
+    EXPECT_FALSE(probe.IsQuitSignalled());
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgAwaitQuit, 0, 0));
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgPlain, 1, 0));
+    const auto posted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe.PostQuitting(CProbeThread::MsgPlain, 2, 0));
+    ASSERT_TRUE(probe.WaitForLog(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, kPatience);
+    EXPECT_EQ(probe.Log(), (std::vector<std::string>{"quit seen", "message 7 0 0", "message 1 1 0",
+                                                     "message 1 2 0"}));
+    // Raised for good: a later wait ends at once too.
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgAwaitQuit, 0, 0));
+    ASSERT_TRUE(probe.WaitForLog(5));
+    EXPECT_EQ(probe.Log()[4], "quit seen");
+}
+
 TEST(MessageThreadEndTest, QuitWaitsBehindQueuedMessagesThenTheThreadDeletesItself)
 {
     std::atomic<bool> destroyed{false};
@@ -246,7 +271,7 @@ class WatchTest : public MessageThreadTest
 protected:
     void Watch(CScriptedServer& server)
     {
-        ASSERT_TRUE(connection.Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(connection.Connect("127.0.0.1", server.Port(), 5000, -1));
         probe.watchedSocket = &connection;
         ASSERT_TRUE(probe.Begin());
         ASSERT_TRUE(probe.Post(CProbeThread::MsgWatch, connection.Descriptor(), 0));
@@ -262,7 +287,7 @@ TEST_F(WatchTest, APeerCloseIsReportedBetweenTwoMessagesNeverDuringOne)
     Watch(server);
     ASSERT_TRUE(probe.Post(CProbeThread::MsgBlock, 0, 0));
     ASSERT_TRUE(probe.WaitForLog(2));
-    ASSERT_EQ(connection.SendAll("go", 2), 2u);
+    ASSERT_EQ(connection.SendAll("go", 2, 5000, -1), 2u);
     std::this_thread::sleep_for(100ms); // the close arrives while the message runs
     ASSERT_TRUE(probe.Post(CProbeThread::MsgPlain, 5, 0));
     probe.gate.Open();
@@ -290,9 +315,10 @@ TEST_F(WatchTest, OutputBetweenMessagesStaysUnreadAndDoesNotSpinTheLoop)
     std::this_thread::sleep_for(300ms);
     const double busySeconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
     EXPECT_LT(busySeconds, 0.1);
-    std::size_t unread = 0;
-    ASSERT_TRUE(connection.BytesAvailable(unread));
-    EXPECT_EQ(unread, 14u);
+    char unread[64];
+    std::size_t count = 0;
+    ASSERT_EQ(connection.Receive(unread, sizeof unread, count), CTcpSocket::EReceiveResult::Data);
+    EXPECT_EQ(count, 14u);
     EXPECT_EQ(probe.Log().size(), 1u); // no close reported
 }
 

@@ -77,7 +77,6 @@ public:
     CScriptedDriver(int number, CDriverPlan& plan, CSessionRecorder& recorder)
         : number(number), plan(plan), recorder(recorder)
     {
-        SetSleep([](unsigned) {});
     }
 
     bool Login(const std::string& userName, const std::string& password) override

@@ -5,6 +5,7 @@
 #include "resources/StringIds.h"
 #include "tests/session/InjectingProxy.h"
 #include "tests/session/SessionFixture.h"
+#include "tests/support/FullListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 
@@ -46,7 +47,7 @@ public:
     CCountingRegistry()
     {
         // The prompt waits of the real drivers, in milliseconds instead of seconds.
-        models.SetDriverSleep([](unsigned) { std::this_thread::sleep_for(1ms); });
+        models.SetDriverPause([](unsigned) { return 1u; });
     }
     CRouterDriver* CreateDriver(const std::string& modelName) override
     {
@@ -222,6 +223,83 @@ TEST_F(SessionEndToEndTest, APollTheRouterDoesNotFinishEndsWithCodeSeven)
     AnswerFailure(CRouterThread::ExitUpdateFailed);
     EXPECT_EQ(recorder.Log(),
               Join(kConnected, {kHistoryLost, "cleared", "failure 7", "timer stop", "ended 7"}));
+}
+
+// With the product's own 15-second waits: what ends a wait does so at once.
+class SessionWaitTest : public SessionEndToEndTest
+{
+public:
+    void ConnectWithProductWaits()
+    {
+        router = std::make_unique<CSimulatorProcess>(FrozenRouter(kModel, "secret"), true);
+        ASSERT_TRUE(router->Running());
+        Configure(Loopback(router->Port()), kModel);
+        Connect(productWaits);
+        WaitForReadings();
+    }
+    // Polls once more, and holds the poll in the wait for the answer to `command`.
+    void HoldAPollAt(const std::string& command)
+    {
+        ASSERT_TRUE(router->Command("fault silent-prompt=" + command));
+        ASSERT_TRUE(thread->PostUpdate());
+        ASSERT_TRUE(router->WaitForLog("command \"" + command + "\"")) << router->Log();
+    }
+
+    CRouterModels productWaits;
+};
+
+TEST_F(SessionWaitTest, AQuitDuringAPollEndsItAtOnceAndRecordsTheLastReadings)
+{
+    ConnectWithProductWaits();
+    HoldAPollAt("ppp 1 info all");
+    const auto quitAt = std::chrono::steady_clock::now();
+    Quit(CRouterThread::ExitClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::seconds(5));
+    // The cut poll is no failure: the quit records the readings of the last whole poll.
+    EXPECT_EQ(recorder.Log(),
+              Join(kConnected, {kHistoryAppClosed, "cleared", "timer stop", "ended 1"}));
+    ASSERT_EQ(recorder.Histories().size(), 1u);
+    EXPECT_EQ(recorder.Histories()[0].bytesDown, 5242880);
+}
+
+TEST_F(SessionWaitTest, ARouterThatClosesDuringAPollFailsItAtOnceWithCodeSeven)
+{
+    ConnectWithProductWaits();
+    HoldAPollAt("ppp 1 info all");
+    const auto pollAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(router->Command("restart")); // the router reboots and drops the connection
+    AnswerFailure(CRouterThread::ExitUpdateFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - pollAt, std::chrono::seconds(5));
+    EXPECT_EQ(recorder.Log(),
+              Join(kConnected, {kHistoryLost, "cleared", "failure 7", "timer stop", "ended 7"}));
+}
+
+TEST_F(SessionWaitTest, AConnectThatNeverCompletesFailsAtItsDeadlineWithCodeTwo)
+{
+    CFullListener full;
+    Configure(Loopback(full.port), kModel);
+    StartThread(productWaits);
+    thread->SetSocketMaker([] {
+        auto* socket = new CRouterSocket();
+        socket->SetTimeouts(300, CRouterSocket::kSendTimeoutMs);
+        return socket;
+    });
+    ASSERT_TRUE(thread->PostConnect());
+    AnswerFailure(CRouterThread::ExitConnectFailed);
+    EXPECT_EQ(recorder.Log(), (Log{"timer stop", "failure 2", "ended 2"}));
+}
+
+TEST_F(SessionWaitTest, AQuitEndsAConnectThatNeverCompletesAtOnce)
+{
+    CFullListener full;
+    Configure(Loopback(full.port), kModel);
+    Connect(productWaits);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // inside the connect by now
+    const auto quitAt = std::chrono::steady_clock::now();
+    Quit(CRouterThread::ExitClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::seconds(5));
+    // No connection was made: no history entry and no failure, only the quit's own steps.
+    EXPECT_EQ(recorder.Log(), (Log{"timer stop", "cleared", "timer stop", "ended 1"}));
 }
 
 TEST_F(SessionEndToEndTest, ClosingTheProgramRecordsApplicationClosed)

@@ -60,12 +60,10 @@ class CFastModels : public CRouterModels
 public:
     CFastModels() { Pace(kDriverSleepMs); }
 
-    // The sleep between two reads of a prompt wait, for drivers created from now on.
+    // The pause that each attempt of a prompt wait stands for, for drivers created from now on.
     void Pace(unsigned milliseconds)
     {
-        SetDriverSleep([milliseconds](unsigned) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        });
+        SetDriverPause([milliseconds](unsigned) { return milliseconds; });
     }
 };
 

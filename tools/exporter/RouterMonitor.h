@@ -35,7 +35,7 @@ public:
 
     // Test seams, before StartMonitoring.
     void SetWaitShortener(WaitShortener shortener) { shortenWait = std::move(shortener); }
-    void SetDriverSleep(CRouterDriver::SleepFunction sleep) { models.SetDriverSleep(sleep); }
+    void SetDriverPause(CRouterDriver::PauseFunction pause) { models.SetDriverPause(pause); }
 
     // Starts the first session.
     void StartMonitoring();

@@ -110,9 +110,10 @@ template <typename T> void WhenModal(std::function<void(T&)> action)
     poll->start();
 }
 
-// The pause between a driver's reads. Real by default (a live router answers within it); held
-// by the test while it wants the session thread to stay inside a command (a router that has not
-// answered yet); once released, every wait ends at once, so the silent router's prompt times out.
+// The pause that a driver's waits are measured in. Real by default (a live router answers within
+// it); held by the test while it wants the session thread to stay inside a command (a router
+// that has not answered yet); once released, every wait ends at once, so the silent router's
+// prompt times out.
 class CRouterPause
 {
 public:
@@ -130,14 +131,11 @@ public:
         }
         released.notify_all();
     }
-    void Wait(unsigned milliseconds)
+    unsigned Wait(unsigned milliseconds)
     {
         std::unique_lock<std::mutex> guard(lock);
         released.wait(guard, [this] { return mode != EMode::Held; });
-        if (mode == EMode::Real) {
-            guard.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        }
+        return mode == EMode::Real ? milliseconds : 0;
     }
 
 private:
@@ -182,7 +180,8 @@ protected:
             flights.push_back({from, to});
         });
         settings = std::make_unique<CSettings>(home.Path());
-        models.SetDriverSleep([this](unsigned milliseconds) { routerPause.Wait(milliseconds); });
+        models.SetDriverPause(
+            [this](unsigned milliseconds) { return routerPause.Wait(milliseconds); });
     }
     ~MainDialogTest() override { routerPause.Release(); }
 

@@ -55,6 +55,8 @@ TEST_F(MainDialogTest, CloseWaitsForThePendingDisconnectAndASecondCloseDoesNothi
     MakeWindow();
     const int result = Run([&](CMainDialog& w) {
         ASSERT_TRUE(w.HasSessionThread());
+        // Connected, so the thread is held in its first wait; a quit ends only what it reaches.
+        ASSERT_TRUE(WaitFor([&] { return silentRouter->Connections() == 1; }));
         w.OnCommand(ID_FILE_DISCONNECT);
         ASSERT_TRUE(w.IsDisconnectPending());
         w.OnCommand(ID_FILE_EXIT);
@@ -79,6 +81,7 @@ TEST_F(MainDialogTest, TheEndOfTheDesktopSessionWaitsForTheThreadAndSaves)
     MakeWindow();
     const int result = Run([&](CMainDialog& w) {
         ASSERT_TRUE(w.HasSessionThread());
+        ASSERT_TRUE(WaitFor([&] { return silentRouter->Connections() == 1; }));
         SFileSettings changed;
         changed.timerInterval = 20;
         changed.address = settings->GetAddress();
