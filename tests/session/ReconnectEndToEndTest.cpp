@@ -31,7 +31,7 @@ class ReconnectEndToEndTest : public CSessionFixture
 public:
     ReconnectEndToEndTest()
     {
-        models.SetDriverSleep([](unsigned) { std::this_thread::sleep_for(1ms); });
+        models.SetDriverPause([](unsigned) { return 1u; }); // prompt waits in milliseconds
     }
 
     void TearDown() override

@@ -20,7 +20,7 @@ protected:
     {
         // The driver's pauses in milliseconds: a router that dropped the connection is seen
         // at once.
-        models.SetDriverSleep([](unsigned) { std::this_thread::sleep_for(milliseconds(1)); });
+        models.SetDriverPause([](unsigned) { return 1u; });
     }
 
     // A router on the simulator with `extra` options; the window's settings point at it with
