@@ -169,6 +169,22 @@ constexpr unsigned IDS_GRAPH_OF_ALLOWANCE = 1123;
 constexpr unsigned IDS_GRAPH_LAST_31_DAYS = 1124;
 constexpr unsigned IDS_GRAPH_LAST_12_MONTHS = 1125;
 constexpr unsigned IDS_ERR_SAMPLES_LOG = 1126;
+// Desktop notifications, the reconnection countdown and the tray tip's state line.
+constexpr unsigned IDS_NOTE_LINK_DOWN = 1200;
+constexpr unsigned IDS_NOTE_LINK_DOWN_BODY = 1201;
+constexpr unsigned IDS_NOTE_LINK_BACK = 1202;
+constexpr unsigned IDS_NOTE_LINK_BACK_BODY = 1203;
+constexpr unsigned IDS_NOTE_LINE_DOWN = 1204;
+constexpr unsigned IDS_NOTE_LINE_DOWN_BODY = 1205;
+constexpr unsigned IDS_NOTE_LINE_UP = 1206;
+constexpr unsigned IDS_NOTE_LINE_UP_BODY = 1207;
+constexpr unsigned IDS_NOTE_SESSION_FAILED = 1208;
+constexpr unsigned IDS_NOTE_RESTART_LIMIT = 1209;
+constexpr unsigned IDS_NOTE_RESTART_HOURS_BODY = 1210;
+constexpr unsigned IDS_NOTE_RESTART_MEGABYTES_BODY = 1211;
+constexpr unsigned IDS_STATE_CONNECTED = 1220;
+constexpr unsigned IDS_STATE_RECONNECTING = 1221;
+constexpr unsigned IDS_STATE_DISCONNECTED = 1222;
 // The desktop: command line, menu and log-on entries.
 constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
 constexpr unsigned IDS_DESKTOP_COMMENT = 1301;

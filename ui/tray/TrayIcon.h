@@ -35,6 +35,11 @@ public:
     bool Modify(const QIcon& icon, const std::optional<QString>& tip);
     bool Delete();
     bool ReAdd(unsigned callbackMessage, const QIcon& icon, const std::optional<QString>& tip);
+    // The line that goes below every tip from now on, outside the tip's 63 characters; empty
+    // for none.
+    void SetStateLine(const QString& line) { stateLine = line; }
+    // A balloon from the icon; false when the icon is not in the tray.
+    bool ShowMessage(const QString& title, const QString& body);
 
     bool TaskbarPresent() const;
     bool GetNotifyAreaRect(QRect& rect) const;
@@ -75,4 +80,5 @@ private:
     QPointer<QWidget> window;
     Qt::WindowType windowType = Qt::Window; // the window's type while it has its button
     Animator animator;
+    QString stateLine;
 };

@@ -168,3 +168,8 @@ void CTrayPresence::OnRightDoubleClick()
 {
     OnRightClick();
 }
+
+void CTrayPresence::ShowTrayMessage(const QString& title, const QString& body)
+{
+    tray.ShowMessage(title, body);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DisplayTexts.h"
+#include "ui/notify/TrayMessages.h"
 #include "ui/tray/TrayEvents.h"
 
 #include <QIcon>
@@ -17,7 +18,7 @@ class QWidget;
 // with neither. Keeps the icon's picture and tip in step with the data texts on display, and
 // hides a minimised window into the tray. The icon's clicks come here: a left click is the
 // window's show command, a right click opens the tray menu.
-class CTrayPresence final : public ITrayEvents
+class CTrayPresence final : public ITrayEvents, public ITrayMessages
 {
 public:
     using CommandHandler = std::function<void(int command)>;
@@ -48,6 +49,10 @@ public:
     void OnLeftDoubleClick() override;
     void OnRightClick() override;
     void OnRightDoubleClick() override;
+
+    // ITrayMessages: a balloon from the icon, where the desktop shows no notifications; lost
+    // when the icon is not in the tray either.
+    void ShowTrayMessage(const QString& title, const QString& body) override;
 
 private:
     bool BuildTip(QIcon& icon, QString& tip);

@@ -1,14 +1,17 @@
 #include "ui/windows/MainDialog.h"
 
+#include "core/ExitMessages.h"
 #include "core/HistoryLog.h"
 #include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
+#include "core/StateLine.h"
 #include "resources/MainDialogTemplate.h"
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
+#include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/AboutDialog.h"
@@ -27,21 +30,6 @@ using namespace menus;
 using namespace strings;
 
 namespace {
-
-// The message of each way a session ends on its own.
-struct SExitMessage
-{
-    int exitCode;
-    unsigned stringId;
-};
-constexpr SExitMessage kExitMessages[] = {
-    {CRouterThread::ExitLoginFailed, IDS_ERR_LOGIN},
-    {CRouterThread::ExitConnectFailed, IDS_ERR_CONNECT},
-    {CRouterThread::ExitConnectionLost, IDS_ERR_CONNECTION_RESET},
-    {CRouterThread::ExitInitFailed, IDS_ERR_INIT_CONNECTION},
-    {CRouterThread::ExitRestartFailed, IDS_ERR_RESTART_ROUTER},
-    {CRouterThread::ExitUpdateFailed, IDS_ERR_RETRIEVE_INFO},
-};
 
 QString ProcessArgumentText()
 {
@@ -66,6 +54,7 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
 {
     tray.SetEvents(&trayPresence);
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
+    UseSessionWatch(std::make_unique<CSessionWatch>(trayPresence));
 
     BuildWindow();
 }
@@ -111,6 +100,7 @@ bool CMainDialog::Initialise()
 {
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
+    ApplyWatchSettings();
     autoLoadHidden = IsAutoLoadSwitch();
     if (!mainMenus.LoadAccelerators())
         return false;
@@ -157,7 +147,9 @@ void CMainDialog::OnFirstRunSettings()
         Close();
         return;
     }
-    settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit);
+    settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit |
+                          CSettings::ChangedNotifications);
+    ApplyWatchSettings();
     if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
@@ -183,8 +175,14 @@ void CMainDialog::OnCommand(int command)
 {
     switch (command) {
     case ID_FILE_CONNECT:
-        if (!session.HasThread())
+        if (!session.HasThread()) {
+            // During a reconnection wait: at once.
+            if (sessionWatch->IsReconnecting()) {
+                sessionWatch->OnConnect();
+                ResetDisplay();
+            }
             StartSession();
+        }
         break;
     case ID_FILE_DISCONNECT:
         Disconnect();
@@ -230,8 +228,15 @@ void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
 
 void CMainDialog::Disconnect()
 {
-    if (!session.HasThread())
+    if (!session.HasThread()) {
+        // During a reconnection wait: no more retries.
+        if (sessionWatch->IsReconnecting()) {
+            sessionWatch->OnDisconnect();
+            mainMenus.SetConnected(false);
+            ResetDisplay();
+        }
         return;
+    }
     if (!session.TryQuit(CRouterThread::ExitDisconnected)) {
         ShowError(IDS_ERR_DISCONNECT);
         return;
@@ -284,8 +289,13 @@ void CMainDialog::Settings()
         // The speeds wait for the next readings in the new unit.
         readingsDisplay.ClearSpeeds();
     }
+    if (settings.IsChanged(CSettings::ChangedNotifications)) {
+        settings.ClearChanged(CSettings::ChangedNotifications);
+        ApplyWatchSettings();
+    }
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
+        sessionWatch->OnSettingsChanged();
         if (!session.Post(&CRouterThread::PostReconnect))
             ShowError(IDS_ERR_RECONNECT);
     }
@@ -323,6 +333,7 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 {
     switch (code) {
     case ISessionEvents::CodeSessionCleared:
+        sessionWatch->OnSessionCleared();
         ResetDisplay();
         break;
     case ISessionEvents::CodeHistoryEvent:
@@ -371,11 +382,17 @@ void CMainDialog::EndOfSession(int exitCode)
         return;
     }
     // A disconnect is the user's own doing and has no message.
-    for (const SExitMessage& exit : kExitMessages) {
-        if (exit.exitCode == exitCode) {
-            ShowError(exit.stringId);
-            return;
-        }
+    switch (sessionWatch->OnSessionEnded(exitCode, IsHidden())) {
+    case CSessionWatch::EEndAction::ShowMessage:
+        if (const unsigned messageId = ExitMessageId(exitCode))
+            ShowError(messageId);
+        break;
+    case CSessionWatch::EEndAction::Reconnecting:
+        mainMenus.SetWaiting();
+        break;
+    case CSessionWatch::EEndAction::Nothing:
+    case CSessionWatch::EEndAction::Notified:
+        break;
     }
 }
 
@@ -401,10 +418,12 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
     if (limit.IsReached(*readings)) {
+        TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
     }
+    sessionWatch->OnReadings(*readings);
     readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
@@ -441,8 +460,22 @@ void CMainDialog::KeepGraphPlacement()
     settings.Update(values);
 }
 
+// Which limit it was, for the notice: the megabytes are looked at first.
+void CMainDialog::TellRestartLimit(const CRouterInfo& readings)
+{
+    const bool byMegabytes = CRestartLimit(settings.GetRouterRestartMegabyte() != 0,
+                                           settings.GetMegabyteLimit(), false, 0)
+                                 .IsReached(readings);
+    if (byMegabytes)
+        sessionWatch->OnRestartLimit(CConnectionNotices::ELimit::Megabytes,
+                                     settings.GetMegabyteLimit());
+    else
+        sessionWatch->OnRestartLimit(CConnectionNotices::ELimit::Hours, settings.GetHourLimit());
+}
+
 void CMainDialog::RefreshTray(unsigned errorId)
 {
+    tray.SetStateLine(LocalText(sessionWatch->StateLine(readingsDisplay.Texts())));
     if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
         ShowError(errorId);
 }
@@ -534,4 +567,41 @@ void CMainDialog::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+}
+
+// Notices and reconnection.
+
+void CMainDialog::UseSessionWatch(std::unique_ptr<CSessionWatch> watch)
+{
+    sessionWatch = std::move(watch);
+    connect(sessionWatch.get(), &CSessionWatch::Countdown, this, &CMainDialog::OnCountdown);
+    connect(sessionWatch.get(), &CSessionWatch::ReconnectDue, this, &CMainDialog::OnReconnectDue);
+}
+
+void CMainDialog::ApplyWatchSettings()
+{
+    const SSettingsValues values = settings.GetValues();
+    sessionWatch->SetNotifications(values.notifications != 0);
+    sessionWatch->SetAutoReconnect(values.autoReconnect != 0);
+}
+
+// The status label counts the wait down; the display texts (and so the copies) keep their
+// placeholders.
+void CMainDialog::OnCountdown(int secondsLeft)
+{
+    readingsDisplay.ValueLabel(IDC_STATUS_VALUE)
+        ->setText(LocalText(FormatReconnectCountdown(secondsLeft)));
+    RefreshTray(IDS_ERR_UPDATE_INFO);
+}
+
+void CMainDialog::OnReconnectDue()
+{
+    ResetDisplay();
+    StartSession();
+}
+
+// Where a message box would wait unseen.
+bool CMainDialog::IsHidden() const
+{
+    return !isVisible() || isMinimized();
 }

@@ -6,6 +6,7 @@
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
 #include "ui/graph/GraphLink.h"
+#include "ui/notify/SessionWatch.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
@@ -69,6 +70,11 @@ public:
     {
         session.SetThreadSetup(std::move(setup));
     }
+    // Replaces the notices and reconnection (tests pass one on a private bus with a clock of
+    // their own); made for TrayMessages(), before exec().
+    void UseSessionWatch(std::unique_ptr<CSessionWatch> watch);
+    ITrayMessages& TrayMessages() { return trayPresence; }
+    CSessionWatch& SessionWatch() { return *sessionWatch; }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
@@ -122,6 +128,7 @@ private:
     // The display.
     void ResetDisplay();
     void ShowReadings(std::unique_ptr<CRouterInfo> readings);
+    void TellRestartLimit(const CRouterInfo& readings);
     void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
 
@@ -138,6 +145,12 @@ private:
 
     void ShowError(unsigned stringId);
 
+    // Notices and reconnection.
+    void ApplyWatchSettings();
+    void OnCountdown(int secondsLeft);
+    void OnReconnectDue();
+    bool IsHidden() const;
+
     void ShowOnStart();
 
     IDriverFactory& models;
@@ -152,6 +165,7 @@ private:
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
     CGraphLink graphLink;
+    std::unique_ptr<CSessionWatch> sessionWatch;
 
     bool closeRequested = false;
     bool endingSession = false;
