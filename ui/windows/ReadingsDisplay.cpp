@@ -73,6 +73,13 @@ QLabel* CReadingsDisplay::ValueLabel(int id) const
 // Called with the lock held.
 void CReadingsDisplay::RefreshLabels()
 {
-    for (const SFieldCopy& field : FieldCopyTable())
-        ValueLabel(field.valueLabelId)->setText(LocalText(texts.*field.text));
+    for (const SFieldCopy& field : FieldCopyTable()) {
+        const std::string& text = texts.*field.text;
+        std::string& shown = onLabels.*field.text;
+        if (labelsSet && shown == text)
+            continue;
+        ValueLabel(field.valueLabelId)->setText(LocalText(text));
+        shown = text;
+    }
+    labelsSet = true;
 }

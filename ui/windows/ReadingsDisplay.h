@@ -20,7 +20,7 @@ public:
     // each click on one handed to `onValueClicked` with its id.
     void Prepare(const std::function<void(int valueLabelId)>& onValueClicked);
 
-    // Shows `shown` in every label.
+    // Shows `shown` in every label; a label that already shows its text is left alone.
     void Show(const SDisplayTexts& shown);
     // The eight speeds go back to the placeholder until the next readings.
     void ClearSpeeds();
@@ -39,5 +39,9 @@ private:
 
     const CDialogControls& controls;
     SDisplayTexts texts;
+    // What the labels show, once the first refresh has set them all: setting a label repaints
+    // it and what lies beneath, so only changed texts are set again.
+    SDisplayTexts onLabels;
+    bool labelsSet = false;
     mutable std::mutex lock;
 };
