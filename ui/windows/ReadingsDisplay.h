@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DisplayTexts.h"
+#include "ui/windows/GroupBoxCache.h"
 
 #include <functional>
 #include <mutex>
@@ -29,6 +30,7 @@ public:
 
     SDisplayTexts Texts() const;
     QLabel* ValueLabel(int id) const;
+    const CGroupBoxCache& GroupBoxes() const { return groupBoxes; }
 
     // For the partners that read the texts under the lock.
     const SDisplayTexts& Shown() const { return texts; }
@@ -38,6 +40,7 @@ private:
     void RefreshLabels();
 
     const CDialogControls& controls;
+    CGroupBoxCache groupBoxes;
     SDisplayTexts texts;
     // What the labels show, once the first refresh has set them all: setting a label repaints
     // it and what lies beneath, so only changed texts are set again.
