@@ -82,8 +82,8 @@ bool CGroupBoxCache::eventFilter(QObject* watched, QEvent* event)
         painter.drawPixmap(QPoint(), found->second.pixmap);
         return true;
     }
-    // Whatever changes the look (palette, font, style, enabled state, the window's activation)
-    // arrives as a change event.
+    // Whatever changes the look (palette, font, style, enabled state, the window's activation,
+    // the desktop's theme) arrives as a change event.
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
@@ -91,6 +91,9 @@ bool CGroupBoxCache::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ActivationChange:
     case QEvent::LayoutDirectionChange:
     case QEvent::LocaleChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::ThemeChange:
         found->second.pixmap = QPixmap();
         return false;
     default:
