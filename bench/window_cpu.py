@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CPU per poll of the desktop program's window thread against its session thread.
 
-    bench/window_cpu.py BUILD [--polls N] [--rounds N] [--no-tray] [--strace]
+    bench/window_cpu.py BUILD [--polls N] [--rounds N] [--no-tray] [--frozen] [--strace]
 
 Runs the built monitor on a virtual X display (Xvfb, openbox and, unless --no-tray, the trayer
 notification area, so that the tray icon is really set) against the router simulator at the
@@ -9,7 +9,9 @@ shortest poll interval (1 s), and reads each thread's run time from /proc/PID/ta
 (nanoseconds; utime + stime of /proc/PID/task/*/stat in clock ticks beside it) over N polls,
 counted in the simulator's log. The window thread is the main thread; the session thread is the
 program's other unnamed thread (Qt names its own). Also prints the context switches per poll of
-each thread and, with --strace, the /etc/localtime look-ups per poll by thread.
+each thread and, with --strace, the /etc/localtime look-ups per poll by thread. With --frozen the
+router's figures stand still, so every reading is the same: what a poll costs the window when
+nothing on it changes.
 """
 import argparse
 import os
@@ -117,7 +119,7 @@ def localtime_lookups(pid, log, polls, folder):
     return counts
 
 
-def one_round(build, polls, tray, trace):
+def one_round(build, polls, tray, trace, frozen):
     folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-window-cpu-"))
     desktop = simulator = program = None
     try:
@@ -125,7 +127,7 @@ def one_round(build, polls, tray, trace):
         log = folder / "simulator.log"
         simulator = subprocess.Popen(
             [str(build / "tools/routersim/corvalink-routersim"), "--model", MODEL, "--password",
-             PASSWORD, "--port", "0", "--log", str(log)],
+             PASSWORD, "--port", "0", "--log", str(log), *(["--frozen"] if frozen else [])],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         port = int(simulator.stdout.readline().split()[1])
         (folder / "program").mkdir()
@@ -186,12 +188,14 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--no-tray", action="store_true")
     parser.add_argument("--strace", action="store_true")
+    parser.add_argument("--frozen", action="store_true")
     args = parser.parse_args()
     build = args.build.resolve()
 
     results = []
     for round_number in range(args.rounds):
-        before, after, polls, lookups = one_round(build, args.polls, not args.no_tray, args.strace)
+        before, after, polls, lookups = one_round(build, args.polls, not args.no_tray, args.strace,
+                                                args.frozen)
         pid = min(after)  # the main thread's id is the process's
         roles = per_thread(before, after, polls, pid)
         results.append(roles)
