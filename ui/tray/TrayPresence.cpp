@@ -12,6 +12,7 @@
 #include "ui/windows/WindowStack.h"
 
 #include <QWidget>
+#include <optional>
 #include <string>
 
 using namespace strings;
@@ -52,8 +53,10 @@ bool CTrayPresence::Set(bool retry, bool show)
             return false;
         QIcon icon;
         QString tip;
-        if (BuildTip(icon, tip) && tray.Add(WM_TRAY_NOTIFY, icon, tip))
+        if (BuildTip(icon, tip) && tray.Add(WM_TRAY_NOTIFY, icon, tip)) {
+            RememberShown(icon, tip);
             return true;
+        }
         while (!tray.SetTaskbarButton(true)) {
         }
         return false;
@@ -106,10 +109,27 @@ bool CTrayPresence::Refresh()
     QString tip;
     if (!BuildTip(icon, tip))
         return false;
-    if (tray.Modify(icon, tip))
+    // Modified even when nothing changed: a refusal tells that the taskbar forgot the icon.
+    const QIcon newIcon = icon.cacheKey() == shownIconKey ? QIcon() : icon;
+    const std::optional<QString> newTip =
+        tip == shownTip ? std::nullopt : std::optional<QString>(tip);
+    if (tray.Modify(newIcon, newTip)) {
+        RememberShown(icon, tip);
         return true;
-    // The taskbar was restarted and forgot the icon.
-    return !tray.TaskbarPresent() || tray.ReAdd(WM_TRAY_NOTIFY, icon, tip);
+    }
+    // The taskbar was restarted and forgot the icon: it takes the whole of it again.
+    if (!tray.TaskbarPresent())
+        return true;
+    if (!tray.ReAdd(WM_TRAY_NOTIFY, icon, tip))
+        return false;
+    RememberShown(icon, tip);
+    return true;
+}
+
+void CTrayPresence::RememberShown(const QIcon& icon, const QString& tip)
+{
+    shownIconKey = icon.cacheKey();
+    shownTip = tip;
 }
 
 void CTrayPresence::OnStateChange(Qt::WindowStates oldState)

@@ -56,6 +56,7 @@ public:
 
 private:
     bool BuildTip(QIcon& icon, QString& tip);
+    void RememberShown(const QIcon& icon, const QString& tip);
     void OnMinimised();
     void HideIntoTray();
     void OnRestored();
@@ -69,4 +70,8 @@ private:
     CommandHandler onCommand;
     QIcon activeIcon;
     QIcon idleIcon;
+    // What the tray was last given: each new picture or tip costs the desktop a redraw, so a
+    // refresh hands over only what changed.
+    qint64 shownIconKey = 0;
+    QString shownTip;
 };

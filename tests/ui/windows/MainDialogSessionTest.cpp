@@ -223,6 +223,52 @@ TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
     }
 }
 
+// A label is set only when its text changes: a mark put on every label stays where the next
+// readings give the same text and goes where they give a new one.
+TEST_F(MainDialogTest, OnlyTheLabelsWhoseTextChangedAreSetAgain)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        const CRouterInfo first = Readings();
+        Deliver(w, [&] { w.Session().OnReadings(first); });
+        ASSERT_EQ(LabelTexts(), Expected(first, 0));
+        const QString mark = QStringLiteral("mark");
+        auto markAll = [&] {
+            for (int id : kValueLabels)
+                w.ValueLabel(id)->setText(mark);
+        };
+
+        markAll();
+        Deliver(w, [&] { w.Session().OnReadings(first); });
+        EXPECT_EQ(LabelTexts(), std::vector<QString>(std::size(kValueLabels), mark));
+
+        const CRouterInfo later = LaterReadings();
+        std::vector<QString> expected = Expected(later, 0);
+        const std::vector<QString> before = Expected(first, 0);
+        int unchanged = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i] == before[i]) {
+                expected[i] = mark;
+                ++unchanged;
+            }
+        }
+        ASSERT_GT(unchanged, 0);
+        ASSERT_LT(unchanged, static_cast<int>(expected.size()));
+        Deliver(w, [&] { w.Session().OnReadings(later); });
+        EXPECT_EQ(LabelTexts(), expected);
+        EXPECT_EQ(w.GetDisplayTexts().dataDownText, later.FormatBytesDown());
+
+        // The placeholders of a cleared session replace every text that differs from them.
+        markAll();
+        Deliver(w, [&] { w.Session().OnSessionCleared(); });
+        EXPECT_EQ(LabelTexts(), Placeholders());
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 TEST_F(MainDialogTest, SessionClearedShowsThePlaceholderEverywhere)
 {
     WriteSettings({});
