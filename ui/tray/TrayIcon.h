@@ -38,6 +38,7 @@ public:
     // The line that goes below every tip from now on, outside the tip's 63 characters; empty
     // for none.
     void SetStateLine(const QString& line) { stateLine = line; }
+    const QString& StateLine() const { return stateLine; }
     // A balloon from the icon; false when the icon is not in the tray.
     bool ShowMessage(const QString& title, const QString& body);
 

@@ -111,8 +111,8 @@ bool CTrayPresence::Refresh()
         return false;
     // Modified even when nothing changed: a refusal tells that the taskbar forgot the icon.
     const QIcon newIcon = icon.cacheKey() == shownIconKey ? QIcon() : icon;
-    const std::optional<QString> newTip =
-        tip == shownTip ? std::nullopt : std::optional<QString>(tip);
+    const bool tipShown = tip == shownTip && tray.StateLine() == shownStateLine;
+    const std::optional<QString> newTip = tipShown ? std::nullopt : std::optional<QString>(tip);
     if (tray.Modify(newIcon, newTip)) {
         RememberShown(icon, tip);
         return true;
@@ -130,6 +130,7 @@ void CTrayPresence::RememberShown(const QIcon& icon, const QString& tip)
 {
     shownIconKey = icon.cacheKey();
     shownTip = tip;
+    shownStateLine = tray.StateLine();
 }
 
 void CTrayPresence::OnStateChange(Qt::WindowStates oldState)

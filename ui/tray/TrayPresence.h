@@ -74,4 +74,5 @@ private:
     // refresh hands over only what changed.
     qint64 shownIconKey = 0;
     QString shownTip;
+    QString shownStateLine; // travels with the tip
 };

@@ -589,8 +589,7 @@ void CMainDialog::ApplyWatchSettings()
 // placeholders.
 void CMainDialog::OnCountdown(int secondsLeft)
 {
-    readingsDisplay.ValueLabel(IDC_STATUS_VALUE)
-        ->setText(LocalText(FormatReconnectCountdown(secondsLeft)));
+    readingsDisplay.ShowOnStatusLabel(FormatReconnectCountdown(secondsLeft));
     RefreshTray(IDS_ERR_UPDATE_INFO);
 }
 

@@ -59,6 +59,15 @@ void CReadingsDisplay::ClearSpeeds()
     RefreshLabels();
 }
 
+void CReadingsDisplay::ShowOnStatusLabel(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (labelsSet && onLabels.statusText == text)
+        return;
+    ValueLabel(IDC_STATUS_VALUE)->setText(LocalText(text));
+    onLabels.statusText = text;
+}
+
 void CReadingsDisplay::Forget()
 {
     std::lock_guard<std::mutex> guard(lock);

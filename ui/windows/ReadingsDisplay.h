@@ -25,6 +25,9 @@ public:
     void Show(const SDisplayTexts& shown);
     // The eight speeds go back to the placeholder until the next readings.
     void ClearSpeeds();
+    // Shows `text` on the status label in place of the status text, which stays what the copies
+    // take; the next readings show their own status again.
+    void ShowOnStatusLabel(const std::string& text);
     // Forgets the texts without touching the labels (the window is going).
     void Forget();
 
