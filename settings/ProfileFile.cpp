@@ -102,14 +102,25 @@ bool CProfileFile::Repair()
     const bool tmp = SideFileExists(TmpPath());
     if (ini && old && !tmp) {
         // The new file was already in place: only the previous one is left over.
-        CLockedFile::Remove(OldPath());
+        RemoveOld();
     } else if (!ini && old && tmp) {
         // Interrupted between the two renames: the new file is complete, finish the work.
         CFileReplacement::MoveInPlace(TmpPath(), IniPath());
-        CLockedFile::Remove(OldPath());
+        RemoveOld();
         return true;
     }
     return ini;
+}
+
+void CProfileFile::RemoveOld()
+{
+    try {
+        CLockedFile::Remove(OldPath());
+    } catch (const CFileException& error) {
+        // Another monitor in the folder has just finished the same repair.
+        if (error.GetCause() != CFileException::FileNotFound)
+            throw;
+    }
 }
 
 void CProfileFile::Open()
@@ -282,7 +293,7 @@ void CProfileFile::PutNewFileInPlace()
         CLockedFile::RemoveStale(OldPath());
         CLockedFile::Rename(IniPath(), OldPath());
         CFileReplacement::MoveInPlace(TmpPath(), IniPath());
-        CLockedFile::Remove(OldPath());
+        RemoveOld();
     } else {
         CFileReplacement::MoveInPlace(TmpPath(), IniPath());
     }

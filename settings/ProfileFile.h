@@ -60,6 +60,8 @@ private:
     // Answers whether ".ini" was there after the repair.
     bool Repair();
     void OpenForReading(bool iniSeen);
+    // ".old" is gone when this returns; already gone is no failure.
+    void RemoveOld();
     void PutNewFileInPlace();
     void ScanSection(unsigned sectionId, bool collect);
     std::string TakeValue(const std::string& key);
