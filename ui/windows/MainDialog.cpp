@@ -342,7 +342,7 @@ void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
     const bool written = log.AppendEntry(*info, SpeedUnit());
     info.reset();
     if (!written)
-        ShowError(IDS_ERR_HISTORY);
+        ShowError(IDS_ERR_HISTORY, log.LastError());
 }
 
 // The thread asks to be stopped after a failure.
@@ -450,7 +450,9 @@ void CMainDialog::Close()
 void CMainDialog::FinishClose()
 {
     session.WaitForEndedThreads();
-    settings.Save(); // a failure here has nobody left to tell
+    // The settings typed in this run would be lost without a word.
+    if (!settings.Save())
+        ShowError(IDS_ERR_APPLY_SETTINGS, settings.LastError());
     EndModal(exitCode);
 }
 
@@ -471,7 +473,7 @@ void CMainDialog::EndSession()
     Close();
 }
 
-void CMainDialog::ShowError(unsigned stringId)
+void CMainDialog::ShowError(unsigned stringId, const std::string& cause)
 {
     autoLoadHidden = false;
     if (trayPresence.InUse()) {
@@ -483,7 +485,10 @@ void CMainDialog::ShowError(unsigned stringId)
             show();
         BringToForeground(ForemostOwnedWindow(this));
     }
-    CMessageBoxes::ShowErrorId(this, stringId);
+    if (cause.empty())
+        CMessageBoxes::ShowErrorId(this, stringId);
+    else
+        CMessageBoxes::ShowErrorId(this, stringId, cause);
 }
 
 void CMainDialog::changeEvent(QEvent* event)
