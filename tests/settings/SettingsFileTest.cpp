@@ -693,20 +693,28 @@ TEST(SettingsSharingTest, TwoProgramsLoadingAndSavingAtOnceAlwaysSeeTheSettings)
     std::atomic<bool> stop{false};
     std::atomic<int> noSettings{0};
     std::atomic<int> failedSaves{0};
+    std::atomic<int> saves{0};
     constexpr int kRounds = 300;
+    // The product's bound in shorter steps, so that the test takes less time.
+    const CSettings::SSharingWait kShortSteps{
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(1),
+        [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); }};
     // Two loaders as two monitors starting in one folder, and one saving as a third ends.
     const auto load = [&] {
         for (int round = 0; round < kRounds; ++round) {
             CSettings record(dir.Path());
+            record.SetSharingWait(kShortSteps);
             const bool loaded = record.Load();
             if (!loaded || record.TakeNeedsSetup(false)) {
                 ++noSettings;
                 ADD_FAILURE() << (loaded ? "no settings" : record.LastError());
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(500 + 300 * (round % 3)));
         }
     };
     std::thread saver([&] {
         CSettings record(dir.Path());
+        record.SetSharingWait(kShortSteps);
         SSettingsValues values = Stored();
         while (!stop) {
             values.hourLimit = values.hourLimit == 24 ? 25 : 24;
@@ -715,6 +723,9 @@ TEST(SettingsSharingTest, TwoProgramsLoadingAndSavingAtOnceAlwaysSeeTheSettings)
                 ++failedSaves;
                 ADD_FAILURE() << record.LastError();
             }
+            // Monitors save at their end, not back to back: a loader gets its turn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++saves;
         }
     });
     std::thread firstLoader(load);
@@ -725,6 +736,7 @@ TEST(SettingsSharingTest, TwoProgramsLoadingAndSavingAtOnceAlwaysSeeTheSettings)
     saver.join();
     EXPECT_EQ(noSettings, 0);
     EXPECT_EQ(failedSaves, 0);
+    EXPECT_GT(saves, 50) << "the loads met saves";
 }
 
 TEST_F(SettingsFileTest, AnythingButAFileAtTheSettingsOrTheirSideFilesIsNamedAndLeftAlone)
