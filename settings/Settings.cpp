@@ -5,6 +5,7 @@
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "settings/FileLocations.h"
 #include "settings/ProfileFile.h"
 
 #include <thread>
@@ -134,10 +135,18 @@ bool CSettings::SField::Accepts(const SSettingsValues& values) const
     return true;
 }
 
-CSettings::CSettings() : CSettings(ExeDirectory()) {}
+CSettings::CSettings() : CSettings(CFileLocations::ForProgramFolder(ExeDirectory())) {}
 
-CSettings::CSettings(std::string directory)
-    : directory(std::move(directory)), NeedsSetup(1), Dirty(0), ChangeMask(0)
+CSettings::CSettings(const CFileLocations& locations)
+    : CSettings(locations.SettingsFolder(), locations.HistoryFolder())
+{
+}
+
+CSettings::CSettings(std::string directory) : CSettings(directory, directory) {}
+
+CSettings::CSettings(std::string directory, std::string historyDirectory)
+    : directory(std::move(directory)), historyDirectory(std::move(historyDirectory)), NeedsSetup(1),
+      Dirty(0), ChangeMask(0)
 {
     sharingWait.sleep = [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); };
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 class CFileException;
+class CFileLocations;
 class CProfileFile;
 
 // The one settings record of the run, stored in "Corvalink.ini" beside the program.
@@ -71,10 +72,12 @@ public:
         int timerInterval = 0;
     };
 
-    // The files live in ExeDirectory().
+    // The files live where CFileLocations chooses for ExeDirectory().
     CSettings();
     // The files live in `directory` (ending with '/'); tests use a temporary folder.
     explicit CSettings(std::string directory);
+    // The settings in `directory`, the history (and what goes beside it) in `historyDirectory`.
+    CSettings(std::string directory, std::string historyDirectory);
     virtual ~CSettings();
     CSettings(const CSettings&) = delete;
     CSettings& operator=(const CSettings&) = delete;
@@ -128,6 +131,8 @@ public:
 
     // The folder of the files, ending with the path separator.
     const std::string& GetDirectory() const { return directory; }
+    // The folder of the history and the samples, ending with the path separator.
+    const std::string& GetHistoryDirectory() const { return historyDirectory; }
 
     // Every stored setting in the order of the file.
     static std::span<const SField> Fields();
@@ -138,6 +143,7 @@ public:
     static std::string UnscramblePassword(const std::string& stored);
 
 private:
+    explicit CSettings(const CFileLocations& locations);
     // Sets every stored setting back to its default.
     void SetDefaults();
     // One attempt each; none (std::nullopt) when another program held a file.
@@ -161,6 +167,7 @@ private:
     }
 
     const std::string directory;
+    const std::string historyDirectory;
     mutable std::mutex lock; // Update on the UI thread against the session thread's reads
 
     SSettingsValues stored; // the password scrambled

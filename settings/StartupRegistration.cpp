@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kSystemAutostartFolder = "/etc/xdg/autostart";
 constexpr const char* kAutostartSubfolder = "/autostart";
 constexpr const char* kEntryExtension = ".desktop";
-constexpr mode_t kFolderMode = 0700; // as the XDG base folders are created
 constexpr mode_t kEntryMode = 0644;
 // An entry larger than this is not one that the program wrote; it is replaced.
 constexpr std::size_t kMaxEntrySize = 64 * 1024;
@@ -132,22 +131,6 @@ SEntry ParseEntry(const std::string& content)
     return entry;
 }
 
-// Creates the folder and every missing folder above it.
-bool MakeFolders(const std::string& folder)
-{
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat info
-    {
-    };
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 CStartupRegistration::CStartupRegistration(std::string switchText, bool forCurrentUser)
@@ -228,7 +211,7 @@ bool CStartupRegistration::SetEntry(bool present)
         return false;
     if (!present)
         return unlink(path.c_str()) == 0 || errno == ENOENT;
-    if (programPath.empty() || !MakeFolders(folder))
+    if (programPath.empty() || !xdg::CreateFolder(folder))
         return false;
     try {
         // A desktop that reads the folder meanwhile sees the old entry or the new one, never a

@@ -338,7 +338,7 @@ void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
 {
     if (!settings.GetMaintainHistory())
         return;
-    CHistoryLog log(settings.GetDirectory());
+    CHistoryLog log(settings.GetHistoryDirectory());
     const bool written = log.AppendEntry(*info, SpeedUnit());
     info.reset();
     if (!written)

@@ -463,6 +463,24 @@ TEST_F(MainDialogTest, AHistoryLinkIsRefusedAndTheMessageNamesIt)
     EXPECT_TRUE(link.VictimUntouched());
 }
 
+TEST_F(MainDialogTest, TheHistoryGoesToTheHistoryFolderOfTheSettings)
+{
+    WriteSettings({});
+    CTempDir state;
+    settings = std::make_unique<CSettings>(home.Path(), state.Path());
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        CRouterInfo info = Readings();
+        info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    EXPECT_TRUE(CTempDir::Exists(state.File("History.log")));
+    EXPECT_FALSE(CTempDir::Exists(home.File("History.log")));
+}
+
 TEST_F(MainDialogTest, AFailedSaveAtTheEndIsShownAndWrittenToStandardError)
 {
     const struct
