@@ -28,7 +28,7 @@ enum class EReadResult
 {
     Read,
     Missing,
-    TooLong,
+    Foreign, // too long, or no regular file: not an entry that the program wrote
     Failed,
 };
 
@@ -37,10 +37,18 @@ EReadResult ReadEntryFile(const std::string& path, std::string& content)
     try {
         CLockedFile file;
         file.Open(path, CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
-        return file.ReadRest(content, kMaxEntrySize) ? EReadResult::Read : EReadResult::TooLong;
+        return file.ReadRest(content, kMaxEntrySize) ? EReadResult::Read : EReadResult::Foreign;
     } catch (const CFileException& error) {
-        return error.GetCause() == CFileException::FileNotFound ? EReadResult::Missing
-                                                                : EReadResult::Failed;
+        switch (error.GetCause()) {
+        case CFileException::FileNotFound:
+            return EReadResult::Missing;
+        // A FIFO or a device of the entry's name is a value of another type: it is replaced
+        // (or removed), never read.
+        case CFileException::NotRegularFile:
+            return EReadResult::Foreign;
+        default:
+            return EReadResult::Failed;
+        }
     }
 }
 
@@ -192,7 +200,7 @@ bool CStartupRegistration::Sync(bool wanted)
         return wanted ? SetEntry(true) : true;
     case EReadResult::Failed:
         return false;
-    case EReadResult::TooLong:
+    case EReadResult::Foreign:
         return SetEntry(wanted);
     case EReadResult::Read:
         break;
