@@ -20,9 +20,8 @@ public:
         Create, // created when missing, emptied once the lock is held, written from the start
         Append, // created when missing, every write lands at the end
         // A new file that is to replace another, written from the start: a stale entry of its
-        // name that no opener holds (a file, a link) is removed, then the file is created anew
-        // (never through a link); always exclusive, and another writer's file is a sharing
-        // violation.
+        // name is cleared as RemoveStale says, then the file is created anew (never through a
+        // link); always exclusive, and another writer's file is a sharing violation.
         Temporary,
     };
     enum class EShare
