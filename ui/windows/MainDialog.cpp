@@ -49,8 +49,8 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
       trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
-      windowSettings(*this, settings, tray, trayPresence), graphLink(settings.GetDirectory(), this),
-      argumentText(ProcessArgumentText())
+      windowSettings(*this, settings, tray, trayPresence),
+      graphLink(settings.GetHistoryDirectory(), this), argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
@@ -357,11 +357,11 @@ void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
 {
     if (!settings.GetMaintainHistory())
         return;
-    CHistoryLog log(settings.GetDirectory());
+    CHistoryLog log(settings.GetHistoryDirectory());
     const bool written = log.AppendEntry(*info, SpeedUnit());
     info.reset();
     if (!written)
-        ShowError(IDS_ERR_HISTORY);
+        ShowError(IDS_ERR_HISTORY, log.LastError());
 }
 
 // The thread asks to be stopped after a failure.
@@ -526,7 +526,9 @@ void CMainDialog::FinishClose()
 {
     session.WaitForEndedThreads();
     KeepGraphPlacement();
-    settings.Save(); // a failure here has nobody left to tell
+    // The settings typed in this run would be lost without a word.
+    if (!settings.Save())
+        ShowError(IDS_ERR_APPLY_SETTINGS, settings.LastError());
     EndModal(exitCode);
 }
 
@@ -547,7 +549,7 @@ void CMainDialog::EndSession()
     Close();
 }
 
-void CMainDialog::ShowError(unsigned stringId)
+void CMainDialog::ShowError(unsigned stringId, const std::string& cause)
 {
     autoLoadHidden = false;
     if (trayPresence.InUse()) {
@@ -559,7 +561,10 @@ void CMainDialog::ShowError(unsigned stringId)
             show();
         BringToForeground(ForemostOwnedWindow(this));
     }
-    CMessageBoxes::ShowErrorId(this, stringId);
+    if (cause.empty())
+        CMessageBoxes::ShowErrorId(this, stringId);
+    else
+        CMessageBoxes::ShowErrorId(this, stringId, cause);
 }
 
 void CMainDialog::changeEvent(QEvent* event)

@@ -143,7 +143,8 @@ private:
     void FinishClose();
     void EndModal(int result);
 
-    void ShowError(unsigned stringId);
+    // `cause`: what the failure ran into, shown below the message and written to standard error.
+    void ShowError(unsigned stringId, const std::string& cause = std::string());
 
     // Notices and reconnection.
     void ApplyWatchSettings();

@@ -1,6 +1,9 @@
 // The main window and its session: the states of the menus, a live session against the
 // simulator, and each event the session thread sends.
+#include "tests/support/HostileEntry.h"
 #include "tests/ui/windows/MainDialogFixture.h"
+
+#include <filesystem>
 
 namespace main_dialog_test {
 
@@ -484,6 +487,91 @@ TEST_F(MainDialogTest, AHistoryFileHeldByAnotherProgramGivesTheHistoryError)
     });
     ::close(held);
     EXPECT_EQ(CTempDir::ReadFile(log), "");
+}
+
+TEST_F(MainDialogTest, AHistoryLinkIsRefusedAndTheMessageNamesIt)
+{
+    WriteSettings({});
+    const std::string log = home.File("History.log");
+    const CHostileEntry link(EHostile::LinkToFile, log);
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        CRouterInfo info = Readings();
+        info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
+        testing::internal::CaptureStderr();
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const QString cause = QString::fromStdString("a symbolic link, not a regular file: " + log);
+        ASSERT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_HISTORY)});
+        EXPECT_EQ(boxes.shown[0].cause, cause);
+        EXPECT_NE(errors.find(cause.toStdString()), std::string::npos) << errors;
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    EXPECT_TRUE(link.StillThere());
+    EXPECT_TRUE(link.VictimUntouched());
+}
+
+TEST_F(MainDialogTest, TheHistoryGoesToTheHistoryFolderOfTheSettings)
+{
+    WriteSettings({});
+    CTempDir state;
+    settings = std::make_unique<CSettings>(home.Path(), state.Path());
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        CRouterInfo info = Readings();
+        info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    EXPECT_TRUE(CTempDir::Exists(state.File("History.log")));
+    EXPECT_FALSE(CTempDir::Exists(home.File("History.log")));
+}
+
+TEST_F(MainDialogTest, AFailedSaveAtTheEndIsShownAndWrittenToStandardError)
+{
+    const struct
+    {
+        const char* name;
+        bool sessionEnding;
+    } cases[] = {{"exit", false}, {"end of the desktop session", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings({});
+        settings = std::make_unique<CSettings>(home.Path());
+        // A folder where the new file has to go cannot be cleared.
+        const CHostileEntry stray(EHostile::Folder, home.File("Corvalink.tmp"));
+        const std::string before = CTempDir::ReadFile(home.File("Corvalink.ini"));
+        const std::string cause = "a folder, not a regular file: " + home.File("Corvalink.tmp");
+        MakeWindow();
+        std::string errors;
+        Run([&](CMainDialog& w) {
+            StartIdle(w);
+            SSettingsValues changed = settings->GetValues();
+            changed.hourLimit = 5;
+            settings->Update(changed);
+            CMessageBoxes::SetSessionEnding(c.sessionEnding);
+            testing::internal::CaptureStderr();
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        errors = testing::internal::GetCapturedStderr();
+        CMessageBoxes::SetSessionEnding(false);
+        window.reset();
+        if (c.sessionEnding) {
+            EXPECT_TRUE(boxes.shown.empty());
+            EXPECT_NE(errors.find("Updating the settings failed."), std::string::npos) << errors;
+        } else {
+            ASSERT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_APPLY_SETTINGS)});
+            EXPECT_EQ(boxes.shown[0].cause.toStdString(), cause);
+        }
+        EXPECT_NE(errors.find(cause), std::string::npos) << errors;
+        EXPECT_EQ(CTempDir::ReadFile(home.File("Corvalink.ini")), before);
+        EXPECT_TRUE(stray.VictimUntouched());
+        boxes.shown.clear();
+        std::filesystem::remove_all(home.File("Corvalink.tmp"));
+    }
 }
 
 } // namespace main_dialog_test
