@@ -135,9 +135,10 @@ void CTrayPresence::HideIntoTray()
 {
     if (!InUse() || !window.isVisible() || !window.isMinimized())
         return;
+    // The window stays minimised while it is in the tray: taking the state off a hidden window
+    // would map it again under an X11 window manager (an empty frame on the screen). Shown again
+    // from the tray, the state comes off with the show and the window is as before the minimise.
     tray.ShowWindowAnimated(true, false);
-    // Shown again from the tray, the window comes back as it was before the minimise.
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
 }
 
 void CTrayPresence::OnRestored()

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using namespace dialogs;
@@ -140,12 +141,26 @@ void CMainDialog::ShowOnStart()
         if (trayPresence.InUse())
             return;
         autoLoadHidden = false;
-        setAttribute(Qt::WA_ShowWithoutActivating, true);
-        showMinimized();
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        ShowMinimisedInactive();
         return;
     }
     show();
+}
+
+// An X11 window takes its place and size on its first show, and that change takes a minimised
+// state set before it off again (the window manager would show it normal and active): the
+// window gets its place first, so that the show itself changes nothing but the state.
+void CMainDialog::ShowMinimisedInactive()
+{
+    ensurePolished();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    adjustPosition(parentWidget());
+    if (QWindow* handle = windowHandle())
+        handle->setGeometry(geometry());
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    showMinimized();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void CMainDialog::OnFirstRunSettings()

@@ -133,6 +133,7 @@ private:
     void ShowError(unsigned stringId);
 
     void ShowOnStart();
+    void ShowMinimisedInactive();
 
     IDriverFactory& models;
     CSettings& settings;
