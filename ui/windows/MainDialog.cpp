@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QShowEvent>
 #include <QStringList>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -499,6 +500,14 @@ void CMainDialog::ShowError(unsigned stringId)
         BringToForeground(ForemostOwnedWindow(this));
     }
     CMessageBoxes::ShowErrorId(this, stringId);
+}
+
+// A dialog is centred anew each time it is shown unless it was placed: placed by its first show,
+// the window comes back from the tray where it was, wherever the user had moved it.
+void CMainDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setAttribute(Qt::WA_Moved, true);
 }
 
 void CMainDialog::changeEvent(QEvent* event)
