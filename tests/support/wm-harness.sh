@@ -98,7 +98,7 @@ wm_start_simulator() {
     "$wm_simulator" --model "ASUS AAM6000EV" --user admin --password admin --port 0 \
         --log "$wm_scratch/simulator.log" </dev/null >"$wm_scratch/simulator.out" 2>&1 &
     wm_pids+=("$!")
-    wm_wait_until "grep -q '^PORT ' '$wm_scratch/simulator.out'" 10 ||
+    wm_wait_until "grep -qs '^PORT ' '$wm_scratch/simulator.out'" 10 ||
         wm_fail "the simulator did not start: $(cat "$wm_scratch/simulator.out")"
     wm_port=$(sed -n 's/^PORT //p' "$wm_scratch/simulator.out")
 }
