@@ -12,8 +12,9 @@
 #   wm_main_window [SECONDS]       waits for the main window and prints its id
 #
 # Every helper fails the script (wm_fail) with what it saw; wm_check records a failed
-# expectation and goes on, and wm_end reports them all. CORVALINK_WM_KEEP=1 keeps the scratch
-# folder (logs, settings, screenshots) for a look afterwards.
+# expectation and goes on, and wm_end reports them all (and fails on Qt's warning of a window
+# mapped behind its back). CORVALINK_WM_KEEP=1 keeps the scratch folder (logs, settings,
+# screenshots) for a look afterwards.
 
 wm_pids=()
 wm_failures=0
@@ -193,6 +194,9 @@ wm_check() {
 }
 
 wm_end() {
+    # Qt says so when it treats a window as unmapped that something mapped behind its back.
+    wm_check '! grep -q "called on mapped window" "$wm_scratch/monitor.out"' \
+        "Qt saw no window of the monitor mapped behind its back"
     if [ "$wm_failures" -ne 0 ]; then
         wm_say "$wm_failures expectation(s) failed; the monitor said: $(cat "$wm_scratch/monitor.out")" >&2
         exit 1
