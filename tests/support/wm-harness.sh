@@ -12,7 +12,7 @@
 #   wm_main_window [SECONDS]       waits for the main window and prints its id
 #
 # Every helper fails the script (wm_fail) with what it saw; wm_check records a failed
-# expectation and goes on, and wm_end reports them all (and fails on Qt's warning of a window
+# expectation and goes on (wm_check_soon after waiting for it a while), and wm_end reports them all (and fails on Qt's warning of a window
 # mapped behind its back). CORVALINK_WM_KEEP=1 keeps the scratch folder (logs, settings,
 # screenshots) for a look afterwards.
 
@@ -191,6 +191,13 @@ wm_check() {
         wm_say "FAILED: $2" >&2
         wm_failures=$((wm_failures + 1))
     fi
+}
+
+# The same for what a desktop does a moment after the action that asks for it (mapping a window,
+# focusing it): waits up to 15 seconds for it first.
+wm_check_soon() {
+    wm_wait_until "$1" 15 || true
+    wm_check "$1" "$2"
 }
 
 wm_end() {
