@@ -65,11 +65,23 @@ bool CTrayPresence::Set(bool retry, bool show)
         }
         return true;
     }
-    if (tray.Delete())
+    if (tray.Delete()) {
+        ShowIfHiddenInTray();
         return true;
+    }
     while (!tray.SetTaskbarButton(false)) {
     }
     return false;
+}
+
+// A window hidden in the tray (its Settings opened from the tray menu) would be lost with the
+// icon gone: it comes back on the screen with its taskbar button.
+void CTrayPresence::ShowIfHiddenInTray()
+{
+    if (window.isVisible())
+        return;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
 }
 
 bool CTrayPresence::BuildTip(QIcon& icon, QString& tip)

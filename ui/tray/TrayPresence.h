@@ -53,6 +53,7 @@ private:
     bool BuildTip(QIcon& icon, QString& tip);
     void OnMinimised();
     void HideIntoTray();
+    void ShowIfHiddenInTray();
     void OnRestored();
 
     CTrayIcon& tray;
