@@ -68,11 +68,23 @@ bool CTrayPresence::Set(bool retry, bool show)
         }
         return true;
     }
-    if (tray.Delete())
+    if (tray.Delete()) {
+        ShowIfHiddenInTray();
         return true;
+    }
     while (!tray.SetTaskbarButton(false)) {
     }
     return false;
+}
+
+// A window hidden in the tray (its Settings opened from the tray menu) would be lost with the
+// icon gone: it comes back on the screen with its taskbar button.
+void CTrayPresence::ShowIfHiddenInTray()
+{
+    if (window.isVisible())
+        return;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
 }
 
 bool CTrayPresence::BuildTip(QIcon& icon, QString& tip)
@@ -156,9 +168,10 @@ void CTrayPresence::HideIntoTray()
 {
     if (!InUse() || !window.isVisible() || !window.isMinimized())
         return;
+    // The window stays minimised while it is in the tray: taking the state off a hidden window
+    // would map it again under an X11 window manager (an empty frame on the screen). Shown again
+    // from the tray, the state comes off with the show and the window is as before the minimise.
     tray.ShowWindowAnimated(true, false);
-    // Shown again from the tray, the window comes back as it was before the minimise.
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
 }
 
 void CTrayPresence::OnRestored()

@@ -59,6 +59,7 @@ private:
     void RememberShown(const QIcon& icon, const QString& tip);
     void OnMinimised();
     void HideIntoTray();
+    void ShowIfHiddenInTray();
     void OnRestored();
 
     CTrayIcon& tray;

@@ -22,7 +22,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QShowEvent>
 #include <QStringList>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using namespace dialogs;
@@ -133,12 +135,26 @@ void CMainDialog::ShowOnStart()
         if (trayPresence.InUse())
             return;
         autoLoadHidden = false;
-        setAttribute(Qt::WA_ShowWithoutActivating, true);
-        showMinimized();
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        ShowMinimisedInactive();
         return;
     }
     show();
+}
+
+// An X11 window takes its place and size on its first show, and that change takes a minimised
+// state set before it off again (the window manager would show it normal and active): the
+// window gets its place first, so that the show itself changes nothing but the state.
+void CMainDialog::ShowMinimisedInactive()
+{
+    ensurePolished();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    adjustPosition(parentWidget());
+    if (QWindow* handle = windowHandle())
+        handle->setGeometry(geometry());
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    showMinimized();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void CMainDialog::OnFirstRunSettings()
@@ -565,6 +581,14 @@ void CMainDialog::ShowError(unsigned stringId, const std::string& cause)
         CMessageBoxes::ShowErrorId(this, stringId);
     else
         CMessageBoxes::ShowErrorId(this, stringId, cause);
+}
+
+// A dialog is centred anew each time it is shown unless it was placed: placed by its first show,
+// the window comes back from the tray where it was, wherever the user had moved it.
+void CMainDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setAttribute(Qt::WA_Moved, true);
 }
 
 void CMainDialog::changeEvent(QEvent* event)

@@ -99,6 +99,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override; // Escape
     void accept() override; // Enter: the window has no default action
@@ -153,6 +154,7 @@ private:
     bool IsHidden() const;
 
     void ShowOnStart();
+    void ShowMinimisedInactive();
 
     IDriverFactory& models;
     CSettings& settings;

@@ -182,6 +182,30 @@ TEST_F(MainDialogTest, TheSettingsWindowTurnsTheTrayIconOffAndOn)
     });
 }
 
+// The tray menu's Settings... while the window is hidden in the tray: with the icon turned off
+// the window has nowhere else to come back from, so it comes back on the screen.
+TEST_F(MainDialogTest, TurningTheTrayIconOffWhileHiddenInTheTrayShowsTheWindow)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        w.showMinimized();
+        ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+        WhenModal<CSettingsDialog>([](CSettingsDialog& dialog) {
+            dialog.Controls().Get<QCheckBox>(IDC_SHOW_TRAY_ICON)->setChecked(false);
+            QTest::mouseClick(dialog.Controls().Control(IDC_OK), Qt::LeftButton);
+        });
+        w.OnCommand(ID_TOOL_SETTINGS);
+        EXPECT_FALSE(host.shown);
+        EXPECT_NE(w.windowType(), Qt::Tool);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.isMinimized());
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 TEST_F(MainDialogTest, ANewSpeedUnitClearsTheEightSpeedsAtOnce)
 {
     WriteSettings({});
