@@ -76,7 +76,7 @@ def run_client(command):
 
 
 def google_benchmarks(build):
-    for name in ("bench_core", "bench_drivers"):
+    for name in ("bench_core", "bench_drivers", "bench_samples", "bench_graph"):
         program = build / "bench" / name
         if not program.exists():
             fail(f"{name} is not built")

@@ -2,11 +2,13 @@
 
 #include "core/ReadingFormat.h"
 #include "core/RouterInfo.h"
+#include "platform/FileException.h"
 #include "platform/LockedFile.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -38,18 +40,35 @@ CHistoryLog::CHistoryLog(std::string directory) : directory(std::move(directory)
 // A file left open is released by the locked file's own destructor: it must not stay busy.
 CHistoryLog::~CHistoryLog() = default;
 
+void CHistoryLog::Fail(const std::string& text)
+{
+    if (lastError.empty())
+        lastError = text;
+}
+
+void CHistoryLog::FailWithErrno(int error)
+{
+    Fail(CFileException(CFileException::CauseFromErrno(error), path).what());
+}
+
 bool CHistoryLog::OpenLog()
 {
     if (file)
         return false;
+    lastError.clear();
     std::string name;
-    if (!CStringTable::Load(strings::IDS_HISTORY_FILE, name))
+    if (!CStringTable::Load(strings::IDS_HISTORY_FILE, name)) {
+        Fail("the history file's name has no text");
         return false;
+    }
+    path = directory + name;
     try {
         file = std::make_unique<CLockedFile>();
         // Created when missing, every write at the end, exclusive: a second writer finds it busy.
-        file->Open(directory + name, CLockedFile::EAccess::Append, CLockedFile::EShare::None);
-    } catch (const std::exception&) {
+        // A link or a FIFO there is refused: the history is never written through one.
+        file->Open(path, CLockedFile::EAccess::Append, CLockedFile::EShare::None);
+    } catch (const std::exception& error) {
+        Fail(error.what());
         file.reset();
         return false;
     }
@@ -58,13 +77,21 @@ bool CHistoryLog::OpenLog()
 
 bool CHistoryLog::WriteEntry(const CRouterInfo& info, int speedUnit)
 {
-    if (!file)
-        return false;
-    try {
-        return file->Write(BuildEntry(info, speedUnit));
-    } catch (const std::exception&) {
+    if (!file) {
+        Fail("the history file is not open");
         return false;
     }
+    std::string entry;
+    try {
+        entry = BuildEntry(info, speedUnit);
+    } catch (const std::exception& error) {
+        Fail(std::string("the entry cannot be made: ") + error.what());
+        return false;
+    }
+    if (file->Write(entry))
+        return true;
+    FailWithErrno(errno);
+    return false;
 }
 
 bool CHistoryLog::CloseLog()
@@ -72,6 +99,8 @@ bool CHistoryLog::CloseLog()
     if (!file)
         return true;
     const bool closed = file->Close();
+    if (!closed)
+        FailWithErrno(errno);
     file.reset();
     return closed;
 }

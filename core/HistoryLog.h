@@ -34,6 +34,10 @@ public:
     // produced averages leaves no entry, which is no failure.
     bool AppendEntry(const CRouterInfo& info, int speedUnit);
 
+    // What the last failed operation ran into, with the path: a file that another program
+    // holds, a link or a FIFO in the file's place. Empty when none failed.
+    const std::string& LastError() const { return lastError; }
+
     // Test seam: the current time used for the entry's end (the start follows from it).
     void SetClock(Clock newClock) { clock = std::move(newClock); }
 
@@ -41,8 +45,13 @@ private:
     // The entry text, with CR LF line ends; raises on a text that cannot be loaded.
     std::string BuildEntry(const CRouterInfo& info, int speedUnit) const;
     void GetTimes(const CRouterInfo& info, std::time_t& start, std::time_t& end) const;
+    // Keeps the first failure of the entry: the later ones follow from it.
+    void Fail(const std::string& text);
+    void FailWithErrno(int error);
 
     const std::string directory;
     std::unique_ptr<CLockedFile> file; // the open history file; none when closed
     Clock clock;
+    std::string path;
+    std::string lastError;
 };

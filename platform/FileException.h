@@ -18,10 +18,17 @@ public:
         SharingViolation,
         BadPath,
         DiskFull,
+        NotRegularFile, // a folder, link, FIFO, device or socket where a file should be
+        TooLarge,       // more than the file of its kind can hold
     };
 
     CFileException(Cause cause, const std::string& path)
-        : std::runtime_error(CauseText(cause) + (path.empty() ? "" : ": " + path)), cause(cause)
+        : CFileException(cause, path, CauseText(cause))
+    {
+    }
+    // With a text of its own for the cause, e.g. what kind of entry stands at `path`.
+    CFileException(Cause cause, const std::string& path, const std::string& causeText)
+        : std::runtime_error(causeText + (path.empty() ? "" : ": " + path)), cause(cause)
     {
     }
 
@@ -67,6 +74,10 @@ public:
             return "bad path";
         case DiskFull:
             return "disk full";
+        case NotRegularFile:
+            return "not a regular file";
+        case TooLarge:
+            return "too large";
         case Generic:
             break;
         }

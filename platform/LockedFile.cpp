@@ -10,25 +10,61 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;
 
+// Never blocked on a FIFO, never inherited by a started program; a file that is written is
+// never reached through a link. Only reading may follow one.
 int OpenFlags(CLockedFile::EAccess access)
 {
+    constexpr int kAlways = O_NONBLOCK | O_CLOEXEC;
     switch (access) {
     case CLockedFile::EAccess::Read:
-        return O_RDONLY;
+        return O_RDONLY | kAlways;
     case CLockedFile::EAccess::Create:
         // Not O_TRUNC: the file is emptied only once its lock is held, never under another writer.
-        return O_WRONLY | O_CREAT;
+        return O_WRONLY | O_CREAT | O_NOFOLLOW | kAlways;
     case CLockedFile::EAccess::Append:
-        return O_WRONLY | O_CREAT | O_APPEND;
+        return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | kAlways;
     case CLockedFile::EAccess::Temporary:
-        return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kAlways;
     }
-    return O_RDONLY;
+    return O_RDONLY | kAlways;
 }
 
 [[noreturn]] void RaiseErrno(int error, const std::string& path)
 {
     throw CFileException(CFileException::CauseFromErrno(error), path);
+}
+
+std::string KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "an entry of an unknown kind";
+}
+
+[[noreturn]] void RaiseWrongKind(mode_t mode, const std::string& path)
+{
+    throw CFileException(CFileException::NotRegularFile, path,
+                         KindOf(mode) + ", not a regular file");
+}
+
+// Refuses whatever stands at `path` unless it is a regular file or nothing at all. Checked
+// before the open too, because opening a device can act on it.
+void RefuseOtherKinds(const std::string& path, bool followLink)
+{
+    struct stat info
+    {
+    };
+    const int got = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+    if (got == 0 && !S_ISREG(info.st_mode))
+        RaiseWrongKind(info.st_mode, path);
 }
 
 // True when the descriptor is still the file that `path` names (not unlinked or replaced).
@@ -46,13 +82,27 @@ bool StillNamedBy(int fd, const std::string& path)
 
 } // namespace
 
-void CLockedFile::RemoveStaleEntry(const std::string& path)
+void CLockedFile::RemoveStale(const std::string& path)
 {
-    // Not followed and not blocked on: a link or a FIFO of that name is removed like a file.
-    const int stale = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (stale < 0 && errno == ENOENT)
-        return;
-    if (stale >= 0) {
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+        RaiseErrno(errno, path);
+    }
+    // A folder may hold someone's files: it is not removed.
+    if (S_ISDIR(info.st_mode))
+        RaiseWrongKind(info.st_mode, path);
+    // A link, FIFO or device of that name goes by its name alone, never opened or followed.
+    int stale = -1;
+    if (S_ISREG(info.st_mode)) {
+        stale = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (stale < 0 && errno == ENOENT)
+            return;
+        if (stale < 0)
+            RaiseErrno(errno, path);
         // A file that another writer holds, or has just put in the stale one's place, is theirs.
         if (flock(stale, LOCK_EX | LOCK_NB) != 0 || !StillNamedBy(stale, path)) {
             close(stale);
@@ -69,8 +119,8 @@ void CLockedFile::RemoveStaleEntry(const std::string& path)
 
 int CLockedFile::OpenTemporary(const std::string& path, mode_t mode)
 {
-    RemoveStaleEntry(path);
-    const int opened = open(path.c_str(), OpenFlags(EAccess::Temporary) | O_CLOEXEC, mode);
+    RemoveStale(path);
+    const int opened = open(path.c_str(), OpenFlags(EAccess::Temporary), mode);
     // Another writer created it between the removal and the creation.
     if (opened < 0)
         RaiseErrno(errno == EEXIST ? EWOULDBLOCK : errno, path);
@@ -86,11 +136,18 @@ void CLockedFile::Open(const std::string& newPath, EAccess access, EShare share,
 {
     if (fd >= 0)
         throw CFileException(CFileException::Generic, newPath);
+    const bool followLink = access == EAccess::Read;
+    if (access != EAccess::Temporary)
+        RefuseOtherKinds(newPath, followLink);
     const int opened = access == EAccess::Temporary
                            ? OpenTemporary(newPath, mode)
-                           : open(newPath.c_str(), OpenFlags(access) | O_CLOEXEC, mode);
-    if (opened < 0)
-        RaiseErrno(errno, newPath);
+                           : open(newPath.c_str(), OpenFlags(access), mode);
+    if (opened < 0) {
+        const int error = errno;
+        // A link or another kind put there since the check: say what it is.
+        RefuseOtherKinds(newPath, followLink);
+        RaiseErrno(error, newPath);
+    }
     const auto fail = [&](int error) {
         close(opened);
         RaiseErrno(error, newPath);
@@ -100,8 +157,10 @@ void CLockedFile::Open(const std::string& newPath, EAccess access, EShare share,
     };
     if (fstat(opened, &info) != 0)
         fail(errno);
-    if (S_ISDIR(info.st_mode))
-        fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        close(opened);
+        RaiseWrongKind(info.st_mode, newPath);
+    }
     const int lockMode = share == EShare::None || access == EAccess::Temporary ? LOCK_EX : LOCK_SH;
     if (flock(opened, lockMode | LOCK_NB) != 0)
         fail(errno == EINTR ? EWOULDBLOCK : errno);
@@ -116,6 +175,20 @@ void CLockedFile::Open(const std::string& newPath, EAccess access, EShare share,
     buffer.clear();
     bufferPos = 0;
     atEnd = false;
+    sizeLimit = 0;
+    readSoFar = 0;
+}
+
+void CLockedFile::LimitSize(std::size_t limit)
+{
+    struct stat info
+    {
+    };
+    if (fd < 0 || fstat(fd, &info) != 0)
+        throw CFileException(CFileException::Generic, path);
+    sizeLimit = limit;
+    if (static_cast<std::size_t>(info.st_size) > limit)
+        throw CFileException(CFileException::TooLarge, path);
 }
 
 bool CLockedFile::FillBuffer()
@@ -133,6 +206,10 @@ bool CLockedFile::FillBuffer()
             atEnd = true;
             return false;
         }
+        readSoFar += static_cast<std::size_t>(got);
+        // A file that grows, or says it is smaller than it reads, is stopped all the same.
+        if (sizeLimit != 0 && readSoFar > sizeLimit)
+            throw CFileException(CFileException::TooLarge, path);
         buffer.append(chunk, static_cast<std::size_t>(got));
         return true;
     }

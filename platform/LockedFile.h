@@ -9,6 +9,8 @@
 // A file opened with a sharing mode, held by an advisory lock (flock) for as long as it is open:
 // exclusive for no sharing, shared for "others may read but not write". A lock that another
 // opener holds is refused at once with a sharing violation; every failure carries its cause.
+// Only a regular file is ever opened (anything else is refused as NotRegularFile, saying what
+// it is); no open blocks, and a file that is written is never reached through a link.
 class CLockedFile
 {
 public:
@@ -18,9 +20,8 @@ public:
         Create, // created when missing, emptied once the lock is held, written from the start
         Append, // created when missing, every write lands at the end
         // A new file that is to replace another, written from the start: a stale entry of its
-        // name that no opener holds (a file, a link) is removed, then the file is created anew
-        // (never through a link); always exclusive, and another writer's file is a sharing
-        // violation.
+        // name is cleared as RemoveStale says, then the file is created anew (never through a
+        // link); always exclusive, and another writer's file is a sharing violation.
         Temporary,
     };
     enum class EShare
@@ -42,11 +43,15 @@ public:
     CLockedFile(const CLockedFile&) = delete;
     CLockedFile& operator=(const CLockedFile&) = delete;
 
-    // Raises CFileException with the cause; a folder is refused as access denied. `mode` is the
-    // permission of a created file, and is also given to an existing file that Create empties.
+    // Raises CFileException with the cause. Read follows a link to a regular file; the other
+    // accesses refuse a link. `mode` is the permission of a created file, and is also given to
+    // an existing file that Create empties.
     void Open(const std::string& path, EAccess access, EShare share, mode_t mode = 0666);
     bool IsOpen() const { return fd >= 0; }
 
+    // Refuses (TooLarge) an open file of more than `limit` bytes at once, and raises the same
+    // when reading goes past it, for a file that grows or has no true size.
+    void LimitSize(std::size_t limit);
     // Next line without its line feed (the last line may lack one). Raises CFileException
     // (generic) when reading fails or a line exceeds kMaxLineLength.
     EReadResult ReadLine(std::string& line);
@@ -63,10 +68,13 @@ public:
     // Raise CFileException with the operating system's cause when they fail.
     static void Rename(const std::string& from, const std::string& to);
     static void Remove(const std::string& path);
+    // Clears the name for a new file: a regular file that no opener holds, a link, a FIFO or a
+    // device of that name is removed (never opened through); a folder is refused as
+    // NotRegularFile and a held file as a sharing violation. Nothing there is no failure.
+    static void RemoveStale(const std::string& path);
 
 private:
     static int OpenTemporary(const std::string& path, mode_t mode);
-    static void RemoveStaleEntry(const std::string& path);
     bool FillBuffer();
 
     int fd = -1;
@@ -74,4 +82,6 @@ private:
     std::string buffer; // read but not yet returned
     std::size_t bufferPos = 0;
     bool atEnd = false;
+    std::size_t sizeLimit = 0; // none
+    std::size_t readSoFar = 0;
 };

@@ -1,13 +1,16 @@
 #include "platform/XdgPaths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kAccountBufferSize = 16384;
+constexpr mode_t kFolderMode = 0700;
 
 // An absolute folder from the variable without its trailing '/' ("/" stays), or empty.
 std::string AbsoluteFolder(const char* value)
@@ -63,6 +66,21 @@ std::string ConfigHome()
 std::string StateHome()
 {
     return BaseFolder("XDG_STATE_HOME", "/.local/state");
+}
+
+bool CreateFolder(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info
+    {
+    };
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace xdg

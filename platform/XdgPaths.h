@@ -13,5 +13,8 @@ std::string HomeDirectory();
 std::string ConfigHome();
 // $XDG_STATE_HOME, or HomeDirectory() + "/.local/state".
 std::string StateHome();
+// Creates `folder` (absolute, without a trailing '/') and every missing folder above it,
+// owner-only as the rules ask; true when it is a folder afterwards.
+bool CreateFolder(const std::string& folder);
 
 } // namespace xdg

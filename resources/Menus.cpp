@@ -43,6 +43,8 @@ constexpr SMenuEntry kMainMenu[] = {
     {EKind::Item, "&Settings...\tCtrl+S", ID_TOOL_SETTINGS, false},
     {EKind::Separator, nullptr, 0, false},
     {EKind::Item, "&Update Now\tCtrl+U", ID_TOOL_UPDATE_NOW, true},
+    {EKind::Separator, nullptr, 0, false},
+    {EKind::Item, "&Graph...\tCtrl+G", ID_TOOL_GRAPH, false},
     {EKind::Popup, "&Help", 0, false},
     {EKind::Item, "&About\tCtrl+A", ID_HELP_ABOUT, false},
 };
@@ -60,6 +62,7 @@ constexpr SMenuEntry kTrayMenu[] = {
     {EKind::Item, "R&estart Router", ID_TOOL_RESTART_ROUTER, true},
     {EKind::Item, "&Settings...", ID_TOOL_SETTINGS, false},
     {EKind::Item, "&Update Now", ID_TOOL_UPDATE_NOW, true},
+    {EKind::Item, "&Graph...", ID_TOOL_GRAPH, false},
     {EKind::Separator, nullptr, 0, false},
     {EKind::Item, "&About", ID_HELP_ABOUT, false},
     {EKind::Separator, nullptr, 0, false},
@@ -73,11 +76,11 @@ struct SAccelerator
 };
 
 constexpr SAccelerator kAccelerators[] = {
-    {"Ctrl+A", ID_HELP_ABOUT},      {"Ctrl+C", ID_EDIT_COPY_ALL},
-    {"Ctrl+D", ID_FILE_DISCONNECT}, {"Ctrl+E", ID_TOOL_RESTART_ROUTER},
-    {"Ctrl+O", ID_FILE_CONNECT},    {"Ctrl+R", ID_TOOL_RESET_ACTIVITY},
-    {"Ctrl+S", ID_TOOL_SETTINGS},   {"Ctrl+U", ID_TOOL_UPDATE_NOW},
-    {"Ctrl+X", ID_FILE_EXIT},
+    {"Ctrl+A", ID_HELP_ABOUT},          {"Ctrl+C", ID_EDIT_COPY_ALL},
+    {"Ctrl+D", ID_FILE_DISCONNECT},     {"Ctrl+E", ID_TOOL_RESTART_ROUTER},
+    {"Ctrl+G", ID_TOOL_GRAPH},          {"Ctrl+O", ID_FILE_CONNECT},
+    {"Ctrl+R", ID_TOOL_RESET_ACTIVITY}, {"Ctrl+S", ID_TOOL_SETTINGS},
+    {"Ctrl+U", ID_TOOL_UPDATE_NOW},     {"Ctrl+X", ID_FILE_EXIT},
 };
 
 std::multiset<unsigned>& MissingResources()

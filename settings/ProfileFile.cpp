@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,35 +85,59 @@ int CProfileFile::ParseUnsigned(const std::string& text)
     return static_cast<int>(result);
 }
 
-void CProfileFile::Repair()
+bool CProfileFile::SideFileExists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return false;
+    return FileExists(path);
+}
+
+bool CProfileFile::Repair()
 {
     const bool ini = FileExists(IniPath());
-    const bool old = FileExists(OldPath());
-    const bool tmp = FileExists(TmpPath());
+    const bool old = SideFileExists(OldPath());
+    const bool tmp = SideFileExists(TmpPath());
     if (ini && old && !tmp) {
         // The new file was already in place: only the previous one is left over.
-        CLockedFile::Remove(OldPath());
+        RemoveOld();
     } else if (!ini && old && tmp) {
         // Interrupted between the two renames: the new file is complete, finish the work.
         CFileReplacement::MoveInPlace(TmpPath(), IniPath());
+        RemoveOld();
+        return true;
+    }
+    return ini;
+}
+
+void CProfileFile::RemoveOld()
+{
+    try {
         CLockedFile::Remove(OldPath());
+    } catch (const CFileException& error) {
+        // Another monitor in the folder has just finished the same repair.
+        if (error.GetCause() != CFileException::FileNotFound)
+            throw;
     }
 }
 
 void CProfileFile::Open()
 {
-    Repair();
+    const bool iniSeen = Repair();
     try {
         stream = std::make_unique<CLockedFile>();
     } catch (const std::bad_alloc&) {
         throw CFileException(CFileException::Generic, IniPath());
     }
     try {
-        if (forReading)
-            stream->Open(IniPath(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
-        else
+        if (forReading) {
+            OpenForReading(iniSeen);
+        } else {
             stream->Open(TmpPath(), CLockedFile::EAccess::Temporary, CLockedFile::EShare::None,
                          kFileMode);
+        }
     } catch (const CFileException&) {
         stream.reset();
         throw;
@@ -123,6 +148,19 @@ void CProfileFile::Open()
     } else {
         WriteText(BracketLine(headerSectionId) + kLineEnd);
     }
+}
+
+void CProfileFile::OpenForReading(bool iniSeen)
+{
+    try {
+        stream->Open(IniPath(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+    } catch (const CFileException& error) {
+        // Gone since the probe saw it: another program's save is replacing it right now.
+        if (iniSeen && error.GetCause() == CFileException::FileNotFound)
+            throw CFileException(CFileException::SharingViolation, IniPath());
+        throw;
+    }
+    stream->LimitSize(kMaxFileSize);
 }
 
 void CProfileFile::ScanSection(unsigned sectionId, bool collect)
@@ -251,9 +289,11 @@ void CProfileFile::Close(bool commit)
 void CProfileFile::PutNewFileInPlace()
 {
     if (FileExists(IniPath())) {
+        // A stray entry of the old file's name would stop the rename, or be replaced unseen.
+        CLockedFile::RemoveStale(OldPath());
         CLockedFile::Rename(IniPath(), OldPath());
         CFileReplacement::MoveInPlace(TmpPath(), IniPath());
-        CLockedFile::Remove(OldPath());
+        RemoveOld();
     } else {
         CFileReplacement::MoveInPlace(TmpPath(), IniPath());
     }

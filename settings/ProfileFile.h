@@ -38,21 +38,30 @@ public:
     void Close(bool commit);
 
     // True when the file is there; false when it is not; raises for any other failure
-    // (a file that another process holds open, a path through a file).
+    // (a file that another process holds open, a path through a file, a folder or FIFO there).
     static bool FileExists(const std::string& path);
+    // The probe of ".old" and ".tmp", which only the program writes: anything but a regular
+    // file there (a folder, a link, a FIFO, a device) is none of its files and counts as absent.
+    static bool SideFileExists(const std::string& path);
     // Decimal digits only, no sign, no blanks; raises (generic) for anything else and for a
     // value above the largest 32-bit signed integer.
     static int ParseUnsigned(const std::string& text);
 
     // The owner-only permission of the new file: it holds the router password, only scrambled.
     static constexpr mode_t kFileMode = 0600;
+    // The program writes a few hundred bytes; a larger file is damaged, and is not read through.
+    static constexpr std::size_t kMaxFileSize = 1 << 20;
 
 private:
     std::string IniPath() const { return basePath + ".ini"; }
     std::string TmpPath() const { return basePath + ".tmp"; }
     std::string OldPath() const { return basePath + ".old"; }
 
-    void Repair();
+    // Answers whether ".ini" was there after the repair.
+    bool Repair();
+    void OpenForReading(bool iniSeen);
+    // ".old" is gone when this returns; already gone is no failure.
+    void RemoveOld();
     void PutNewFileInPlace();
     void ScanSection(unsigned sectionId, bool collect);
     std::string TakeValue(const std::string& key);

@@ -5,7 +5,10 @@
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "settings/FileLocations.h"
 #include "settings/ProfileFile.h"
+
+#include <thread>
 
 using namespace strings;
 
@@ -85,6 +88,9 @@ constexpr C::SField kFields[] = {
 
 const SSettingsValues kDefaults{};
 
+constexpr const char* kMissingFileName = "the settings file's name has no text";
+constexpr const char* kValueOutOfRange = "a value is missing or out of its range";
+
 // Stored password bytes from 0x00 to 0x20 become this escape byte and the value plus kPairBase;
 // the escape byte itself is stored doubled.
 constexpr unsigned char kEscape = 0xFF;
@@ -129,11 +135,38 @@ bool CSettings::SField::Accepts(const SSettingsValues& values) const
     return true;
 }
 
-CSettings::CSettings() : CSettings(ExeDirectory()) {}
+CSettings::CSettings() : CSettings(CFileLocations::ForProgramFolder(ExeDirectory())) {}
 
-CSettings::CSettings(std::string directory)
-    : directory(std::move(directory)), NeedsSetup(1), Dirty(0), ChangeMask(0)
+CSettings::CSettings(const CFileLocations& locations)
+    : CSettings(locations.SettingsFolder(), locations.HistoryFolder())
 {
+}
+
+CSettings::CSettings(std::string directory) : CSettings(directory, directory) {}
+
+CSettings::CSettings(std::string directory, std::string historyDirectory)
+    : directory(std::move(directory)), historyDirectory(std::move(historyDirectory)), NeedsSetup(1),
+      Dirty(0), ChangeMask(0)
+{
+    sharingWait.sleep = [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); };
+}
+
+void CSettings::SetSharingWait(SSharingWait wait)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    sharingWait = std::move(wait);
+}
+
+std::string CSettings::LastError() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return lastError;
+}
+
+void CSettings::SetLastError(const std::string& text)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    lastError = text;
 }
 
 CSettings::~CSettings() = default;
@@ -156,25 +189,47 @@ std::string CSettings::ExeDirectory()
 bool CSettings::Load()
 {
     std::string fileName;
-    if (!CStringTable::Load(IDS_SETTINGS_FILE, fileName))
+    if (!CStringTable::Load(IDS_SETTINGS_FILE, fileName)) {
+        SetLastError(kMissingFileName);
         return false;
+    }
     const std::lock_guard<std::mutex> guard(lock);
-    CProfileFile file(directory + fileName, IDS_SECTION_HEADER, true);
+    return RetryWhileShared([&] { return LoadOnce(directory + fileName); });
+}
+
+std::optional<bool> CSettings::LoadOnce(const std::string& basePath)
+{
+    lastError.clear();
+    CProfileFile file(basePath, IDS_SECTION_HEADER, true);
+    bool damaged = false;
     try {
         file.Open();
     } catch (const CFileException& error) {
         // No file yet, or no complete header: the defaults stay and the setup is still needed.
         const auto cause = error.GetCause();
-        return cause == CFileException::FileNotFound || cause == CFileException::EndOfFile;
-    } catch (const CResourceException&) {
+        if (cause == CFileException::FileNotFound || cause == CFileException::EndOfFile)
+            return true;
+        // Too large to be the program's: as damaged as a file whose values do not read.
+        if (cause != CFileException::TooLarge)
+            return Failure(error);
+        lastError = error.what();
+        damaged = true;
+    } catch (const CResourceException& error) {
+        lastError = error.what();
         return false;
     }
     const int dirtyBefore = Dirty;
     bool loaded = false;
-    try {
-        loaded = ReadValues(file);
-    } catch (const CFileException&) {
-    } catch (const CResourceException&) {
+    if (!damaged) {
+        try {
+            loaded = ReadValues(file);
+            if (!loaded)
+                lastError = std::string(kValueOutOfRange) + ": " + basePath;
+        } catch (const CFileException& error) {
+            lastError = error.what();
+        } catch (const CResourceException& error) {
+            lastError = error.what();
+        }
     }
     try {
         file.CloseRead();
@@ -189,6 +244,27 @@ bool CSettings::Load()
     }
     NeedsSetup = 0;
     return true;
+}
+
+std::optional<bool> CSettings::Failure(const CFileException& error)
+{
+    lastError = error.what();
+    if (error.GetCause() == CFileException::SharingViolation)
+        return std::nullopt;
+    return false;
+}
+
+bool CSettings::RetryWhileShared(const std::function<std::optional<bool>()>& attempt)
+{
+    std::chrono::milliseconds waited{0};
+    for (;;) {
+        if (const std::optional<bool> result = attempt())
+            return *result;
+        if (waited >= sharingWait.total)
+            return false;
+        sharingWait.sleep(sharingWait.step);
+        waited += sharingWait.step;
+    }
 }
 
 bool CSettings::ReadValues(CProfileFile& file)
@@ -266,35 +342,52 @@ bool CSettings::Save()
     if (!Dirty)
         return true;
     std::string fileName;
-    if (!CStringTable::Load(IDS_SETTINGS_FILE, fileName))
+    if (!CStringTable::Load(IDS_SETTINGS_FILE, fileName)) {
+        lastError = kMissingFileName;
         return false;
-    CProfileFile file(directory + fileName, IDS_SECTION_HEADER, false);
+    }
+    const bool saved = RetryWhileShared([&] { return SaveOnce(directory + fileName); });
+    if (saved)
+        Dirty = 0;
+    return saved;
+}
+
+std::optional<bool> CSettings::SaveOnce(const std::string& basePath)
+{
+    lastError.clear();
+    CProfileFile file(basePath, IDS_SECTION_HEADER, false);
     try {
         file.Open();
-    } catch (const CFileException&) {
-        return false;
-    } catch (const CResourceException&) {
+    } catch (const CFileException& error) {
+        return Failure(error);
+    } catch (const CResourceException& error) {
+        lastError = error.what();
         return false;
     }
     bool written = false;
     try {
         WriteValues(file);
         written = true;
-    } catch (const CFileException&) {
-    } catch (const CResourceException&) {
+    } catch (const CFileException& error) {
+        lastError = error.what();
+    } catch (const CResourceException& error) {
+        lastError = error.what();
     }
-    // After a failed write the partial ".tmp" goes and the old file stays as it was. A failed
-    // commit is left alone: what is on disk then is finished by the next Open.
-    bool saved = false;
+    // After a failed write the partial ".tmp" goes and the old file stays as it was; the write's
+    // failure is the one that counts. A failed commit is left alone: what is on disk then is
+    // finished by the next Open.
     try {
         file.Close(written);
-        saved = written;
-    } catch (const CFileException&) {
-    } catch (const CResourceException&) {
+    } catch (const CFileException& error) {
+        if (written)
+            return Failure(error);
+    } catch (const CResourceException& error) {
+        if (written) {
+            lastError = error.what();
+            return false;
+        }
     }
-    if (saved)
-        Dirty = 0;
-    return saved;
+    return written;
 }
 
 void CSettings::WriteValues(CProfileFile& file) const

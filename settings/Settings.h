@@ -2,10 +2,15 @@
 
 #include "settings/SettingsValues.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
+class CFileException;
+class CFileLocations;
 class CProfileFile;
 
 // The one settings record of the run, stored in "Corvalink.ini" beside the program.
@@ -67,16 +72,32 @@ public:
         int timerInterval = 0;
     };
 
-    // The files live in ExeDirectory().
+    // The files live where CFileLocations chooses for ExeDirectory().
     CSettings();
     // The files live in `directory` (ending with '/'); tests use a temporary folder.
     explicit CSettings(std::string directory);
+    // The settings in `directory`, the history (and what goes beside it) in `historyDirectory`.
+    CSettings(std::string directory, std::string historyDirectory);
     virtual ~CSettings();
     CSettings(const CSettings&) = delete;
     CSettings& operator=(const CSettings&) = delete;
 
+    // A file that another program holds (a second monitor in the same folder loading or saving
+    // it) is tried again in small steps for a bounded time before the attempt counts.
+    struct SSharingWait
+    {
+        std::chrono::milliseconds total{2000};
+        std::chrono::milliseconds step{10};
+        std::function<void(std::chrono::milliseconds)> sleep; // the pause between two attempts
+    };
+
     bool Load();
     bool Save();
+    // What the last failed Load or Save ran into, with the path concerned; empty after a
+    // success.
+    std::string LastError() const;
+    // Test seam: the bound and the steps of the retries, and the pause itself.
+    void SetSharingWait(SSharingWait wait);
     // Takes every value; the change bits it set.
     unsigned Update(const SSettingsValues& values);
     void Update(int alwaysOnTop, int autoLoad, int hourLimit, int maintainHistory,
@@ -110,6 +131,8 @@ public:
 
     // The folder of the files, ending with the path separator.
     const std::string& GetDirectory() const { return directory; }
+    // The folder of the history and the samples, ending with the path separator.
+    const std::string& GetHistoryDirectory() const { return historyDirectory; }
 
     // Every stored setting in the order of the file.
     static std::span<const SField> Fields();
@@ -120,8 +143,15 @@ public:
     static std::string UnscramblePassword(const std::string& stored);
 
 private:
+    explicit CSettings(const CFileLocations& locations);
     // Sets every stored setting back to its default.
     void SetDefaults();
+    // One attempt each; none (std::nullopt) when another program held a file.
+    std::optional<bool> LoadOnce(const std::string& basePath);
+    std::optional<bool> SaveOnce(const std::string& basePath);
+    std::optional<bool> Failure(const CFileException& error);
+    bool RetryWhileShared(const std::function<std::optional<bool>()>& attempt);
+    void SetLastError(const std::string& text);
     // The fields from an opened file; false when a value fails its check. Raises on a missing
     // section or key and on a number that does not parse, extras aside.
     bool ReadValues(CProfileFile& file);
@@ -137,9 +167,12 @@ private:
     }
 
     const std::string directory;
+    const std::string historyDirectory;
     mutable std::mutex lock; // Update on the UI thread against the session thread's reads
 
     SSettingsValues stored; // the password scrambled
+    SSharingWait sharingWait;
+    std::string lastError;
     int NeedsSetup;
     int Dirty;
     unsigned ChangeMask;

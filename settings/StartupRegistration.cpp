@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kSystemAutostartFolder = "/etc/xdg/autostart";
 constexpr const char* kAutostartSubfolder = "/autostart";
 constexpr const char* kEntryExtension = ".desktop";
-constexpr mode_t kFolderMode = 0700; // as the XDG base folders are created
 constexpr mode_t kEntryMode = 0644;
 // An entry larger than this is not one that the program wrote; it is replaced.
 constexpr std::size_t kMaxEntrySize = 64 * 1024;
@@ -29,7 +28,7 @@ enum class EReadResult
 {
     Read,
     Missing,
-    TooLong,
+    Foreign, // too long, or no regular file: not an entry that the program wrote
     Failed,
 };
 
@@ -38,10 +37,18 @@ EReadResult ReadEntryFile(const std::string& path, std::string& content)
     try {
         CLockedFile file;
         file.Open(path, CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
-        return file.ReadRest(content, kMaxEntrySize) ? EReadResult::Read : EReadResult::TooLong;
+        return file.ReadRest(content, kMaxEntrySize) ? EReadResult::Read : EReadResult::Foreign;
     } catch (const CFileException& error) {
-        return error.GetCause() == CFileException::FileNotFound ? EReadResult::Missing
-                                                                : EReadResult::Failed;
+        switch (error.GetCause()) {
+        case CFileException::FileNotFound:
+            return EReadResult::Missing;
+        // A FIFO or a device of the entry's name is a value of another type: it is replaced
+        // (or removed), never read.
+        case CFileException::NotRegularFile:
+            return EReadResult::Foreign;
+        default:
+            return EReadResult::Failed;
+        }
     }
 }
 
@@ -132,22 +139,6 @@ SEntry ParseEntry(const std::string& content)
     return entry;
 }
 
-// Creates the folder and every missing folder above it.
-bool MakeFolders(const std::string& folder)
-{
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat info
-    {
-    };
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 CStartupRegistration::CStartupRegistration(std::string switchText, bool forCurrentUser)
@@ -209,7 +200,7 @@ bool CStartupRegistration::Sync(bool wanted)
         return wanted ? SetEntry(true) : true;
     case EReadResult::Failed:
         return false;
-    case EReadResult::TooLong:
+    case EReadResult::Foreign:
         return SetEntry(wanted);
     case EReadResult::Read:
         break;
@@ -228,7 +219,7 @@ bool CStartupRegistration::SetEntry(bool present)
         return false;
     if (!present)
         return unlink(path.c_str()) == 0 || errno == ENOENT;
-    if (programPath.empty() || !MakeFolders(folder))
+    if (programPath.empty() || !xdg::CreateFolder(folder))
         return false;
     try {
         // A desktop that reads the folder meanwhile sees the old entry or the new one, never a

@@ -4,6 +4,7 @@
 #include "core/RouterInfo.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/TempDir.h"
 
 #include <clocale>
@@ -135,25 +136,6 @@ TEST(ReadingFormatTest, AMissingUnitWordGivesThePlaceholder)
         EXPECT_EQ(CRouterInfo().FormatStatus(), "-------");
     }
     EXPECT_EQ(FormatDuration(5, true), "05 sec(s)") << "the text is back afterwards";
-}
-
-// A locale with a decimal comma, compiled into a temporary folder when the machine has none.
-bool SelectDecimalCommaLocale(const CTempDir& folder)
-{
-    auto select = [] {
-        return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
-               *std::localeconv()->decimal_point == ',';
-    };
-    if (select())
-        return true;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 " + folder.File("de_DE.UTF-8") + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    setenv("LOCPATH", folder.Path().c_str(), 1);
-    const bool selected = select();
-    unsetenv("LOCPATH");
-    return selected;
 }
 
 TEST(ReadingFormatTest, DecimalSeparatorFollowsTheLocale)

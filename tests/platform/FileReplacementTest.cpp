@@ -160,8 +160,8 @@ TEST_F(FileReplacementTest, AStaleEntryThatCannotBeRemovedFailsWithItsPath)
         CFileReplacement::Replace(Target(), "new text\n", 0644);
         ADD_FAILURE() << "no failure raised";
     } catch (const CFileException& error) {
-        EXPECT_EQ(error.GetCause(), CFileException::AccessDenied);
-        EXPECT_NE(std::string(error.what()).find(Temporary()), std::string::npos) << error.what();
+        EXPECT_EQ(error.GetCause(), CFileException::NotRegularFile);
+        EXPECT_EQ(std::string(error.what()), "a folder, not a regular file: " + Temporary());
     }
     EXPECT_EQ(CTempDir::ReadFile(Target()), "old text\n");
     EXPECT_EQ(CTempDir::ReadFile(Temporary() + "/inside"), "kept");

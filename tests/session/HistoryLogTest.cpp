@@ -3,6 +3,7 @@
 #include "core/RouterInfo.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
 #include <clocale>
@@ -208,6 +209,34 @@ TEST_F(HistoryLogTest, AFolderThatCannotHoldTheFileFailsTheOpen)
     if (geteuid() != 0) { // root writes anywhere
         EXPECT_FALSE(opened);
     }
+}
+
+TEST_F(HistoryLogTest, AnythingButAFileInItsPlaceIsRefusedAndNamed)
+{
+    for (const SHostileKind& k : kHostileKinds) {
+        SCOPED_TRACE(k.name);
+        CTempDir hostile;
+        const std::string path = hostile.File("History.log");
+        const CHostileEntry entry(k.kind, path);
+        CHistoryLog log(hostile.Path());
+        EXPECT_FALSE(log.AppendEntry(KnownConnection(strings::IDS_CONNECTION_CLOSED), 0));
+        EXPECT_EQ(log.LastError(), std::string(k.seenAs) + ", not a regular file: " + path);
+        EXPECT_TRUE(entry.StillThere());
+        EXPECT_TRUE(entry.VictimUntouched());
+    }
+}
+
+TEST_F(HistoryLogTest, AFileHeldElsewhereIsNamedAsBusy)
+{
+    CHistoryLog holder(folder.Path());
+    ASSERT_TRUE(holder.OpenLog());
+    CHistoryLog log(folder.Path());
+    EXPECT_FALSE(log.OpenLog());
+    EXPECT_EQ(log.LastError(), "sharing violation: " + Path());
+    holder.CloseLog();
+    EXPECT_TRUE(log.OpenLog());
+    EXPECT_EQ(log.LastError(), "");
+    log.CloseLog();
 }
 
 TEST_F(HistoryLogTest, AForgottenCloseDoesNotKeepTheFileBusy)

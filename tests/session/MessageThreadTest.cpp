@@ -209,7 +209,7 @@ TEST_F(MessageThreadTest, AQuittingPostEndsAWaitOnTheQuitSignalAndStaysInLine)
     ASSERT_TRUE(probe.Post(CProbeThread::MsgPlain, 1, 0));
     const auto posted = std::chrono::steady_clock::now();
     ASSERT_TRUE(probe.PostQuitting(CProbeThread::MsgPlain, 2, 0));
-    ASSERT_TRUE(probe.WaitForLog(3));
+    ASSERT_TRUE(probe.WaitForLog(4));
     EXPECT_LT(std::chrono::steady_clock::now() - posted, kPatience);
     EXPECT_EQ(probe.Log(), (std::vector<std::string>{"quit seen", "message 7 0 0", "message 1 1 0",
                                                      "message 1 2 0"}));

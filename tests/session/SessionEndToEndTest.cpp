@@ -240,9 +240,11 @@ public:
     // Polls once more, and holds the poll in the wait for the answer to `command`.
     void HoldAPollAt(const std::string& command)
     {
+        // The first poll sent the same command: wait for this poll's own, later in the log.
+        const std::size_t seen = router->Log().size();
         ASSERT_TRUE(router->Command("fault silent-prompt=" + command));
         ASSERT_TRUE(thread->PostUpdate());
-        ASSERT_TRUE(router->WaitForLog("command \"" + command + "\"")) << router->Log();
+        ASSERT_TRUE(router->WaitForLog("command \"" + command + "\"", 5000, seen)) << router->Log();
     }
 
     CRouterModels productWaits;

@@ -1,9 +1,11 @@
 #include "platform/LockedFile.h"
 
 #include "tests/settings/FileErrors.h"
+#include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -121,6 +123,109 @@ TEST_F(LockedFileTest, FailuresCarryTheirCauses)
     EXPECT_FALSE(file.Write("x"));
     std::string line;
     EXPECT_FILE_ERROR(file.ReadLine(line), CFileException::Generic);
+}
+
+// The text of the failure `call` raised; empty when it raised none.
+std::string FailureOf(const std::function<void()>& call, CFileException::Cause& cause)
+{
+    try {
+        call();
+    } catch (const CFileException& error) {
+        cause = error.GetCause();
+        return error.what();
+    }
+    return std::string();
+}
+
+TEST_F(LockedFileTest, OnlyARegularFileIsOpenedAndTheRestIsNamedWithItsPath)
+{
+    const struct
+    {
+        CLockedFile::EAccess access;
+        const char* name;
+    } accesses[] = {
+        {CLockedFile::EAccess::Read, "read"},
+        {CLockedFile::EAccess::Create, "create"},
+        {CLockedFile::EAccess::Append, "append"},
+    };
+    for (const auto& a : accesses) {
+        for (const SHostileKind& k : kHostileKinds) {
+            SCOPED_TRACE(std::string(a.name) + " of a " + k.name);
+            CTempDir folder;
+            const std::string path = folder.File("file");
+            const CHostileEntry entry(k.kind, path);
+            // Only reading follows a link.
+            const char* expected = a.access == CLockedFile::EAccess::Read ? k.followedAs : k.seenAs;
+            CLockedFile file;
+            CFileException::Cause cause = CFileException::Generic;
+            const std::string failure = FailureOf(
+                [&] { file.Open(path, a.access, CLockedFile::EShare::None, 0600); }, cause);
+            if (expected == nullptr) {
+                EXPECT_EQ(failure, "");
+                std::string rest;
+                EXPECT_TRUE(file.ReadRest(rest, 100));
+                EXPECT_EQ(rest, CHostileEntry::kVictimText);
+            } else {
+                EXPECT_EQ(cause, CFileException::NotRegularFile);
+                EXPECT_EQ(failure, std::string(expected) + ", not a regular file: " + path);
+                EXPECT_FALSE(file.IsOpen());
+            }
+            EXPECT_TRUE(entry.StillThere());
+            EXPECT_TRUE(entry.VictimUntouched());
+        }
+    }
+}
+
+TEST_F(LockedFileTest, ANewFileClearsEveryStaleEntryButAFolder)
+{
+    for (const SHostileKind& k : kHostileKinds) {
+        SCOPED_TRACE(k.name);
+        CTempDir folder;
+        const std::string path = folder.File("file.tmp");
+        const CHostileEntry entry(k.kind, path);
+        CLockedFile file;
+        CFileException::Cause cause = CFileException::Generic;
+        const std::string failure = FailureOf(
+            [&] {
+                file.Open(path, CLockedFile::EAccess::Temporary, CLockedFile::EShare::None, 0600);
+            },
+            cause);
+        if (k.kind == EHostile::Folder) {
+            EXPECT_EQ(cause, CFileException::NotRegularFile);
+            EXPECT_EQ(failure, "a folder, not a regular file: " + path);
+            EXPECT_TRUE(entry.StillThere());
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_TRUE(file.Write("new"));
+            file.Close();
+            EXPECT_EQ(CTempDir::ReadFile(path), "new");
+        }
+        EXPECT_TRUE(entry.VictimUntouched());
+    }
+}
+
+TEST_F(LockedFileTest, ALineLongerThanTheLimitIsAReadError)
+{
+    CTempDir::WriteFile(Path(), std::string(CLockedFile::kMaxLineLength + 10, 'x') + "\n");
+    CLockedFile file;
+    file.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+    std::string line;
+    EXPECT_FILE_ERROR(file.ReadLine(line), CFileException::Generic);
+}
+
+TEST_F(LockedFileTest, ASizeLimitStopsAFileAtOnceOrWhenReadingPassesIt)
+{
+    CTempDir::WriteFile(Path(), std::string(101, 'x'));
+    CLockedFile file;
+    file.Open(Path(), CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+    EXPECT_FILE_ERROR(file.LimitSize(100), CFileException::TooLarge);
+    file.Close();
+    // A file that tells no true size (this one says 0) is stopped by what is read.
+    CLockedFile endless;
+    endless.Open("/proc/self/maps", CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+    endless.LimitSize(10);
+    std::string rest;
+    EXPECT_FILE_ERROR(endless.ReadRest(rest, 1000000), CFileException::TooLarge);
 }
 
 TEST(FileExceptionTest, MapsTheOperatingSystemsCauses)

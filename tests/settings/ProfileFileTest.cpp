@@ -445,22 +445,29 @@ TEST_F(ProfileFileTest, FileExistsReportsCauses)
     EXPECT_TRUE(CProfileFile::FileExists(Ini()));
     // A path that goes through a file is a bad path, a folder is not a file to open.
     EXPECT_FILE_ERROR(CProfileFile::FileExists(Ini() + "/x.ini"), CFileException::BadPath);
-    EXPECT_FILE_ERROR(CProfileFile::FileExists(dir.Path()), CFileException::AccessDenied);
+    EXPECT_FILE_ERROR(CProfileFile::FileExists(dir.Path()), CFileException::NotRegularFile);
     EXPECT_FALSE(CProfileFile::FileExists(dir.File("missing/x.ini")));
 }
 
-TEST_F(ProfileFileTest, ALineLongerThanTheLimitIsAReadError)
+TEST_F(ProfileFileTest, AFileLargerThanTheLimitIsRefusedBeforeItIsRead)
 {
     const std::string longLine(CLockedFile::kMaxLineLength + 10, 'x');
     CTempDir::WriteFile(Ini(), "[Corvalink]\n" + longLine + "\n[Corvalink]");
     CProfileFile file(Base(), kHeader, true);
-    EXPECT_FILE_ERROR(file.Open(), CFileException::Generic);
+    EXPECT_FILE_ERROR(file.Open(), CFileException::TooLarge);
+    // Exactly the limit is still read.
+    const std::string header = "[Corvalink]\n[Corvalink]\n";
+    CTempDir::WriteFile(Ini(),
+                        header + std::string(CProfileFile::kMaxFileSize - header.size(), '\n'));
+    CProfileFile atLimit(Base(), kHeader, true);
+    atLimit.Open();
 }
 
 TEST_F(ProfileFileTest, ManyLinesBeforeTheHeaderAreReadThrough)
 {
     std::string content;
-    for (int i = 0; i < 100000; ++i)
+    // Some 600 KB, below the size limit.
+    for (int i = 0; i < 20000; ++i)
         content += "filler line " + std::to_string(i) + " = something\r\n";
     CTempDir::WriteFile(Ini(), content + FileWithModel("deep"));
     EXPECT_EQ(ReadModel(), "deep");

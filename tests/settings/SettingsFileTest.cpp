@@ -1,11 +1,14 @@
 #include "platform/LockedFile.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "tests/settings/ChildProcess.h"
 #include "tests/settings/SettingsValuesPrinter.h"
+#include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -15,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -116,6 +120,7 @@ class SettingsFileTest : public ::testing::Test
 protected:
     std::string Ini() const { return dir.File("Corvalink.ini"); }
     std::string Tmp() const { return dir.File("Corvalink.tmp"); }
+    std::string Old() const { return dir.File("Corvalink.old"); }
     void WriteIni(const std::vector<SLine>& lines) { CTempDir::WriteFile(Ini(), TextOf(lines)); }
 
     // A record that holds values unlike the defaults, so that a reset shows.
@@ -124,8 +129,21 @@ protected:
         settings.Update({.hourLimit = 5, .model = "changed"});
     }
 
+    // Retries in steps of 1 ms for at most `total` ms, each pause counted and handed to
+    // `onPause` (with the pause's number, from 1) instead of a real wait.
+    void CountPauses(CSettings& record, int total, std::function<void(int)> onPause = nullptr)
+    {
+        record.SetSharingWait({std::chrono::milliseconds(total), std::chrono::milliseconds(1),
+                               [this, onPause](std::chrono::milliseconds) {
+                                   ++pauses;
+                                   if (onPause)
+                                       onPause(pauses);
+                               }});
+    }
+
     CTempDir dir;
     CSettings settings{dir.Path()};
+    int pauses = 0;
 };
 
 TEST_F(SettingsFileTest, NoFileKeepsTheDefaultsAndTheSetup)
@@ -279,9 +297,17 @@ INSTANTIATE_TEST_SUITE_P(
             "BinaryWithBrackets",
             [] { return "[Corvalink]\n" + RandomBytes(2, 100000, true) + "\n[Corvalink]"; },
             EOutcome::Rejected},
+        // A file above the size limit is damaged, whatever it holds.
         SBadFileCase{"HugeLine",
                      [] { return "[Corvalink]\n" + std::string(8 << 20, 'x') + "\n[Corvalink]"; },
-                     EOutcome::Unreadable},
+                     EOutcome::Rejected},
+        SBadFileCase{"CompleteButLargerThanTheLimit",
+                     [] {
+                         std::string text = Text(LinesOf(4));
+                         text.insert(0, CProfileFile::kMaxFileSize, '\n');
+                         return text;
+                     },
+                     EOutcome::Rejected},
         SBadFileCase{"VersionZero", [] { return Text(With(LinesOf(4), "FileFormatVersion", "0")); },
                      EOutcome::Rejected},
         SBadFileCase{"VersionFive", [] { return Text(With(LinesOf(4), "FileFormatVersion", "5")); },
@@ -600,11 +626,171 @@ TEST_F(SettingsFileTest, AFileThatAnotherProcessHoldsIsNotRead)
     MakeNotDefault(settings);
     CLockedFile other;
     other.Open(Ini(), CLockedFile::EAccess::Read, CLockedFile::EShare::None);
+    CountPauses(settings, 5);
     EXPECT_FALSE(settings.Load());
     EXPECT_EQ(settings.GetValues().model, "changed") << "fields untouched";
     EXPECT_FALSE(settings.Save());
     other.Close();
     EXPECT_EQ(CTempDir::ReadFile(Ini()), TextOf(LinesOf(4)));
+}
+
+TEST_F(SettingsFileTest, AFileHeldElsewhereIsTriedAgainUntilItIsFree)
+{
+    const struct
+    {
+        const char* name;
+        CLockedFile::EShare share; // how the other program holds ".ini"
+        bool save;
+    } cases[] = {
+        {"a load beside another program's probe", CLockedFile::EShare::None, false},
+        {"a save beside another program's load", CLockedFile::EShare::Read, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(LinesOf(4));
+        CSettings record(dir.Path());
+        if (c.save)
+            MakeNotDefault(record);
+        CLockedFile other;
+        other.Open(Ini(), CLockedFile::EAccess::Read, c.share);
+        pauses = 0;
+        CountPauses(record, 2000, [&](int pause) {
+            if (pause == 3)
+                other.Close();
+        });
+        EXPECT_TRUE(c.save ? record.Save() : record.Load());
+        EXPECT_EQ(pauses, 3);
+        EXPECT_EQ(record.LastError(), "");
+        if (c.save) {
+            EXPECT_FALSE(record.IsDirty());
+            EXPECT_NE(CTempDir::ReadFile(Ini()).find("Model = changed"), std::string::npos);
+        } else {
+            EXPECT_EQ(record.GetValues(), Stored());
+            EXPECT_FALSE(record.TakeNeedsSetup(false));
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AFileHeldForLongerThanTheBoundFailsNamingIt)
+{
+    WriteIni(LinesOf(4));
+    CLockedFile other;
+    other.Open(Ini(), CLockedFile::EAccess::Read, CLockedFile::EShare::None);
+    CountPauses(settings, 50);
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(pauses, 50);
+    EXPECT_EQ(settings.LastError(), "sharing violation: " + Ini());
+}
+
+TEST(SettingsSharingTest, TwoProgramsLoadingAndSavingAtOnceAlwaysSeeTheSettings)
+{
+    CTempDir dir;
+    {
+        CSettings first(dir.Path());
+        first.Update(Stored());
+        ASSERT_TRUE(first.Save());
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> noSettings{0};
+    std::atomic<int> failedSaves{0};
+    std::atomic<int> saves{0};
+    constexpr int kRounds = 300;
+    // The product's bound in shorter steps, so that the test takes less time.
+    const CSettings::SSharingWait kShortSteps{
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(1),
+        [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); }};
+    // Two loaders as two monitors starting in one folder, and one saving as a third ends.
+    const auto load = [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            CSettings record(dir.Path());
+            record.SetSharingWait(kShortSteps);
+            const bool loaded = record.Load();
+            if (!loaded || record.TakeNeedsSetup(false)) {
+                ++noSettings;
+                ADD_FAILURE() << (loaded ? "no settings" : record.LastError());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500 + 300 * (round % 3)));
+        }
+    };
+    std::thread saver([&] {
+        CSettings record(dir.Path());
+        record.SetSharingWait(kShortSteps);
+        SSettingsValues values = Stored();
+        while (!stop) {
+            values.hourLimit = values.hourLimit == 24 ? 25 : 24;
+            record.Update(values);
+            if (!record.Save()) {
+                ++failedSaves;
+                ADD_FAILURE() << record.LastError();
+            }
+            // Monitors save at their end, not back to back: a loader gets its turn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++saves;
+        }
+    });
+    std::thread firstLoader(load);
+    std::thread secondLoader(load);
+    firstLoader.join();
+    secondLoader.join();
+    stop = true;
+    saver.join();
+    EXPECT_EQ(noSettings, 0);
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_GT(saves, 50) << "the loads met saves";
+}
+
+TEST_F(SettingsFileTest, AnythingButAFileAtTheSettingsOrTheirSideFilesIsNamedAndLeftAlone)
+{
+    const char* victims[] = {"Corvalink.ini", "Corvalink.tmp", "Corvalink.old"};
+    for (const char* victim : victims) {
+        for (const SHostileKind& k : kHostileKinds) {
+            SCOPED_TRACE(std::string(k.name) + " at " + victim);
+            CTempDir folder;
+            const std::string ini = folder.File("Corvalink.ini");
+            const std::string path = folder.File(victim);
+            const bool atIni = path == ini;
+            if (!atIni)
+                CTempDir::WriteFile(ini, TextOf(LinesOf(4)));
+            const CHostileEntry entry(k.kind, path);
+            CSettings record(folder.Path());
+            CountPauses(record, 0);
+
+            // The settings themselves may be a link to a file; a side file that is not one of
+            // the program's files is none at all, and the settings load beside it.
+            const bool refused = atIni && k.followedAs != nullptr;
+            EXPECT_EQ(record.Load(), !refused);
+            if (refused) {
+                EXPECT_EQ(record.LastError(),
+                          std::string(k.followedAs) + ", not a regular file: " + path);
+            } else if (!atIni) {
+                EXPECT_EQ(record.GetValues(), Stored());
+                EXPECT_FALSE(record.TakeNeedsSetup(false));
+            }
+            EXPECT_TRUE(entry.StillThere()) << "the load changed nothing";
+
+            // A save clears the name when it can; a folder it cannot clear, nor an entry that
+            // stands where the settings are.
+            record.Update({.address = "router", .model = "saved"});
+            const bool blocked = k.kind == EHostile::Folder || refused;
+            EXPECT_EQ(record.Save(), !blocked);
+            if (blocked) {
+                const char* seen = atIni ? k.followedAs : k.seenAs;
+                EXPECT_EQ(record.LastError(), std::string(seen) + ", not a regular file: " + path);
+                EXPECT_TRUE(entry.StillThere());
+                if (!atIni) {
+                    EXPECT_EQ(CTempDir::ReadFile(ini), TextOf(LinesOf(4)));
+                }
+            } else {
+                EXPECT_NE(CTempDir::ReadFile(ini).find("Model = saved"), std::string::npos);
+                struct stat info
+                {
+                };
+                ASSERT_EQ(lstat(ini.c_str(), &info), 0);
+                EXPECT_TRUE(S_ISREG(info.st_mode));
+            }
+            EXPECT_TRUE(entry.VictimUntouched());
+        }
+    }
 }
 
 TEST_F(SettingsFileTest, AFolderPathThroughAFileFailsBothWays)

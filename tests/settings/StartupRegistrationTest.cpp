@@ -4,6 +4,7 @@
 #include "resources/StringTable.h"
 #include "settings/DesktopEntry.h"
 #include "tests/settings/ChildProcess.h"
+#include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -181,6 +182,35 @@ TEST_F(StartupRegistrationTest, WantedWithoutAFolderCreatesItAndWritesTheEntry)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(FolderContents(Folder()), std::vector<std::string>{"Corvalink.desktop"})
         << "no temporary file is left";
+}
+
+TEST_F(StartupRegistrationTest, AnythingButAFileInTheEntrysPlaceIsReplacedOrRemovedNeverRead)
+{
+    for (const bool wanted : {true, false}) {
+        for (const SHostileKind& k : kHostileKinds) {
+            SCOPED_TRACE(std::string(k.name) + (wanted ? ", wanted" : ", not wanted"));
+            std::filesystem::remove_all(Folder());
+            MakeFolder();
+            const CHostileEntry entry(k.kind, Entry());
+            // A folder can be neither replaced nor removed by the entry's name.
+            const bool folder = k.kind == EHostile::Folder;
+            EXPECT_EQ(registration.Sync(wanted), !folder);
+            if (folder) {
+                EXPECT_TRUE(entry.StillThere());
+            } else if (wanted) {
+                EXPECT_NE(CTempDir::ReadFile(Entry()).find("Exec="), std::string::npos);
+                struct stat info
+                {
+                };
+                ASSERT_EQ(lstat(Entry().c_str(), &info), 0);
+                EXPECT_TRUE(S_ISREG(info.st_mode));
+            } else {
+                // A link to somebody's file is read through and is no entry of ours either.
+                EXPECT_FALSE(entry.StillThere());
+            }
+            EXPECT_TRUE(entry.VictimUntouched());
+        }
+    }
 }
 
 TEST_F(StartupRegistrationTest, NotWantedWithoutAFolderOrAnEntryDoesNothing)

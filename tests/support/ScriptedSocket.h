@@ -53,7 +53,7 @@ public:
         pieceDelay = apart;
     }
     // Sends of lines fail from the given line on (0 = the next one).
-    void FailSendsAfter(std::size_t lineCount) { failFromLine = lineCount; }
+    void FailSendsAfter(std::size_t fromLine) { failFromLine = fromLine; }
 
     // How long the waits took on the socket's clock.
     Milliseconds Elapsed() const { return std::chrono::duration_cast<Milliseconds>(now - start); }

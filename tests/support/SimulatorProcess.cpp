@@ -180,11 +180,11 @@ std::string CSimulatorProcess::Log() const
     return content.str();
 }
 
-bool CSimulatorProcess::WaitForLog(const std::string& text, int timeoutMs) const
+bool CSimulatorProcess::WaitForLog(const std::string& text, int timeoutMs, std::size_t from) const
 {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (Log().find(text) != std::string::npos)
+        if (Log().find(text, from) != std::string::npos)
             return true;
         if (MillisecondsSince(start) >= timeoutMs)
             return false;

@@ -39,8 +39,8 @@ public:
     // What the simulator logged so far (received command lines and telnet negotiation), or an
     // empty text when it was started without a log.
     std::string Log() const;
-    // Waits until Log() contains `text` or `timeoutMs` passes.
-    bool WaitForLog(const std::string& text, int timeoutMs = 5000) const;
+    // Waits until Log() contains `text` at or after offset `from`, or `timeoutMs` passes.
+    bool WaitForLog(const std::string& text, int timeoutMs = 5000, std::size_t from = 0) const;
 
     // Stops the child now (as the destructor does); returns its exit status as from waitpid().
     int Stop();

@@ -12,8 +12,9 @@
 #   wm_main_window [SECONDS]       waits for the main window and prints its id
 #
 # Every helper fails the script (wm_fail) with what it saw; wm_check records a failed
-# expectation and goes on, and wm_end reports them all. CORVALINK_WM_KEEP=1 keeps the scratch
-# folder (logs, settings, screenshots) for a look afterwards.
+# expectation and goes on (wm_check_soon after waiting for it a while), and wm_end reports them all (and fails on Qt's warning of a window
+# mapped behind its back). CORVALINK_WM_KEEP=1 keeps the scratch folder (logs, settings,
+# screenshots) for a look afterwards.
 
 wm_pids=()
 wm_failures=0
@@ -98,7 +99,7 @@ wm_start_simulator() {
     "$wm_simulator" --model "ASUS AAM6000EV" --user admin --password admin --port 0 \
         --log "$wm_scratch/simulator.log" </dev/null >"$wm_scratch/simulator.out" 2>&1 &
     wm_pids+=("$!")
-    wm_wait_until "grep -q '^PORT ' '$wm_scratch/simulator.out'" 10 ||
+    wm_wait_until "grep -qs '^PORT ' '$wm_scratch/simulator.out'" 10 ||
         wm_fail "the simulator did not start: $(cat "$wm_scratch/simulator.out")"
     wm_port=$(sed -n 's/^PORT //p' "$wm_scratch/simulator.out")
 }
@@ -192,7 +193,17 @@ wm_check() {
     fi
 }
 
+# The same for what a desktop does a moment after the action that asks for it (mapping a window,
+# focusing it): waits up to 15 seconds for it first.
+wm_check_soon() {
+    wm_wait_until "$1" 15 || true
+    wm_check "$1" "$2"
+}
+
 wm_end() {
+    # Qt says so when it treats a window as unmapped that something mapped behind its back.
+    wm_check '! grep -q "called on mapped window" "$wm_scratch/monitor.out"' \
+        "Qt saw no window of the monitor mapped behind its back"
     if [ "$wm_failures" -ne 0 ]; then
         wm_say "$wm_failures expectation(s) failed; the monitor said: $(cat "$wm_scratch/monitor.out")" >&2
         exit 1

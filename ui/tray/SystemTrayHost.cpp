@@ -8,9 +8,12 @@
 namespace {
 
 // Tips keep the Windows line ends in the record; tool tips here break lines on '\n' alone.
-QString DisplayTip(const QString& tip)
+// The state line, where there is one, follows the tip on a line of its own.
+QString DisplayTip(const STrayRecord& record)
 {
-    QString text = tip;
+    QString text = record.tip;
+    if (!record.stateLine.isEmpty())
+        text += QStringLiteral("\r\n") + record.stateLine;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
@@ -44,7 +47,7 @@ void CSystemTrayHost::Apply(const STrayRecord& record, QSystemTrayIcon& icon)
         icon.setIcon(record.icon);
     }
     if (record.flags & STrayRecord::FlagTip) {
-        icon.setToolTip(DisplayTip(record.tip));
+        icon.setToolTip(DisplayTip(record));
     }
 }
 
@@ -101,6 +104,17 @@ bool CSystemTrayHost::Delete(const STrayRecord& record)
     }
     found->second.icon->hide();
     entries.erase(found);
+    return true;
+}
+
+bool CSystemTrayHost::ShowMessage(const STrayRecord& record, const QString& title,
+                                  const QString& body)
+{
+    const auto found = entries.find(Key{record.window, record.id});
+    if (found == entries.end() || !found->second.icon->isVisible())
+        return false;
+    QSystemTrayIcon& icon = *found->second.icon;
+    icon.showMessage(title, body, icon.icon());
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
     bool Delete(const STrayRecord& record) override;
     bool IsAvailable() const override;
     bool GetNotifyAreaRect(QRect& rect) const override;
+    bool ShowMessage(const STrayRecord& record, const QString& title, const QString& body) override;
 
     // The mouse message that an activation of the icon stands for; 0 for none.
     static unsigned MouseMessageFor(QSystemTrayIcon::ActivationReason reason);

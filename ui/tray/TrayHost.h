@@ -23,6 +23,9 @@ struct STrayRecord
     unsigned callbackMessage = 0;
     QIcon icon;
     QString tip;
+    // A line shown below the tip and not part of its 63 characters (empty: none), so that the
+    // monitor's state fits beside the specified figures.
+    QString stateLine;
 };
 
 // The desktop's notification area. The callback message reaches the record's window as a
@@ -40,4 +43,7 @@ public:
     virtual bool IsAvailable() const = 0;
     // The notification area's rectangle on the screen; false when it is not known.
     virtual bool GetNotifyAreaRect(QRect& rect) const = 0;
+    // A balloon from the record's icon; false when the icon is not shown.
+    virtual bool ShowMessage(const STrayRecord& record, const QString& title,
+                             const QString& body) = 0;
 };

@@ -66,6 +66,7 @@ STrayRecord CTrayIcon::MakeRecord(unsigned flags, unsigned callbackMessage, cons
     record.icon = icon;
     if (tip) {
         record.tip = CutTip(*tip);
+        record.stateLine = stateLine;
     }
     return record;
 }
@@ -108,6 +109,14 @@ bool CTrayIcon::ReAdd(unsigned callbackMessage, const QIcon& icon,
     // After a panel restart the icon is gone although we still count it in: put it back.
     host.Add(MakeRecord(FlagsFor(callbackMessage, icon, tip), callbackMessage, icon, tip));
     return true;
+}
+
+bool CTrayIcon::ShowMessage(const QString& title, const QString& body)
+{
+    if (!inTray) {
+        return false;
+    }
+    return host.ShowMessage(MakeRecord(0, 0, QIcon(), std::nullopt), title, body);
 }
 
 bool CTrayIcon::TaskbarPresent() const

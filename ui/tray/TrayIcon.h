@@ -35,6 +35,12 @@ public:
     bool Modify(const QIcon& icon, const std::optional<QString>& tip);
     bool Delete();
     bool ReAdd(unsigned callbackMessage, const QIcon& icon, const std::optional<QString>& tip);
+    // The line that goes below every tip from now on, outside the tip's 63 characters; empty
+    // for none.
+    void SetStateLine(const QString& line) { stateLine = line; }
+    const QString& StateLine() const { return stateLine; }
+    // A balloon from the icon; false when the icon is not in the tray.
+    bool ShowMessage(const QString& title, const QString& body);
 
     bool TaskbarPresent() const;
     bool GetNotifyAreaRect(QRect& rect) const;
@@ -75,4 +81,5 @@ private:
     QPointer<QWidget> window;
     Qt::WindowType windowType = Qt::Window; // the window's type while it has its button
     Animator animator;
+    QString stateLine;
 };

@@ -12,6 +12,7 @@
 #include "ui/windows/WindowStack.h"
 
 #include <QWidget>
+#include <optional>
 #include <string>
 
 using namespace strings;
@@ -52,8 +53,10 @@ bool CTrayPresence::Set(bool retry, bool show)
             return false;
         QIcon icon;
         QString tip;
-        if (BuildTip(icon, tip) && tray.Add(WM_TRAY_NOTIFY, icon, tip))
+        if (BuildTip(icon, tip) && tray.Add(WM_TRAY_NOTIFY, icon, tip)) {
+            RememberShown(icon, tip);
             return true;
+        }
         while (!tray.SetTaskbarButton(true)) {
         }
         return false;
@@ -65,11 +68,23 @@ bool CTrayPresence::Set(bool retry, bool show)
         }
         return true;
     }
-    if (tray.Delete())
+    if (tray.Delete()) {
+        ShowIfHiddenInTray();
         return true;
+    }
     while (!tray.SetTaskbarButton(false)) {
     }
     return false;
+}
+
+// A window hidden in the tray (its Settings opened from the tray menu) would be lost with the
+// icon gone: it comes back on the screen with its taskbar button.
+void CTrayPresence::ShowIfHiddenInTray()
+{
+    if (window.isVisible())
+        return;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
 }
 
 bool CTrayPresence::BuildTip(QIcon& icon, QString& tip)
@@ -106,10 +121,28 @@ bool CTrayPresence::Refresh()
     QString tip;
     if (!BuildTip(icon, tip))
         return false;
-    if (tray.Modify(icon, tip))
+    // Modified even when nothing changed: a refusal tells that the taskbar forgot the icon.
+    const QIcon newIcon = icon.cacheKey() == shownIconKey ? QIcon() : icon;
+    const bool tipShown = tip == shownTip && tray.StateLine() == shownStateLine;
+    const std::optional<QString> newTip = tipShown ? std::nullopt : std::optional<QString>(tip);
+    if (tray.Modify(newIcon, newTip)) {
+        RememberShown(icon, tip);
         return true;
-    // The taskbar was restarted and forgot the icon.
-    return !tray.TaskbarPresent() || tray.ReAdd(WM_TRAY_NOTIFY, icon, tip);
+    }
+    // The taskbar was restarted and forgot the icon: it takes the whole of it again.
+    if (!tray.TaskbarPresent())
+        return true;
+    if (!tray.ReAdd(WM_TRAY_NOTIFY, icon, tip))
+        return false;
+    RememberShown(icon, tip);
+    return true;
+}
+
+void CTrayPresence::RememberShown(const QIcon& icon, const QString& tip)
+{
+    shownIconKey = icon.cacheKey();
+    shownTip = tip;
+    shownStateLine = tray.StateLine();
 }
 
 void CTrayPresence::OnStateChange(Qt::WindowStates oldState)
@@ -135,9 +168,10 @@ void CTrayPresence::HideIntoTray()
 {
     if (!InUse() || !window.isVisible() || !window.isMinimized())
         return;
+    // The window stays minimised while it is in the tray: taking the state off a hidden window
+    // would map it again under an X11 window manager (an empty frame on the screen). Shown again
+    // from the tray, the state comes off with the show and the window is as before the minimise.
     tray.ShowWindowAnimated(true, false);
-    // Shown again from the tray, the window comes back as it was before the minimise.
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
 }
 
 void CTrayPresence::OnRestored()
@@ -167,4 +201,9 @@ void CTrayPresence::OnRightClick()
 void CTrayPresence::OnRightDoubleClick()
 {
     OnRightClick();
+}
+
+void CTrayPresence::ShowTrayMessage(const QString& title, const QString& body)
+{
+    tray.ShowMessage(title, body);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DisplayTexts.h"
+#include "ui/notify/TrayMessages.h"
 #include "ui/tray/TrayEvents.h"
 
 #include <QIcon>
@@ -17,7 +18,7 @@ class QWidget;
 // with neither. Keeps the icon's picture and tip in step with the data texts on display, and
 // hides a minimised window into the tray. The icon's clicks come here: a left click is the
 // window's show command, a right click opens the tray menu.
-class CTrayPresence final : public ITrayEvents
+class CTrayPresence final : public ITrayEvents, public ITrayMessages
 {
 public:
     using CommandHandler = std::function<void(int command)>;
@@ -49,10 +50,16 @@ public:
     void OnRightClick() override;
     void OnRightDoubleClick() override;
 
+    // ITrayMessages: a balloon from the icon, where the desktop shows no notifications; lost
+    // when the icon is not in the tray either.
+    void ShowTrayMessage(const QString& title, const QString& body) override;
+
 private:
     bool BuildTip(QIcon& icon, QString& tip);
+    void RememberShown(const QIcon& icon, const QString& tip);
     void OnMinimised();
     void HideIntoTray();
+    void ShowIfHiddenInTray();
     void OnRestored();
 
     CTrayIcon& tray;
@@ -64,4 +71,9 @@ private:
     CommandHandler onCommand;
     QIcon activeIcon;
     QIcon idleIcon;
+    // What the tray was last given: each new picture or tip costs the desktop a redraw, so a
+    // refresh hands over only what changed.
+    qint64 shownIconKey = 0;
+    QString shownTip;
+    QString shownStateLine; // travels with the tip
 };

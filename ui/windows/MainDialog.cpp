@@ -1,14 +1,17 @@
 #include "ui/windows/MainDialog.h"
 
+#include "core/ExitMessages.h"
 #include "core/HistoryLog.h"
 #include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
+#include "core/StateLine.h"
 #include "resources/MainDialogTemplate.h"
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
+#include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/AboutDialog.h"
@@ -19,7 +22,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QShowEvent>
 #include <QStringList>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using namespace dialogs;
@@ -27,21 +32,6 @@ using namespace menus;
 using namespace strings;
 
 namespace {
-
-// The message of each way a session ends on its own.
-struct SExitMessage
-{
-    int exitCode;
-    unsigned stringId;
-};
-constexpr SExitMessage kExitMessages[] = {
-    {CRouterThread::ExitLoginFailed, IDS_ERR_LOGIN},
-    {CRouterThread::ExitConnectFailed, IDS_ERR_CONNECT},
-    {CRouterThread::ExitConnectionLost, IDS_ERR_CONNECTION_RESET},
-    {CRouterThread::ExitInitFailed, IDS_ERR_INIT_CONNECTION},
-    {CRouterThread::ExitRestartFailed, IDS_ERR_RESTART_ROUTER},
-    {CRouterThread::ExitUpdateFailed, IDS_ERR_RETRIEVE_INFO},
-};
 
 QString ProcessArgumentText()
 {
@@ -61,10 +51,12 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
       trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
-      windowSettings(*this, settings, tray, trayPresence), argumentText(ProcessArgumentText())
+      windowSettings(*this, settings, tray, trayPresence),
+      graphLink(settings.GetHistoryDirectory(), this), argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
+    UseSessionWatch(std::make_unique<CSessionWatch>(trayPresence));
 
     BuildWindow();
 }
@@ -110,6 +102,7 @@ bool CMainDialog::Initialise()
 {
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
+    ApplyWatchSettings();
     autoLoadHidden = IsAutoLoadSwitch();
     if (!mainMenus.LoadAccelerators())
         return false;
@@ -121,6 +114,8 @@ bool CMainDialog::Initialise()
     if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
     ResetDisplay();
+    if (!graphLink.Start(GraphOptions()))
+        ShowError(IDS_ERR_SAMPLES_LOG);
     if (settings.TakeNeedsSetup(false))
         return CWindowMessageEvent::Post(this, WM_FIRST_RUN_SETTINGS);
     StartSession();
@@ -140,12 +135,26 @@ void CMainDialog::ShowOnStart()
         if (trayPresence.InUse())
             return;
         autoLoadHidden = false;
-        setAttribute(Qt::WA_ShowWithoutActivating, true);
-        showMinimized();
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        ShowMinimisedInactive();
         return;
     }
     show();
+}
+
+// An X11 window takes its place and size on its first show, and that change takes a minimised
+// state set before it off again (the window manager would show it normal and active): the
+// window gets its place first, so that the show itself changes nothing but the state.
+void CMainDialog::ShowMinimisedInactive()
+{
+    ensurePolished();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    adjustPosition(parentWidget());
+    if (QWindow* handle = windowHandle())
+        handle->setGeometry(geometry());
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    showMinimized();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void CMainDialog::OnFirstRunSettings()
@@ -154,12 +163,15 @@ void CMainDialog::OnFirstRunSettings()
         Close();
         return;
     }
-    settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit);
+    settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit |
+                          CSettings::ChangedNotifications);
+    ApplyWatchSettings();
     if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
         return;
     }
+    graphLink.Apply(GraphOptions());
     StartSession();
 }
 
@@ -179,8 +191,14 @@ void CMainDialog::OnCommand(int command)
 {
     switch (command) {
     case ID_FILE_CONNECT:
-        if (!session.HasThread())
+        if (!session.HasThread()) {
+            // During a reconnection wait: at once.
+            if (sessionWatch->IsReconnecting()) {
+                sessionWatch->OnConnect();
+                ResetDisplay();
+            }
             StartSession();
+        }
         break;
     case ID_FILE_DISCONNECT:
         Disconnect();
@@ -210,6 +228,9 @@ void CMainDialog::OnCommand(int command)
     case ID_TRAY_SHOW:
         tray.ShowWindowAnimated(true, true);
         break;
+    case ID_TOOL_GRAPH:
+        graphLink.ShowGraph();
+        break;
     default:
         break;
     }
@@ -223,8 +244,15 @@ void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
 
 void CMainDialog::Disconnect()
 {
-    if (!session.HasThread())
+    if (!session.HasThread()) {
+        // During a reconnection wait: no more retries.
+        if (sessionWatch->IsReconnecting()) {
+            sessionWatch->OnDisconnect();
+            mainMenus.SetConnected(false);
+            ResetDisplay();
+        }
         return;
+    }
     if (!session.TryQuit(CRouterThread::ExitDisconnected)) {
         ShowError(IDS_ERR_DISCONNECT);
         return;
@@ -271,13 +299,19 @@ void CMainDialog::Settings()
         Close();
         return;
     }
+    graphLink.Apply(GraphOptions());
     if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
         readingsDisplay.ClearSpeeds();
     }
+    if (settings.IsChanged(CSettings::ChangedNotifications)) {
+        settings.ClearChanged(CSettings::ChangedNotifications);
+        ApplyWatchSettings();
+    }
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
+        sessionWatch->OnSettingsChanged();
         if (!session.Post(&CRouterThread::PostReconnect))
             ShowError(IDS_ERR_RECONNECT);
     }
@@ -315,6 +349,7 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 {
     switch (code) {
     case ISessionEvents::CodeSessionCleared:
+        sessionWatch->OnSessionCleared();
         ResetDisplay();
         break;
     case ISessionEvents::CodeHistoryEvent:
@@ -338,11 +373,11 @@ void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
 {
     if (!settings.GetMaintainHistory())
         return;
-    CHistoryLog log(settings.GetDirectory());
+    CHistoryLog log(settings.GetHistoryDirectory());
     const bool written = log.AppendEntry(*info, SpeedUnit());
     info.reset();
     if (!written)
-        ShowError(IDS_ERR_HISTORY);
+        ShowError(IDS_ERR_HISTORY, log.LastError());
 }
 
 // The thread asks to be stopped after a failure.
@@ -363,11 +398,17 @@ void CMainDialog::EndOfSession(int exitCode)
         return;
     }
     // A disconnect is the user's own doing and has no message.
-    for (const SExitMessage& exit : kExitMessages) {
-        if (exit.exitCode == exitCode) {
-            ShowError(exit.stringId);
-            return;
-        }
+    switch (sessionWatch->OnSessionEnded(exitCode, IsHidden())) {
+    case CSessionWatch::EEndAction::ShowMessage:
+        if (const unsigned messageId = ExitMessageId(exitCode))
+            ShowError(messageId);
+        break;
+    case CSessionWatch::EEndAction::Reconnecting:
+        mainMenus.SetWaiting();
+        break;
+    case CSessionWatch::EEndAction::Nothing:
+    case CSessionWatch::EEndAction::Notified:
+        break;
     }
 }
 
@@ -386,21 +427,71 @@ void CMainDialog::ResetDisplay()
 
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 {
+    // Every reading is a sample, also the one that reaches a restart limit.
+    if (!graphLink.OnReadings(*readings))
+        ShowError(IDS_ERR_SAMPLES_LOG);
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
     if (limit.IsReached(*readings)) {
+        TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
     }
+    sessionWatch->OnReadings(*readings);
     readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
 }
 
+CGraphLink::SOptions CMainDialog::GraphOptions() const
+{
+    const SSettingsValues values = settings.GetValues();
+    CGraphLink::SOptions options;
+    options.samplesLog = values.samplesLog;
+    options.samplesDaysKept = values.samplesDaysKept;
+    options.monthlyAllowanceGB = values.monthlyAllowanceGB;
+    options.speedUnit = SpeedUnit();
+    options.pollSeconds = values.timerInterval;
+    options.graphLeft = values.graphLeft;
+    options.graphTop = values.graphTop;
+    options.graphWidth = values.graphWidth;
+    options.graphHeight = values.graphHeight;
+    options.graphSpan = values.graphSpan;
+    return options;
+}
+
+// The graph window's place and span go into the settings, which are then saved only if they
+// moved.
+void CMainDialog::KeepGraphPlacement()
+{
+    const CGraphLink::SOptions kept = graphLink.Options();
+    SSettingsValues values = settings.GetValues();
+    values.graphLeft = kept.graphLeft;
+    values.graphTop = kept.graphTop;
+    values.graphWidth = kept.graphWidth;
+    values.graphHeight = kept.graphHeight;
+    values.graphSpan = kept.graphSpan;
+    settings.Update(values);
+}
+
+// Which limit it was, for the notice: the megabytes are looked at first.
+void CMainDialog::TellRestartLimit(const CRouterInfo& readings)
+{
+    const bool byMegabytes = CRestartLimit(settings.GetRouterRestartMegabyte() != 0,
+                                           settings.GetMegabyteLimit(), false, 0)
+                                 .IsReached(readings);
+    if (byMegabytes)
+        sessionWatch->OnRestartLimit(CConnectionNotices::ELimit::Megabytes,
+                                     settings.GetMegabyteLimit());
+    else
+        sessionWatch->OnRestartLimit(CConnectionNotices::ELimit::Hours, settings.GetHourLimit());
+}
+
 void CMainDialog::RefreshTray(unsigned errorId)
 {
+    tray.SetStateLine(LocalText(sessionWatch->StateLine(readingsDisplay.Texts())));
     if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
         ShowError(errorId);
 }
@@ -450,7 +541,10 @@ void CMainDialog::Close()
 void CMainDialog::FinishClose()
 {
     session.WaitForEndedThreads();
-    settings.Save(); // a failure here has nobody left to tell
+    KeepGraphPlacement();
+    // The settings typed in this run would be lost without a word.
+    if (!settings.Save())
+        ShowError(IDS_ERR_APPLY_SETTINGS, settings.LastError());
     EndModal(exitCode);
 }
 
@@ -480,10 +574,13 @@ bool CMainDialog::Activate()
     return true;
 }
 
-void CMainDialog::ShowError(unsigned stringId)
+void CMainDialog::ShowError(unsigned stringId, const std::string& cause)
 {
     BringUp(false);
-    CMessageBoxes::ShowErrorId(this, stringId);
+    if (cause.empty())
+        CMessageBoxes::ShowErrorId(this, stringId);
+    else
+        CMessageBoxes::ShowErrorId(this, stringId, cause);
 }
 
 // Out of the tray, or restored and on the screen; then the foremost of its windows in front.
@@ -501,9 +598,53 @@ void CMainDialog::BringUp(bool animate)
     BringToForeground(ForemostOwnedWindow(this));
 }
 
+// A dialog is centred anew each time it is shown unless it was placed: placed by its first show,
+// the window comes back from the tray where it was, wherever the user had moved it.
+void CMainDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setAttribute(Qt::WA_Moved, true);
+}
+
 void CMainDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+}
+
+// Notices and reconnection.
+
+void CMainDialog::UseSessionWatch(std::unique_ptr<CSessionWatch> watch)
+{
+    sessionWatch = std::move(watch);
+    connect(sessionWatch.get(), &CSessionWatch::Countdown, this, &CMainDialog::OnCountdown);
+    connect(sessionWatch.get(), &CSessionWatch::ReconnectDue, this, &CMainDialog::OnReconnectDue);
+}
+
+void CMainDialog::ApplyWatchSettings()
+{
+    const SSettingsValues values = settings.GetValues();
+    sessionWatch->SetNotifications(values.notifications != 0);
+    sessionWatch->SetAutoReconnect(values.autoReconnect != 0);
+}
+
+// The status label counts the wait down; the display texts (and so the copies) keep their
+// placeholders.
+void CMainDialog::OnCountdown(int secondsLeft)
+{
+    readingsDisplay.ShowOnStatusLabel(FormatReconnectCountdown(secondsLeft));
+    RefreshTray(IDS_ERR_UPDATE_INFO);
+}
+
+void CMainDialog::OnReconnectDue()
+{
+    ResetDisplay();
+    StartSession();
+}
+
+// Where a message box would wait unseen.
+bool CMainDialog::IsHidden() const
+{
+    return !isVisible() || isMinimized();
 }

@@ -5,6 +5,8 @@
 #include "resources/DialogBuilder.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
+#include "ui/graph/GraphLink.h"
+#include "ui/notify/SessionWatch.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
@@ -72,6 +74,11 @@ public:
     {
         session.SetThreadSetup(std::move(setup));
     }
+    // Replaces the notices and reconnection (tests pass one on a private bus with a clock of
+    // their own); made for TrayMessages(), before exec().
+    void UseSessionWatch(std::unique_ptr<CSessionWatch> watch);
+    ITrayMessages& TrayMessages() { return trayPresence; }
+    CSessionWatch& SessionWatch() { return *sessionWatch; }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
@@ -79,6 +86,7 @@ public:
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
+    CGraphLink& Graph() { return graphLink; }
     bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
     int PollInterval() const { return session.PollInterval(); }
     bool HasSessionThread() const { return session.HasThread(); }
@@ -95,6 +103,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override; // Escape
     void accept() override; // Enter: the window has no default action
@@ -124,8 +133,13 @@ private:
     // The display.
     void ResetDisplay();
     void ShowReadings(std::unique_ptr<CRouterInfo> readings);
+    void TellRestartLimit(const CRouterInfo& readings);
     void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
+
+    // The samples log and the graph window.
+    CGraphLink::SOptions GraphOptions() const;
+    void KeepGraphPlacement();
 
     void OnValueLabelClicked(int id);
 
@@ -134,10 +148,18 @@ private:
     void FinishClose();
     void EndModal(int result);
 
-    void ShowError(unsigned stringId);
+    // `cause`: what the failure ran into, shown below the message and written to standard error.
+    void ShowError(unsigned stringId, const std::string& cause = std::string());
     void BringUp(bool animate);
 
+    // Notices and reconnection.
+    void ApplyWatchSettings();
+    void OnCountdown(int secondsLeft);
+    void OnReconnectDue();
+    bool IsHidden() const;
+
     void ShowOnStart();
+    void ShowMinimisedInactive();
 
     IDriverFactory& models;
     CSettings& settings;
@@ -150,6 +172,8 @@ private:
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
+    CGraphLink graphLink;
+    std::unique_ptr<CSessionWatch> sessionWatch;
 
     bool closeRequested = false;
     bool endingSession = false;

@@ -73,6 +73,13 @@ void CMainMenus::SetConnected(bool connected)
     }
 }
 
+void CMainMenus::SetWaiting()
+{
+    SetConnected(false);
+    for (const QMenu* menu : BothMenus())
+        EnableCommand(*menu, ID_FILE_DISCONNECT, true);
+}
+
 void CMainMenus::SetDialogCommands(bool enabled)
 {
     for (const QMenu* menu : BothMenus()) {

@@ -25,6 +25,9 @@ public:
 
     // The connect command grayed and the session commands not, or the other way.
     void SetConnected(bool connected);
+    // While a reconnection waits: Connect (at once) and Disconnect (no more retries) both
+    // enabled, the other session commands grayed.
+    void SetWaiting();
     // About and Settings.
     void SetDialogCommands(bool enabled);
 

@@ -18,10 +18,17 @@ CMessageBoxes::Hook& CurrentHook()
 
 std::atomic<bool> sessionEnding{false};
 
+void WriteLine(const QString& title, const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+}
+
 int WriteToStandardError(const CMessageBoxes::SMessageBox& box)
 {
-    std::fprintf(stderr, "%s: %s\n", box.title.toLocal8Bit().constData(),
-                 box.text.toLocal8Bit().constData());
+    WriteLine(box.title, box.text);
+    if (!box.cause.isEmpty())
+        WriteLine(box.title, box.cause);
     return box.buttons == CMessageBoxes::EButtons::YesNo ? CMessageBoxes::AnswerNo
                                                          : CMessageBoxes::AnswerOk;
 }
@@ -39,6 +46,8 @@ int ShowReal(const CMessageBoxes::SMessageBox& box)
     QMessageBox message(QMessageBox::Critical, box.title, box.text,
                         yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, box.owner);
     message.setTextFormat(Qt::PlainText);
+    if (!box.cause.isEmpty())
+        message.setInformativeText(box.cause);
     if (yesNo) {
         message.setDefaultButton(QMessageBox::Yes);
         message.setEscapeButton(QMessageBox::No);
@@ -53,9 +62,9 @@ int ShowReal(const CMessageBoxes::SMessageBox& box)
 
 } // namespace
 
-int CMessageBoxes::Show(QWidget* owner, const QString& text, EButtons buttons)
+int CMessageBoxes::Show(QWidget* owner, const QString& text, EButtons buttons, const QString& cause)
 {
-    const SMessageBox box{owner, Title(), text, buttons};
+    const SMessageBox box{owner, Title(), text, buttons, cause};
     if (sessionEnding)
         return WriteToStandardError(box);
     if (const Hook& hook = CurrentHook()) {
@@ -78,6 +87,20 @@ bool CMessageBoxes::ShowErrorId(QWidget* owner, unsigned stringId)
         return false;
     }
     ShowError(owner, LocalText(text));
+    return true;
+}
+
+bool CMessageBoxes::ShowErrorId(QWidget* owner, unsigned stringId, const std::string& cause)
+{
+    std::string text;
+    if (!CStringTable::Load(stringId, text)) {
+        return false;
+    }
+    const QString causeText = LocalText(cause);
+    // While the session ends the box itself goes to standard error, cause and all.
+    if (!sessionEnding && !causeText.isEmpty())
+        WriteLine(Title(), causeText);
+    Show(owner, LocalText(text), EButtons::Ok, causeText);
     return true;
 }
 

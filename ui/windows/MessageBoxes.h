@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -31,6 +32,7 @@ public:
         QString title;
         QString text;
         EButtons buttons = EButtons::Ok;
+        QString cause; // what the failure ran into, below the text; empty for none
     };
 
     // Returns the answer to give instead of showing the box, or nothing to show it for real.
@@ -41,13 +43,17 @@ public:
     // An error box with the string-table text `stringId`; false (and nothing shown) when the
     // text cannot be loaded.
     static bool ShowErrorId(QWidget* owner, unsigned stringId);
+    // The same with the cause of the failure (a path and what stands there) below the text,
+    // and the cause written to standard error as well, where it stays after the box is gone.
+    static bool ShowErrorId(QWidget* owner, unsigned stringId, const std::string& cause);
     // An error box with Yes and No; true only for Yes.
     static bool AskYesNo(QWidget* owner, const QString& text);
     // The question "Loading Corvalink failed.  Retry?" of the start-up steps; false (and
     // nothing shown) when its text cannot be loaded.
     static bool AskLoadingRetry();
     // Any box; returns its answer.
-    static int Show(QWidget* owner, const QString& text, EButtons buttons);
+    static int Show(QWidget* owner, const QString& text, EButtons buttons,
+                    const QString& cause = QString());
 
     static void SetHook(Hook hook);
 

@@ -6,6 +6,7 @@
 #include "ui/clipboard/ClipboardReport.h"
 #include "ui/windows/TextColours.h"
 
+#include <QGroupBox>
 #include <QLabel>
 
 using namespace dialogs;
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kGroupBoxes[] = {IDC_CONNECTION_GROUP, IDC_ACTIVITY_GROUP, IDC_UTILISATION_GROUP,
                                IDC_SYSTEM_GROUP};
+// Every box lies beneath value labels that change with the readings.
+constexpr int kValueGroupBoxes[] = {IDC_CONNECTION_GROUP, IDC_ACTIVITY_GROUP, IDC_UTILISATION_GROUP,
+                                    IDC_SYSTEM_GROUP, IDC_STATS_GROUP};
 constexpr int kCaptions[] = {
     IDC_STATUS_CAPTION,     IDC_DURATION_CAPTION, IDC_RATE_CAPTION,           IDC_ADDRESS_CAPTION,
     IDC_DOWNSTREAM_HEADING, IDC_UPSTREAM_HEADING, IDC_DATA_CAPTION,           IDC_NETWORK_CAPTION,
@@ -29,6 +33,8 @@ void CReadingsDisplay::Prepare(const std::function<void(int valueLabelId)>& onVa
 {
     for (int id : kGroupBoxes)
         CDialogBuilder::SetLegibleTextColour(controls.Control(id), text_colours::kDarkRed);
+    for (int id : kValueGroupBoxes)
+        groupBoxes.Attach(controls.Get<QGroupBox>(id));
     for (int id : kCaptions)
         CDialogBuilder::SetLegibleTextColour(controls.Control(id), text_colours::kDarkBlue);
     for (const SFieldCopy& field : FieldCopyTable()) {
@@ -53,6 +59,15 @@ void CReadingsDisplay::ClearSpeeds()
     RefreshLabels();
 }
 
+void CReadingsDisplay::ShowOnStatusLabel(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (labelsSet && onLabels.statusText == text)
+        return;
+    ValueLabel(IDC_STATUS_VALUE)->setText(LocalText(text));
+    onLabels.statusText = text;
+}
+
 void CReadingsDisplay::Forget()
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -73,6 +88,13 @@ QLabel* CReadingsDisplay::ValueLabel(int id) const
 // Called with the lock held.
 void CReadingsDisplay::RefreshLabels()
 {
-    for (const SFieldCopy& field : FieldCopyTable())
-        ValueLabel(field.valueLabelId)->setText(LocalText(texts.*field.text));
+    for (const SFieldCopy& field : FieldCopyTable()) {
+        const std::string& text = texts.*field.text;
+        std::string& shown = onLabels.*field.text;
+        if (labelsSet && shown == text)
+            continue;
+        ValueLabel(field.valueLabelId)->setText(LocalText(text));
+        shown = text;
+    }
+    labelsSet = true;
 }

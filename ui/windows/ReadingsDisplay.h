@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DisplayTexts.h"
+#include "ui/windows/GroupBoxCache.h"
 
 #include <functional>
 #include <mutex>
@@ -20,15 +21,19 @@ public:
     // each click on one handed to `onValueClicked` with its id.
     void Prepare(const std::function<void(int valueLabelId)>& onValueClicked);
 
-    // Shows `shown` in every label.
+    // Shows `shown` in every label; a label that already shows its text is left alone.
     void Show(const SDisplayTexts& shown);
     // The eight speeds go back to the placeholder until the next readings.
     void ClearSpeeds();
+    // Shows `text` on the status label in place of the status text, which stays what the copies
+    // take; the next readings show their own status again.
+    void ShowOnStatusLabel(const std::string& text);
     // Forgets the texts without touching the labels (the window is going).
     void Forget();
 
     SDisplayTexts Texts() const;
     QLabel* ValueLabel(int id) const;
+    const CGroupBoxCache& GroupBoxes() const { return groupBoxes; }
 
     // For the partners that read the texts under the lock.
     const SDisplayTexts& Shown() const { return texts; }
@@ -38,6 +43,11 @@ private:
     void RefreshLabels();
 
     const CDialogControls& controls;
+    CGroupBoxCache groupBoxes;
     SDisplayTexts texts;
+    // What the labels show, once the first refresh has set them all: setting a label repaints
+    // it and what lies beneath, so only changed texts are set again.
+    SDisplayTexts onLabels;
+    bool labelsSet = false;
     mutable std::mutex lock;
 };

@@ -29,6 +29,7 @@ bool CFakeTrayHost::Modify(const STrayRecord& record)
     }
     if (record.flags & STrayRecord::FlagTip) {
         current.tip = record.tip;
+        current.stateLine = record.stateLine;
     }
     current.flags |= record.flags;
     return true;
@@ -41,6 +42,15 @@ bool CFakeTrayHost::Delete(const STrayRecord& record)
         return false;
     }
     shown = false;
+    return true;
+}
+
+bool CFakeTrayHost::ShowMessage(const STrayRecord&, const QString& title, const QString& body)
+{
+    if (!shown) {
+        return false;
+    }
+    messages.push_back({title, body});
     return true;
 }
 

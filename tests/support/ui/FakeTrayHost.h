@@ -26,6 +26,7 @@ public:
     bool Delete(const STrayRecord& record) override;
     bool IsAvailable() const override { return available; }
     bool GetNotifyAreaRect(QRect& rect) const override;
+    bool ShowMessage(const STrayRecord& record, const QString& title, const QString& body) override;
 
     // Posts the icon's callback message with `mouseMessage` to its window, as a click on a
     // real icon does; false when no icon is shown.
@@ -41,7 +42,13 @@ public:
     QRect notifyArea{1800, 1050, 120, 30}; // empty: not known
 
     // What the test reads.
+    struct SMessage
+    {
+        QString title;
+        QString body;
+    };
     std::vector<SCall> calls;
-    bool shown = false;  // an icon is in the area
-    STrayRecord current; // what the area shows
+    std::vector<SMessage> messages; // the balloons shown
+    bool shown = false;             // an icon is in the area
+    STrayRecord current;            // what the area shows
 };

@@ -59,7 +59,9 @@ protected:
                      .address = address,
                      .model = "SAR703",
                      .password = "secret",
-                     .username = "admin"});
+                     .username = "admin",
+                     .notifications = 0, // the program as specified
+                     .autoReconnect = 0});
         ASSERT_TRUE(file.Save());
     }
 

@@ -54,6 +54,55 @@ TEST_F(MainDialogTest, AnIconTheTaskbarForgotIsPutBackWithoutAMessage)
     });
 }
 
+// Each refresh of the tray hands over only the picture or the tip that changed; one that changes
+// nothing still asks, so that a taskbar that forgot the icon is noticed.
+TEST_F(MainDialogTest, TheTrayIsGivenOnlyThePictureOrTipThatChanged)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        constexpr unsigned kIconAndTip = STrayRecord::FlagIcon | STrayRecord::FlagTip;
+        auto refresh = [&](const std::function<void()>& post) {
+            host.calls.clear();
+            Deliver(w, post);
+            EXPECT_EQ(host.calls.size(), 1U);
+            const CFakeTrayHost::SCall* modify = LastCall(CFakeTrayHost::EOperation::Modify);
+            return modify ? modify->record.flags & kIconAndTip : ~0U;
+        };
+        const CRouterInfo first = Readings();
+        EXPECT_EQ(refresh([&] { w.Session().OnReadings(first); }), kIconAndTip);
+        EXPECT_EQ(host.current.icon.cacheKey(), w.ActiveIcon().cacheKey());
+        const QString firstTip = host.current.tip;
+
+        EXPECT_EQ(refresh([&] { w.Session().OnReadings(first); }), 0U);
+        EXPECT_EQ(host.current.tip, firstTip);
+
+        const CRouterInfo more = Readings(2 * 1048576);
+        EXPECT_EQ(refresh([&] { w.Session().OnReadings(more); }), STrayRecord::FlagTip);
+        EXPECT_EQ(host.current.tip,
+                  QString::fromStdString("Corvalink\r\n\r\nReceived: " + more.FormatBytesDown() +
+                                         "\r\nSent: " + more.FormatBytesUp()));
+        EXPECT_EQ(host.current.icon.cacheKey(), w.ActiveIcon().cacheKey());
+
+        EXPECT_EQ(refresh([&] { w.Session().OnSessionCleared(); }), kIconAndTip);
+        EXPECT_EQ(host.current.icon.cacheKey(), w.IdleIcon().cacheKey());
+        EXPECT_EQ(refresh([&] { w.Session().OnSessionCleared(); }), 0U);
+
+        // A taskbar that forgot the icon gets all of it again, and then only changes.
+        host.shown = false;
+        host.calls.clear();
+        Deliver(w, [&] { w.Session().OnReadings(first); });
+        ASSERT_FALSE(host.calls.empty());
+        EXPECT_EQ(host.calls.back().operation, CFakeTrayHost::EOperation::Add);
+        EXPECT_EQ(host.calls.back().record.flags & kIconAndTip, kIconAndTip);
+        EXPECT_EQ(host.current.tip, firstTip);
+        EXPECT_EQ(refresh([&] { w.Session().OnReadings(first); }), 0U);
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 TEST_F(MainDialogTest, MinimiseHidesIntoTheTrayAndTheIconBringsTheWindowBack)
 {
     WriteSettings({});
@@ -128,6 +177,30 @@ TEST_F(MainDialogTest, TheSettingsWindowTurnsTheTrayIconOffAndOn)
             EXPECT_TRUE(w.isVisible());
             ExpectCommands(true, false, true);
         }
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
+// The tray menu's Settings... while the window is hidden in the tray: with the icon turned off
+// the window has nowhere else to come back from, so it comes back on the screen.
+TEST_F(MainDialogTest, TurningTheTrayIconOffWhileHiddenInTheTrayShowsTheWindow)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        w.showMinimized();
+        ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+        WhenModal<CSettingsDialog>([](CSettingsDialog& dialog) {
+            dialog.Controls().Get<QCheckBox>(IDC_SHOW_TRAY_ICON)->setChecked(false);
+            QTest::mouseClick(dialog.Controls().Control(IDC_OK), Qt::LeftButton);
+        });
+        w.OnCommand(ID_TOOL_SETTINGS);
+        EXPECT_FALSE(host.shown);
+        EXPECT_NE(w.windowType(), Qt::Tool);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.isMinimized());
         EXPECT_TRUE(boxes.shown.empty());
         w.OnCommand(ID_FILE_EXIT);
     });

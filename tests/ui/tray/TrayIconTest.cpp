@@ -147,6 +147,33 @@ TEST_F(TrayIconTest, TipIsCutTo63Characters)
     EXPECT_EQ(Last().tip, QString(63, QLatin1Char('m')));
 }
 
+TEST_F(TrayIconTest, TheStateLineGoesBelowEveryTipOutsideItsCut)
+{
+    tray.SetStateLine(QStringLiteral("Connected, 40.1 KB/s down, 4.0 KB/s up"));
+    ASSERT_TRUE(tray.Add(WM_TRAY_NOTIFY, icon, QString(100, QLatin1Char('t'))));
+    EXPECT_EQ(Last().tip, QString(63, QLatin1Char('t'))) << "the tip is cut as before";
+    EXPECT_EQ(Last().stateLine, QStringLiteral("Connected, 40.1 KB/s down, 4.0 KB/s up"));
+    tray.SetStateLine(QStringLiteral("Reconnecting in 20 s"));
+    ASSERT_TRUE(tray.Modify(icon, QStringLiteral("Corvalink")));
+    EXPECT_EQ(host.current.stateLine, QStringLiteral("Reconnecting in 20 s"));
+    // A change of the icon alone leaves the tip and its line as they are.
+    tray.SetStateLine(QString());
+    ASSERT_TRUE(tray.Modify(icon, std::nullopt));
+    EXPECT_EQ(host.current.stateLine, QStringLiteral("Reconnecting in 20 s"));
+    ASSERT_TRUE(tray.Modify(icon, QStringLiteral("Corvalink")));
+    EXPECT_TRUE(host.current.stateLine.isEmpty());
+}
+
+TEST_F(TrayIconTest, ABalloonComesFromTheIconOnlyWhileItIsInTheTray)
+{
+    EXPECT_FALSE(tray.ShowMessage(QStringLiteral("DSL line down"), QStringLiteral("body")));
+    ASSERT_TRUE(tray.Add(WM_TRAY_NOTIFY, icon, QStringLiteral("Corvalink")));
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("DSL line down"), QStringLiteral("body")));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].title, QStringLiteral("DSL line down"));
+    EXPECT_EQ(host.messages[0].body, QStringLiteral("body"));
+}
+
 TEST_F(TrayIconTest, RefusedAddLeavesTheIconOutAndEverythingElseDoesNothing)
 {
     host.refuseAdd = true;

@@ -189,7 +189,7 @@ TEST_F(MainDialogTest, TheWindowFollowsTheTableOfItsControls)
             return list;
         }();
         EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Tool", "&Help"}));
-        EXPECT_EQ(w.TrayPopup()->actions().size(), 15); // items and separators
+        EXPECT_EQ(w.TrayPopup()->actions().size(), 16); // items and separators, with Graph...
         w.OnCommand(ID_FILE_EXIT);
     });
 }

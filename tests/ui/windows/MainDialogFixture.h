@@ -60,7 +60,8 @@ const std::string kPlaceholder = "-------";
 // A real model at a loopback port where nothing listens: each session fails at once.
 const char* const kModel = "SAR703";
 
-// The settings file of a window test: no log-on entry, a loopback port where nothing listens.
+// The settings file of a window test: no log-on entry, a loopback port where nothing listens,
+// the window as specified (no notifications, no reconnection; their tests turn them on).
 struct SFileSettings : SSettingsValues
 {
     SFileSettings()
@@ -68,7 +69,9 @@ struct SFileSettings : SSettingsValues
                           .address = "127.0.0.1:1",
                           .model = kModel,
                           .password = "secret",
-                          .username = "admin"}
+                          .username = "admin",
+                          .notifications = 0,
+                          .autoReconnect = 0}
     {
     }
 };

@@ -1,9 +1,11 @@
 // The main window and its session: the states of the menus, a live session against the
 // simulator, and each event the session thread sends.
+#include "tests/support/HostileEntry.h"
 #include "tests/support/HostileRouter.h"
 #include "tests/ui/windows/MainDialogFixture.h"
 
 #include <chrono>
+#include <filesystem>
 
 namespace main_dialog_test {
 
@@ -286,6 +288,52 @@ TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
     }
 }
 
+// A label is set only when its text changes: a mark put on every label stays where the next
+// readings give the same text and goes where they give a new one.
+TEST_F(MainDialogTest, OnlyTheLabelsWhoseTextChangedAreSetAgain)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        const CRouterInfo first = Readings();
+        Deliver(w, [&] { w.Session().OnReadings(first); });
+        ASSERT_EQ(LabelTexts(), Expected(first, 0));
+        const QString mark = QStringLiteral("mark");
+        auto markAll = [&] {
+            for (int id : kValueLabels)
+                w.ValueLabel(id)->setText(mark);
+        };
+
+        markAll();
+        Deliver(w, [&] { w.Session().OnReadings(first); });
+        EXPECT_EQ(LabelTexts(), std::vector<QString>(std::size(kValueLabels), mark));
+
+        const CRouterInfo later = LaterReadings();
+        std::vector<QString> expected = Expected(later, 0);
+        const std::vector<QString> before = Expected(first, 0);
+        int unchanged = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i] == before[i]) {
+                expected[i] = mark;
+                ++unchanged;
+            }
+        }
+        ASSERT_GT(unchanged, 0);
+        ASSERT_LT(unchanged, static_cast<int>(expected.size()));
+        Deliver(w, [&] { w.Session().OnReadings(later); });
+        EXPECT_EQ(LabelTexts(), expected);
+        EXPECT_EQ(w.GetDisplayTexts().dataDownText, later.FormatBytesDown());
+
+        // The placeholders of a cleared session replace every text that differs from them.
+        markAll();
+        Deliver(w, [&] { w.Session().OnSessionCleared(); });
+        EXPECT_EQ(LabelTexts(), Placeholders());
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 TEST_F(MainDialogTest, SessionClearedShowsThePlaceholderEverywhere)
 {
     WriteSettings({});
@@ -501,6 +549,91 @@ TEST_F(MainDialogTest, AHistoryFileHeldByAnotherProgramGivesTheHistoryError)
     });
     ::close(held);
     EXPECT_EQ(CTempDir::ReadFile(log), "");
+}
+
+TEST_F(MainDialogTest, AHistoryLinkIsRefusedAndTheMessageNamesIt)
+{
+    WriteSettings({});
+    const std::string log = home.File("History.log");
+    const CHostileEntry link(EHostile::LinkToFile, log);
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        CRouterInfo info = Readings();
+        info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
+        testing::internal::CaptureStderr();
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const QString cause = QString::fromStdString("a symbolic link, not a regular file: " + log);
+        ASSERT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_HISTORY)});
+        EXPECT_EQ(boxes.shown[0].cause, cause);
+        EXPECT_NE(errors.find(cause.toStdString()), std::string::npos) << errors;
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    EXPECT_TRUE(link.StillThere());
+    EXPECT_TRUE(link.VictimUntouched());
+}
+
+TEST_F(MainDialogTest, TheHistoryGoesToTheHistoryFolderOfTheSettings)
+{
+    WriteSettings({});
+    CTempDir state;
+    settings = std::make_unique<CSettings>(home.Path(), state.Path());
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        CRouterInfo info = Readings();
+        info.SetStatusMessage(strings::IDS_CONNECTION_LOST);
+        Deliver(w, [&] { w.Session().OnHistoryEvent(info); });
+        EXPECT_TRUE(boxes.shown.empty());
+        w.OnCommand(ID_FILE_EXIT);
+    });
+    EXPECT_TRUE(CTempDir::Exists(state.File("History.log")));
+    EXPECT_FALSE(CTempDir::Exists(home.File("History.log")));
+}
+
+TEST_F(MainDialogTest, AFailedSaveAtTheEndIsShownAndWrittenToStandardError)
+{
+    const struct
+    {
+        const char* name;
+        bool sessionEnding;
+    } cases[] = {{"exit", false}, {"end of the desktop session", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings({});
+        settings = std::make_unique<CSettings>(home.Path());
+        // A folder where the new file has to go cannot be cleared.
+        const CHostileEntry stray(EHostile::Folder, home.File("Corvalink.tmp"));
+        const std::string before = CTempDir::ReadFile(home.File("Corvalink.ini"));
+        const std::string cause = "a folder, not a regular file: " + home.File("Corvalink.tmp");
+        MakeWindow();
+        std::string errors;
+        Run([&](CMainDialog& w) {
+            StartIdle(w);
+            SSettingsValues changed = settings->GetValues();
+            changed.hourLimit = 5;
+            settings->Update(changed);
+            CMessageBoxes::SetSessionEnding(c.sessionEnding);
+            testing::internal::CaptureStderr();
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        errors = testing::internal::GetCapturedStderr();
+        CMessageBoxes::SetSessionEnding(false);
+        window.reset();
+        if (c.sessionEnding) {
+            EXPECT_TRUE(boxes.shown.empty());
+            EXPECT_NE(errors.find("Updating the settings failed."), std::string::npos) << errors;
+        } else {
+            ASSERT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_APPLY_SETTINGS)});
+            EXPECT_EQ(boxes.shown[0].cause.toStdString(), cause);
+        }
+        EXPECT_NE(errors.find(cause), std::string::npos) << errors;
+        EXPECT_EQ(CTempDir::ReadFile(home.File("Corvalink.ini")), before);
+        EXPECT_TRUE(stray.VictimUntouched());
+        boxes.shown.clear();
+        std::filesystem::remove_all(home.File("Corvalink.tmp"));
+    }
 }
 
 } // namespace main_dialog_test

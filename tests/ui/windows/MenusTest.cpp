@@ -58,7 +58,9 @@ TEST(MenusTest, TheMenuBarHasItsFourPopupsWithTheirItemsAndGrayedStates)
                              {nullptr, 0, true},
                              {"&Settings...\tCtrl+S", ID_TOOL_SETTINGS, true},
                              {nullptr, 0, true},
-                             {"&Update Now\tCtrl+U", ID_TOOL_UPDATE_NOW, false}});
+                             {"&Update Now\tCtrl+U", ID_TOOL_UPDATE_NOW, false},
+                             {nullptr, 0, true},
+                             {"&Graph...\tCtrl+G", ID_TOOL_GRAPH, true}});
     EXPECT_EQ(popups[3]->title(), QStringLiteral("&Help"));
     ExpectItems(*popups[3], {{"&About\tCtrl+A", ID_HELP_ABOUT, true}});
 }
@@ -81,6 +83,7 @@ TEST(MenusTest, TheTrayMenuIsOnePopupWithTheSessionCommandsGrayed)
                              {"R&estart Router", ID_TOOL_RESTART_ROUTER, false},
                              {"&Settings...", ID_TOOL_SETTINGS, true},
                              {"&Update Now", ID_TOOL_UPDATE_NOW, false},
+                             {"&Graph...", ID_TOOL_GRAPH, true},
                              {nullptr, 0, true},
                              {"&About", ID_HELP_ABOUT, true},
                              {nullptr, 0, true},
@@ -99,11 +102,11 @@ TEST(MenusTest, TheAcceleratorsCallTheirCommands)
     ASSERT_TRUE(LoadAccelerators(
         IDR_ACCELERATORS, &window, [&](int command) { commands.push_back(command); }, shortcuts));
     const std::vector<std::pair<const char*, int>> expected = {
-        {"Ctrl+A", ID_HELP_ABOUT},      {"Ctrl+C", ID_EDIT_COPY_ALL},
-        {"Ctrl+D", ID_FILE_DISCONNECT}, {"Ctrl+E", ID_TOOL_RESTART_ROUTER},
-        {"Ctrl+O", ID_FILE_CONNECT},    {"Ctrl+R", ID_TOOL_RESET_ACTIVITY},
-        {"Ctrl+S", ID_TOOL_SETTINGS},   {"Ctrl+U", ID_TOOL_UPDATE_NOW},
-        {"Ctrl+X", ID_FILE_EXIT},
+        {"Ctrl+A", ID_HELP_ABOUT},          {"Ctrl+C", ID_EDIT_COPY_ALL},
+        {"Ctrl+D", ID_FILE_DISCONNECT},     {"Ctrl+E", ID_TOOL_RESTART_ROUTER},
+        {"Ctrl+G", ID_TOOL_GRAPH},          {"Ctrl+O", ID_FILE_CONNECT},
+        {"Ctrl+R", ID_TOOL_RESET_ACTIVITY}, {"Ctrl+S", ID_TOOL_SETTINGS},
+        {"Ctrl+U", ID_TOOL_UPDATE_NOW},     {"Ctrl+X", ID_FILE_EXIT},
     };
     ASSERT_EQ(shortcuts.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""CPU per poll of the desktop program's window thread against its session thread.
+
+    bench/window_cpu.py BUILD [--polls N] [--rounds N] [--no-tray] [--frozen] [--strace]
+
+Runs the built monitor on a virtual X display (Xvfb, openbox and, unless --no-tray, the trayer
+notification area, so that the tray icon is really set) against the router simulator at the
+shortest poll interval (1 s), and reads each thread's run time from /proc/PID/task/*/schedstat
+(nanoseconds; utime + stime of /proc/PID/task/*/stat in clock ticks beside it) over N polls,
+counted in the simulator's log. The window thread is the main thread; the session thread is the
+program's other unnamed thread (Qt names its own). Also prints the context switches per poll of
+each thread and, with --strace, the /etc/localtime look-ups per poll by thread. With --frozen the
+router's figures stand still, so every reading is the same: what a poll costs the window when
+nothing on it changes.
+"""
+import argparse
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
+POLL_COMMAND = '"chips cpu"'  # the last command of each poll of this model
+INTERVAL_SECONDS = "1"
+START_SECONDS = 20
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def wait_until(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"{what} did not happen within {seconds} s")
+        time.sleep(0.05)
+
+
+class Desktop:
+    """Xvfb, a window manager and (optionally) a notification area; each process is ours."""
+
+    def __init__(self, folder, tray):
+        self.children = []
+        display_file = folder / "display"
+        with open(display_file, "w") as out:
+            self.start(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
+                        "tcp"], stdout=out)
+        wait_until(lambda: display_file.read_text().strip(), 15, "Xvfb start")
+        self.display = ":" + display_file.read_text().split()[0]
+        environment = dict(os.environ, DISPLAY=self.display)
+        environment.pop("QT_QPA_PLATFORM", None)
+        environment.pop("WAYLAND_DISPLAY", None)
+        self.environment = environment
+        self.start(["openbox", "--sm-disable"], env=environment)
+        if tray:
+            self.start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                        "request", "--height", "24"], env=environment)
+        time.sleep(1.0)
+
+    def start(self, command, **options):
+        options.setdefault("stdout", subprocess.DEVNULL)
+        self.children.append(subprocess.Popen(command, stderr=subprocess.DEVNULL, **options))
+        return self.children[-1]
+
+    def close(self):
+        for child in reversed(self.children):
+            child.terminate()
+        for child in reversed(self.children):
+            try:
+                child.wait(10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+
+
+def thread_times(pid):
+    """{tid: (comm, run ns, utime+stime ticks, context switches)} of a running process."""
+    threads = {}
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            comm = (task / "comm").read_text().strip()
+            run_ns = int((task / "schedstat").read_text().split()[0])
+            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+            ticks = int(fields[11]) + int(fields[12])
+            status = (task / "status").read_text()
+            switches = sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", status))
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        threads[int(task.name)] = (comm, run_ns, ticks, switches)
+    return threads
+
+
+def polls_done(log):
+    try:
+        return log.read_text().count(POLL_COMMAND)
+    except FileNotFoundError:
+        return 0
+
+
+def localtime_lookups(pid, log, polls, folder):
+    """/etc/localtime look-ups per poll by thread, from strace over `polls` polls."""
+    trace = folder / "strace.txt"
+    start = polls_done(log)
+    tracer = subprocess.Popen(["strace", "-f", "-p", str(pid), "-o", str(trace), "-e",
+                               "trace=stat,newfstatat,statx,openat"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    start = polls_done(log)
+    wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the traced polls")
+    tracer.send_signal(signal.SIGINT)
+    tracer.wait(10)
+    counts = {}
+    for line in trace.read_text().splitlines():
+        if "/etc/localtime" in line:
+            tid = int(line.split()[0])
+            counts[tid] = counts.get(tid, 0) + 1
+    return counts
+
+
+def one_round(build, polls, tray, trace, frozen):
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-window-cpu-"))
+    desktop = simulator = program = None
+    try:
+        desktop = Desktop(folder, tray)
+        log = folder / "simulator.log"
+        simulator = subprocess.Popen(
+            [str(build / "tools/routersim/corvalink-routersim"), "--model", MODEL, "--password",
+             PASSWORD, "--port", "0", "--log", str(log), *(["--frozen"] if frozen else [])],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        port = int(simulator.stdout.readline().split()[1])
+        (folder / "program").mkdir()
+        shutil.copy2(build / "ui/program/corvalink", folder / "program/corvalink")
+        subprocess.run([str(build / "tools/demosettings/corvalink-demo-settings"),
+                        str(folder / "program"), MODEL, f"127.0.0.1:{port}", USER, PASSWORD,
+                        INTERVAL_SECONDS], check=True, stdout=subprocess.DEVNULL)
+        runtime = folder / "runtime"
+        runtime.mkdir(mode=0o700)
+        environment = dict(desktop.environment, XDG_RUNTIME_DIR=str(runtime),
+                           XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
+        program = subprocess.Popen([str(folder / "program/corvalink")], env=environment,
+                                   cwd=folder / "program", stderr=subprocess.DEVNULL)
+        # Two polls first: the connection and the first readings are not what is measured.
+        wait_until(lambda: polls_done(log) >= 2, START_SECONDS, "the first polls")
+        before, start = thread_times(program.pid), polls_done(log)
+        wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the polls")
+        after, done = thread_times(program.pid), polls_done(log)
+        lookups = localtime_lookups(program.pid, log, min(polls, 10), folder) if trace else None
+        return before, after, done - start, lookups
+    finally:
+        if program:
+            program.terminate()
+            try:
+                program.wait(30)
+            except subprocess.TimeoutExpired:
+                program.kill()
+        if simulator:
+            simulator.communicate("quit\n", timeout=10)
+        if desktop:
+            desktop.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def per_thread(before, after, polls, pid):
+    """{role: (us run per poll, ms in ticks per poll, switches per poll)} for the two threads."""
+    main_comm = after[pid][0]
+    roles = {}
+    for tid, (comm, run_ns, ticks, switches) in after.items():
+        if tid == pid:
+            role = "window thread"
+        elif comm == main_comm and tid in before:
+            role = "session thread"
+        else:
+            role = f"Qt thread {comm}"
+        _, run0, ticks0, switches0 = before.get(tid, (comm, 0, 0, 0))
+        figures = ((run_ns - run0) / 1e3 / polls, (ticks - ticks0) * 1e3 / TICKS / polls,
+                   (switches - switches0) / polls)
+        previous = roles.get(role, (0.0, 0.0, 0.0))
+        roles[role] = tuple(a + b for a, b in zip(previous, figures))
+    return roles
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", type=pathlib.Path)
+    parser.add_argument("--polls", type=int, default=30)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--no-tray", action="store_true")
+    parser.add_argument("--strace", action="store_true")
+    parser.add_argument("--frozen", action="store_true")
+    args = parser.parse_args()
+    build = args.build.resolve()
+
+    results = []
+    for round_number in range(args.rounds):
+        before, after, polls, lookups = one_round(build, args.polls, not args.no_tray, args.strace,
+                                                args.frozen)
+        pid = min(after)  # the main thread's id is the process's
+        roles = per_thread(before, after, polls, pid)
+        results.append(roles)
+        print(f"round {round_number + 1}: {polls} polls", flush=True)
+        for role, (run_us, tick_ms, switches) in sorted(roles.items()):
+            print(f"  {role}: {run_us:.0f} us per poll (stat: {tick_ms:.2f} ms), "
+                  f"{switches:.1f} context switches per poll", flush=True)
+        if lookups is not None:
+            named = {("window thread" if tid == pid else f"thread {tid}"): n
+                     for tid, n in lookups.items()}
+            print(f"  /etc/localtime look-ups over 10 polls: {named or 'none'}", flush=True)
+
+    def median(role, index):
+        figures = sorted(r.get(role, (0.0, 0.0, 0.0))[index] for r in results)
+        return figures[len(figures) // 2]
+
+    window, session = median("window thread", 0), median("session thread", 0)
+    print(f"median of {args.rounds}: window thread {window:.0f} us per poll, session thread "
+          f"{session:.0f} us per poll, window / session {window / session:.2f} "
+          f"(target below 1: {'met' if window < session else 'NOT met'})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,121 @@
+// The usage page: bars per day, the table per month, the allowance's line and share.
+#include "ui/graph/UsagePage.h"
+
+#include "tests/graph/GraphSamples.h"
+#include "tests/support/LocalZone.h"
+#include "tests/support/TempDir.h"
+#include "ui/graph/GraphWindow.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCoreApplication>
+#include <QLineSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kMegabyte = 1048576;
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kNow = 1798084800; // 2026-12-24 05:00:00 +01:00
+constexpr SCivilDate kToday{2026, 12, 24};
+constexpr std::int64_t kNovember30 = 1795993200; // 2026-11-30 00:00:00 +01:00
+
+// One steady connection from `from` to `to` that receives `perHour` and sends a quarter of it.
+void AddConnection(CUsageTotals& totals, std::int64_t from, std::int64_t to, std::int64_t perHour)
+{
+    for (std::int64_t t = from; t <= to; t += 3600) {
+        SSample sample = GraphSample(t);
+        sample.connectionSeconds = t - from;
+        sample.uptimeSeconds = t - from + 100;
+        sample.bytesReceived = (t - from) / 3600 * perHour;
+        sample.bytesSent = sample.bytesReceived / 4;
+        totals.Add(sample);
+    }
+}
+
+TEST(UsagePageTest, BarsPerDayTablePerMonth)
+{
+    CLocalZone zone(CLocalZone::kCentralEurope);
+    CUsageTotals totals;
+    // 2026-11-30 00:00 to 2026-12-02 00:00, then the 24th from 00:00 to 05:00.
+    AddConnection(totals, kNovember30, kNovember30 + 2 * kDay, 4 * kMegabyte);
+    AddConnection(totals, kNow - 5 * 3600, kNow, 8 * kMegabyte);
+    CUsagePage page;
+    page.SetMonthlyAllowance(1);
+    page.Show(totals, kToday);
+
+    ASSERT_EQ(page.ReceivedBars()->count(), CUsagePage::kDays);
+    // From the 24th of November: the same day of two months must stay two bars.
+    ASSERT_EQ(page.DayAxis()->count(), CUsagePage::kDays);
+    EXPECT_EQ(page.DayAxis()->at(0), QStringLiteral("11-24"));
+    EXPECT_EQ(page.DayAxis()->at(30), QStringLiteral("12-24"));
+    EXPECT_DOUBLE_EQ(page.ReceivedBars()->at(30), 40.0) << "today: five hours of 8 MB";
+    EXPECT_DOUBLE_EQ(page.SentBars()->at(30), 10.0);
+    // Each hour is booked on the date of the reading at its end.
+    EXPECT_DOUBLE_EQ(page.ReceivedBars()->at(6), 92.0) << "the 30th of November: 23 hours";
+    EXPECT_DOUBLE_EQ(page.ReceivedBars()->at(7), 96.0) << "the 1st: 24 hours";
+    EXPECT_DOUBLE_EQ(page.ReceivedBars()->at(8), 4.0) << "the 2nd: the hour up to midnight";
+    EXPECT_DOUBLE_EQ(page.ReceivedBars()->at(0), 0.0);
+
+    // A gigabyte a month is 1024/31 MB a day in December, 1024/30 in November.
+    ASSERT_TRUE(page.AllowanceLine()->isVisible());
+    ASSERT_EQ(page.AllowanceLine()->count(), CUsagePage::kDays);
+    EXPECT_DOUBLE_EQ(page.AllowanceLine()->at(30).y(), 1024.0 / 31);
+    EXPECT_DOUBLE_EQ(page.AllowanceLine()->at(6).y(), 1024.0 / 30);
+
+    const QTableWidget* table = page.MonthTable();
+    ASSERT_EQ(table->rowCount(), CUsagePage::kMonths);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("December 2026"));
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("November 2026"));
+    EXPECT_EQ(table->item(11, 0)->text(), QStringLiteral("January 2026"));
+    // December: 96 + 4 + 40 MB received, a quarter of it sent.
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("140.00 MB"));
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("175.00 MB"));
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("17.1%")) << "175 MB of 1 GB";
+    EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("3"));
+    EXPECT_EQ(table->item(1, 5)->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("0.00 MB"));
+    EXPECT_EQ(page.Summary(),
+              QStringLiteral("This month: 175.00 MB (17.1% of the monthly allowance of 1 GB)"));
+
+    page.SetMonthlyAllowance(0);
+    page.Show(totals, kToday);
+    EXPECT_FALSE(page.AllowanceLine()->isVisible());
+    EXPECT_EQ(table->item(0, 4)->text(), QString());
+    EXPECT_EQ(page.Summary(), QStringLiteral("This month: 175.00 MB"));
+    // From a gigabyte on, in gigabytes.
+    CUsageTotals large;
+    AddConnection(large, kNow - 5 * 3600, kNow, 512 * kMegabyte);
+    page.Show(large, kToday);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2.50 GB"));
+}
+
+TEST(UsagePageTest, TheWindowSumsTheFilesAndFollowsNewReadings)
+{
+    CLocalZone zone(CLocalZone::kCentralEurope);
+    CTempDir folder;
+    {
+        CSamplesLog log(folder.Path());
+        // Yesterday evening to now, 10 KB every 10 seconds.
+        for (std::int64_t t = kNow - 8 * 3600; t <= kNow; t += 10)
+            ASSERT_TRUE(log.Append(GraphSample(t, 1024.0, 1024.0)));
+    }
+    std::int64_t now = kNow;
+    CGraphWindow window(folder.Path());
+    window.SetClock([&now] { return now; });
+    window.show();
+    window.Pages()->setCurrentIndex(1);
+    const CUsagePage* page = window.UsagePage();
+    // GraphSample counts 2048 bytes a second received.
+    // The ten seconds up to midnight belong to the 24th, whose first reading ends them.
+    EXPECT_DOUBLE_EQ(page->ReceivedBars()->at(29), (3 * 3600 - 10) * 2048.0 / kMegabyte);
+    EXPECT_DOUBLE_EQ(page->ReceivedBars()->at(30), (5 * 3600 + 10) * 2048.0 / kMegabyte);
+    now += 10;
+    window.AddSample(GraphSample(now));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(page->ReceivedBars()->at(30), (5 * 3600 + 20) * 2048.0 / kMegabyte);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Desktop notices through a notification service on a private session bus, and the tray's
+// balloon where no service answers.
+#include "core/ConnectionNotices.h"
+#include "core/RouterThread.h"
+#include "tests/ui/notify/NotifyTestBus.h"
+#include "ui/notify/DesktopNotifier.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using std::chrono::seconds;
+
+namespace {
+
+class NotifierTest : public NotifyBusTest
+{
+protected:
+    // Sends `notice` and waits until it has been shown somewhere.
+    void NotifyAndWait(CDesktopNotifier& notifier, const SNotice& notice)
+    {
+        QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
+        notifier.Notify(notice);
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(10000)) << notice.summary;
+    }
+};
+
+} // namespace
+
+TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
+{
+    StartService();
+    CDesktopNotifier notifier(clientBus, tray);
+    CConnectionNotices notices;
+    std::vector<SNotice> sent;
+    auto send = [&](std::vector<SNotice> more) {
+        for (const SNotice& notice : more) {
+            NotifyAndWait(notifier, notice);
+            sent.push_back(notice);
+        }
+    };
+    auto sendOne = [&](std::optional<SNotice> notice) {
+        if (notice)
+            send({*notice});
+    };
+    send(notices.OnReadings(Online(3725), seconds(100)));
+    send(notices.OnReadings(Offline(), seconds(110)));
+    send(notices.OnReadings(Online(10), seconds(140)));
+    send(notices.OnReadings(Online(20, "0"), seconds(150)));
+    send(notices.OnReadings(Online(30), seconds(160)));
+    sendOne(notices.OnSessionFailed(CRouterThread::ExitConnectFailed));
+    sendOne(notices.OnSessionFailed(CRouterThread::ExitConnectFailed)); // a retry fails again
+    sendOne(notices.OnRestartLimit(CConnectionNotices::ELimit::Megabytes, 500));
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"Internet connection down",
+         "It was up for 01 hr(s), 02 min(s), 05 sec(s) and carried 1.50 MB down, 0.25 MB up."},
+        {"Internet connection back", "It was down for 20 sec(s)."},
+        {"DSL line down", "The router shows no line rate."},
+        {"DSL line up", "Line rates 512 Kbps down, 128 Kbps up."},
+        {"Router monitoring interrupted", "Connecting to the router failed."},
+        {"Router restarted", "The connection had carried more than 500 MB."},
+    };
+    ASSERT_EQ(sent.size(), std::size(expected));
+    ASSERT_EQ(service->Received().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& got = service->Received()[i];
+        EXPECT_EQ(got.appName, "Corvalink");
+        EXPECT_EQ(got.appIcon, "corvalink");
+        EXPECT_EQ(got.replacesId, 0u);
+        EXPECT_EQ(got.summary, expected[i].first);
+        EXPECT_EQ(got.body, expected[i].second);
+        EXPECT_TRUE(got.actions.isEmpty());
+        EXPECT_EQ(got.expireTimeout, -1);
+    }
+    EXPECT_TRUE(tray.shown.empty());
+}
+
+TEST_F(NotifierTest, WithNoServiceOnTheBusTheTrayTellsIt)
+{
+    CDesktopNotifier notifier(clientBus, tray);
+    QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
+    notifier.Notify(QString("Internet connection down"), QString("It was up for 05 sec(s)."));
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(shown.takeFirst().at(0).toBool(), false);
+    ASSERT_EQ(tray.shown.size(), 1u);
+    EXPECT_EQ(tray.shown[0].title, "Internet connection down");
+    EXPECT_EQ(tray.shown[0].body, "It was up for 05 sec(s).");
+
+    // A service that arrives later is used from then on.
+    StartService();
+    notifier.Notify(QString("Internet connection back"), QString("It was down for 05 sec(s)."));
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(shown.takeFirst().at(0).toBool(), true);
+    EXPECT_EQ(service->Received().size(), 1u);
+    EXPECT_EQ(tray.shown.size(), 1u);
+}
+
+TEST_F(NotifierTest, WithoutASessionBusTheTrayTellsItAtOnce)
+{
+    const QDBusConnection none("corvalink-no-such-connection");
+    ASSERT_FALSE(none.isConnected());
+    CDesktopNotifier notifier(none, tray);
+    QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
+    notifier.Notify(QString("DSL line down"), QString("The router shows no line rate."));
+    ASSERT_EQ(shown.count(), 1);
+    ASSERT_EQ(tray.shown.size(), 1u);
+    EXPECT_EQ(tray.shown[0].title, "DSL line down");
+}
+
+TEST_F(NotifierTest, NothingIsSentWhenNotificationsAreOff)
+{
+    StartService();
+    CDesktopNotifier notifier(clientBus, tray);
+    notifier.SetEnabled(false);
+    QSignalSpy shown(&notifier, &CDesktopNotifier::Shown);
+    notifier.Notify(QString("Router restarted"), QString("body"));
+    EXPECT_FALSE(shown.wait(300));
+    EXPECT_TRUE(service->Received().empty());
+    EXPECT_TRUE(tray.shown.empty());
+
+    notifier.SetEnabled(true);
+    notifier.Notify(QString("Router restarted"), QString("body"));
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(service->Received().size(), 1u);
+}

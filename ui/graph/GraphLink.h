@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/SamplesLog.h"
+
+#include <QPointer>
+#include <ctime>
+#include <functional>
+#include <string>
+
+class CGraphWindow;
+class CRouterInfo;
+class QWidget;
+
+// The main window's side of the samples log and the graph window: each reading goes to the
+// day's samples file (while the log is on) and to the graph window (while it is open). The
+// graph window is made when first shown, owned by the main window, and hands back its place and
+// span for the settings.
+class CGraphLink
+{
+public:
+    struct SOptions
+    {
+        int samplesLog = 1;
+        int samplesDaysKept = 31;
+        int monthlyAllowanceGB = 0;
+        int speedUnit = 0;
+        int pollSeconds = 10;
+        int graphLeft = 0;
+        int graphTop = 0;
+        int graphWidth = 0;
+        int graphHeight = 0;
+        int graphSpan = 0;
+    };
+    using Clock = std::function<std::time_t()>;
+
+    // The samples files are in `folder` (as CSamplesLog takes it), the window owned by `owner`.
+    CGraphLink(std::string folder, QWidget* owner);
+    ~CGraphLink();
+    CGraphLink(const CGraphLink&) = delete;
+    CGraphLink& operator=(const CGraphLink&) = delete;
+
+    // Test seam: the time readings are stamped with and the graph's span ends at.
+    void SetClock(Clock newClock);
+
+    // At the program's start: takes the options and, while the log is on, removes the samples
+    // files older than the days kept. False (errno set) when that failed.
+    bool Start(const SOptions& newOptions);
+    // The options after a change in the Settings window; the place and span stay the graph's.
+    void Apply(const SOptions& newOptions);
+    // A new reading. False when it could not be written while the reading before could (one
+    // report per run of failures, not one per poll).
+    bool OnReadings(const CRouterInfo& info);
+    // Shows the graph window, made at the first call, in front.
+    void ShowGraph();
+    // Closes an open graph window, which keeps its place and span.
+    void CloseGraph();
+
+    // The options with the graph's place and span as they are now.
+    SOptions Options() const;
+    CGraphWindow* Graph() const;
+
+private:
+    void KeepPlacement();
+    void ApplyToGraph();
+
+    const std::string folder;
+    QWidget* owner;
+    CSamplesLog log;
+    SOptions options;
+    Clock clock;
+    bool failing = false;
+    QPointer<CGraphWindow> graph;
+};

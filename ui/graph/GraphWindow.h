@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/CivilDate.h"
+#include "core/Sample.h"
+#include "core/SamplesReader.h"
+#include "core/UsageTotals.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <ctime>
+#include <functional>
+#include <string>
+
+class CSpeedChart;
+class CUsagePage;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+
+// The graph window: a resizable window of its own with the pages "Speed" (the current speeds
+// and line rates over a chosen span) and "Usage" (daily and monthly totals). It reads its span
+// from the samples files when it opens, so a restart does not empty it, and then follows every
+// new reading handed to AddSample.
+class CGraphWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum ESpan
+    {
+        Span10Minutes,
+        Span1Hour,
+        Span24Hours,
+        Span7Days,
+        SpanCount
+    };
+    using Clock = std::function<std::time_t()>;
+
+    static constexpr int kDefaultWidth = 760;
+    static constexpr int kDefaultHeight = 480;
+
+    // The samples files are in `samplesFolder` (as CSamplesLog takes it).
+    explicit CGraphWindow(std::string samplesFolder, QWidget* parent = nullptr);
+    ~CGraphWindow() override;
+
+    static std::int64_t SpanSeconds(int span);
+
+    // Test seam: the current time (the span ends there).
+    void SetClock(Clock newClock);
+    // As the main window's speed texts: 1 for Kbps, else KB/s.
+    void SetSpeedUnit(int unit);
+    // The session's poll interval: readings further apart than about three of them have a gap.
+    void SetPollInterval(int seconds);
+    // 0 = none.
+    void SetMonthlyAllowance(int gigabytes);
+    // One of ESpan; another value is the first span. Reloads when the window has loaded.
+    void SetSpan(int span);
+    int Span() const;
+    // Where the window is, as plain values for the settings; a width or height of 0 means never
+    // placed (the default size, wherever the window manager puts it). A place on no screen is
+    // not taken, so the window cannot open out of reach.
+    void SetPlacement(int left, int top, int width, int height);
+    void GetPlacement(int& left, int& top, int& width, int& height) const;
+
+    // Reads the span's samples from the files and draws them; false when a file could not be
+    // read (what could be read is shown).
+    bool Reload();
+
+    CSpeedChart* SpeedChart() const { return speedChart; }
+    CUsagePage* UsagePage() const { return usagePage; }
+    QTabWidget* Pages() const { return pages; }
+    QComboBox* SpanSelector() const { return spanSelector; }
+    QString Readout() const;
+
+public slots:
+    // A new reading, counted in the usage totals and, once the window has loaded, drawn when
+    // the event loop next runs (a burst of readings is drawn once).
+    void AddSample(const SSample& sample);
+
+signals:
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::time_t Now() const;
+    bool LoadUsage();
+    void ShowUsage();
+    void PageChanged(int index);
+    void RedrawNow();
+
+    CSamplesReader reader;
+    Clock clock;
+    CUsageTotals usage;
+    bool loaded = false;
+    bool usageLoaded = false;
+    QTabWidget* pages;
+    QComboBox* spanSelector;
+    CSpeedChart* speedChart;
+    QLabel* readout;
+    CUsagePage* usagePage;
+    QTimer tick; // moves the time axis on while no readings come
+    QTimer redraw;
+    std::int64_t latestSample = 0;
+};
