@@ -9,7 +9,6 @@
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
 
-#include <chrono>
 #include <exception>
 #include <new>
 #include <thread>
@@ -378,11 +377,13 @@ void CRouterThread::RestartRouter()
     StopTimer();
     RecordHistory(strings::IDS_CONNECTION_CLOSED);
     events->OnSessionCleared();
-    // Commands wait in the queue while the router restarts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(restartWaitMs.load()));
+    // Commands wait in the queue while the router restarts; a quit ends the wait at once, and
+    // the session ends without connecting again (the old connection's entry is written).
+    const bool quit = WaitForQuit(restartWaitMs.load());
     DeleteSocket();
     DeleteInfo();
-    OpenConnection();
+    if (!quit)
+        OpenConnection();
 }
 
 void CRouterThread::Reconnect()

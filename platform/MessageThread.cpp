@@ -200,6 +200,24 @@ bool CMessageThread::WaitForActivity(bool messagesWaiting, int& errorCode)
     return true;
 }
 
+bool CMessageThread::WaitForQuit(unsigned milliseconds) const
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    pollfd quit = {quitDescriptor, POLLIN, 0};
+    for (;;) {
+        if (IsQuitSignalled())
+            return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        // Without a descriptor the poll is only a sleep; the flag above still ends it after.
+        const int ready = poll(&quit, quitDescriptor >= 0 ? 1 : 0, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return IsQuitSignalled();
+    }
+}
+
 void CMessageThread::RaiseQuitSignal()
 {
     quitSignalled.store(true);

@@ -55,6 +55,9 @@ public:
     // thread's waits poll beside their own (-1 before Begin).
     int QuitSignal() const { return quitDescriptor; }
     bool IsQuitSignalled() const { return quitSignalled.load(); }
+    // Called on the thread: waits `milliseconds`, or less when the quit signal is raised
+    // meanwhile; true when it was.
+    bool WaitForQuit(unsigned milliseconds) const;
     // A message with this number and first value is dropped while an equal one still waits in
     // the queue (the post still reports success), as repeated timer ticks coalesce.
     // Set before Begin.

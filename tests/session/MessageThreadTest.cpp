@@ -56,6 +56,7 @@ public:
         MsgUnwatch,   // stops watching and closes the watched connection
         MsgTick,      // coalesces while waiting
         MsgAwaitQuit, // waits up to 5 s for the quit signal, as a wait for the router does
+        MsgPause,     // WaitForQuit(`first` ms), as the restart wait does
     };
 
     CProbeThread(bool deleteWhenEnded, std::atomic<bool>* destroyed = nullptr)
@@ -109,6 +110,10 @@ protected:
             Record(poll(&quit, 1, 5000) == 1 && IsQuitSignalled() ? "quit seen" : "no quit");
             break;
         }
+        case MsgPause:
+            Record(WaitForQuit(static_cast<unsigned>(first)) ? "pause cut by the quit"
+                                                             : "pause ran out");
+            break;
         default:
             break;
         }
@@ -217,6 +222,24 @@ TEST_F(MessageThreadTest, AQuittingPostEndsAWaitOnTheQuitSignalAndStaysInLine)
     ASSERT_TRUE(probe.Post(CProbeThread::MsgAwaitQuit, 0, 0));
     ASSERT_TRUE(probe.WaitForLog(5));
     EXPECT_EQ(probe.Log()[4], "quit seen");
+}
+
+TEST_F(MessageThreadTest, APauseRunsItsTimeUnlessAQuittingPostCutsIt)
+{
+    ASSERT_TRUE(probe.Begin());
+    constexpr int kShortMs = 30;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgPause, kShortMs, 0));
+    ASSERT_TRUE(probe.WaitForLog(2));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kShortMs));
+    EXPECT_EQ(probe.Log()[0], "pause ran out");
+
+    ASSERT_TRUE(probe.Post(CProbeThread::MsgPause, 600000, 0)); // ten minutes
+    const auto posted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe.PostQuitting(CProbeThread::MsgPlain, 2, 0));
+    ASSERT_TRUE(probe.WaitForLog(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, kPatience);
+    EXPECT_EQ(probe.Log()[2], "pause cut by the quit");
 }
 
 TEST(MessageThreadEndTest, QuitWaitsBehindQueuedMessagesThenTheThreadDeletesItself)

@@ -264,6 +264,23 @@ TEST_F(SessionWaitTest, AQuitDuringAPollEndsItAtOnceAndRecordsTheLastReadings)
     EXPECT_EQ(recorder.Histories()[0].bytesDown, 5242880);
 }
 
+TEST_F(SessionWaitTest, AQuitDuringTheRestartWaitEndsItAtOnceWithoutConnectingAgain)
+{
+    ConnectWithProductWaits();
+    thread->SetRestartWait(CRouterThread::kRestartWaitMs); // the product's minute
+    ASSERT_TRUE(thread->PostRestartRouter());
+    ASSERT_TRUE(router->WaitForLog("restarting the router")) << router->Log();
+    ASSERT_TRUE(recorder.WaitFor(kHistoryClosed));
+    const auto quitAt = std::chrono::steady_clock::now();
+    Quit(CRouterThread::ExitClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::seconds(2));
+    // The restart recorded the connection's end; nothing is left to record, and no connection
+    // is opened again.
+    EXPECT_EQ(recorder.Log(), Join(kConnected, {"timer stop", kHistoryClosed, "cleared", "cleared",
+                                                "timer stop", "ended 1"}));
+    EXPECT_EQ(router->Log().find("[2] connected"), std::string::npos) << router->Log();
+}
+
 TEST_F(SessionWaitTest, ARouterThatClosesDuringAPollFailsItAtOnceWithCodeSeven)
 {
     ConnectWithProductWaits();
