@@ -7,6 +7,7 @@
 #include "core/RouterInfo.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 #include "tests/support/FullListener.h"
 #include "tests/support/HostileRouter.h"
 #include "tests/support/SimulatorProcess.h"
@@ -66,7 +67,9 @@ bool WaitForPolls(const CSimulatorProcess& sim, int polls, int timeoutMs = kFirs
 class CProgram
 {
 public:
-    explicit CProgram(unsigned short simulatorPort)
+    // `adjust` changes the settings before they are written.
+    explicit CProgram(unsigned short simulatorPort,
+                      const std::function<void(SSettingsValues&)>& adjust = {})
     {
         const std::string program = folder.File("corvalink");
         std::filesystem::copy_file(CORVALINK_PROGRAM_PATH, program);
@@ -74,11 +77,14 @@ public:
         ::chmod(folder.File("runtime").c_str(), 0700);
         CSettings settings(folder.Path());
         // AutoLoad on: the program registers itself at start (in the test's own folder).
-        settings.Update({.timerInterval = 1,
-                         .address = "127.0.0.1:" + std::to_string(simulatorPort),
-                         .model = kModel,
-                         .password = kPassword,
-                         .username = kUser});
+        SSettingsValues values{.timerInterval = 1,
+                               .address = "127.0.0.1:" + std::to_string(simulatorPort),
+                               .model = kModel,
+                               .password = kPassword,
+                               .username = kUser};
+        if (adjust)
+            adjust(values);
+        settings.Update(values);
         EXPECT_TRUE(settings.Save());
         settingsText = CTempDir::ReadFile(SettingsFile());
     }
@@ -454,6 +460,35 @@ TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
         folders.emplace_back([] { RunTwoStartsAtOnce(kRoundsEach); });
     for (std::thread& folder : folders)
         folder.join();
+}
+
+TEST(WholeProgramTest, ALogOutWhileTheRouterRestartsForItsLimitEndsTheProgramAtOnce)
+{
+    // Far over 100 MB from the start: the first readings restart the router, and the program
+    // waits its minute before it connects again.
+    CSimulatorProcess sim(
+        SimulatorArguments({"--bytes-down", "300000000", "--restart-downtime-ms", "0"}), true);
+    ASSERT_TRUE(sim.Running());
+    CProgram program(sim.Port(), [](SSettingsValues& values) {
+        values.routerRestartMegabyte = 1;
+        values.megabyteLimit = 100;
+    });
+    WriteOlderFormat(program);
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(sim.WaitForLog("restarting the router", kFirstPollWaitMs)) << sim.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program.EndWith(SIGTERM);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ExpectCleanEnd(program, status);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    // The restart ended the connection and recorded it; no connection was made again.
+    const std::vector<std::string> entries = Entries(program.History());
+    ASSERT_EQ(entries.size(), 1u) << program.History();
+    EXPECT_EQ(EventLine(entries[0]).rfind("Connection Closed (203.0.113.45): ", 0), 0u)
+        << entries[0];
+    EXPECT_EQ(sim.Log().find("[2] connected"), std::string::npos) << sim.Log();
 }
 
 // ---- A hostile router: whatever it does, a log-out ends the program at once.
