@@ -297,11 +297,11 @@ TEST_F(RouterThreadTest, NothingIsObeyedAfterTheQuit)
     ASSERT_TRUE(thread->PostQuit(CRouterThread::ExitClosed));
     ASSERT_TRUE(end->WaitFor(10000));
     EXPECT_EQ(end->Wait(), CRouterThread::ExitDisconnected);
-    // The quit signal cuts the reconnect after the restart short, without a failure; there is
-    // no record of a connection, so no history entry either.
+    // The quit signal cuts the restart wait short, and no reconnect follows, without a failure;
+    // there is no record of a connection, so no history entry either.
     EXPECT_EQ(recorder.LogFrom("driver 1 restart"),
-              (Log{"driver 1 restart", "timer stop", "history 129", "cleared", "timer stop",
-                   "cleared", "timer stop", "ended 4"}));
+              (Log{"driver 1 restart", "timer stop", "history 129", "cleared", "cleared",
+                   "timer stop", "ended 4"}));
 }
 
 TEST_F(RouterThreadTest, ARestartWaitsThenPollsANewConnectionWithANewDriverAndRecord)

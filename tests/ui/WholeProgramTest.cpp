@@ -13,6 +13,7 @@
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,7 @@ constexpr const char* kPollEnd = "command \"uptime\"";
 // The splash stays 5 s; the first poll follows the login.
 constexpr int kFirstPollWaitMs = 20000;
 constexpr int kEndWaitMs = 15000;
+constexpr int kSpawnAttempts = 50;
 
 int Count(const std::string& text, const std::string& what)
 {
@@ -138,8 +140,16 @@ public:
             argv.push_back(word.data());
         argv.push_back(nullptr);
         pid_t started = -1;
-        const int result = posix_spawn(&started, program.c_str(), &actions, nullptr, argv.data(),
-                                       environment.data());
+        int result = 0;
+        // A copy being written by another thread of the test is open for writing in every child
+        // forked meanwhile, so an exec can find the file busy for a moment.
+        for (int attempt = 0; attempt < kSpawnAttempts; ++attempt) {
+            result = posix_spawn(&started, program.c_str(), &actions, nullptr, argv.data(),
+                                 environment.data());
+            if (result != ETXTBSY)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         posix_spawn_file_actions_destroy(&actions);
         return result == 0 ? started : -1;
     }
