@@ -44,7 +44,6 @@ constexpr const char* kPollEnd = "command \"uptime\"";
 // The splash stays 5 s; the first poll follows the login.
 constexpr int kFirstPollWaitMs = 20000;
 constexpr int kEndWaitMs = 15000;
-constexpr int kSpawnAttempts = 50;
 
 int Count(const std::string& text, const std::string& what)
 {
@@ -140,16 +139,8 @@ public:
             argv.push_back(word.data());
         argv.push_back(nullptr);
         pid_t started = -1;
-        int result = 0;
-        // A copy being written by another thread of the test is open for writing in every child
-        // forked meanwhile, so an exec can find the file busy for a moment.
-        for (int attempt = 0; attempt < kSpawnAttempts; ++attempt) {
-            result = posix_spawn(&started, program.c_str(), &actions, nullptr, argv.data(),
-                                 environment.data());
-            if (result != ETXTBSY)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const int result = posix_spawn(&started, program.c_str(), &actions, nullptr, argv.data(),
+                                       environment.data());
         posix_spawn_file_actions_destroy(&actions);
         return result == 0 ? started : -1;
     }
@@ -408,11 +399,8 @@ constexpr int kHandOverWaitMs = 10000;
 // Two starts at once in one folder, the log-on entry's among them: one runs the monitor, the
 // other hands over and ends with 0, and the monitor always loads the settings (a load that saw
 // no settings would open the setup window and never connect).
-void RunTwoStartsAtOnce(int rounds)
+void RunTwoStartsAtOnce(CSimulatorProcess& sim, CProgram& program, int rounds)
 {
-    CSimulatorProcess sim(SimulatorArguments({}), true);
-    ASSERT_TRUE(sim.Running());
-    CProgram program(sim.Port());
     for (int round = 1; round <= rounds; ++round) {
         const std::vector<std::string> later =
             round % 2 ? std::vector<std::string>{} : std::vector<std::string>{"/AutoLoad"};
@@ -465,9 +453,19 @@ TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
     // Twenty rounds, in four folders side by side (each start waits out its splash).
     constexpr int kFolders = 4;
     constexpr int kRoundsEach = 5;
+    // Every copy is made before any start: a copy being written is open in every child forked
+    // meanwhile, and a program file open for writing cannot be run.
+    std::vector<std::unique_ptr<CSimulatorProcess>> routers;
+    std::vector<std::unique_ptr<CProgram>> programs;
+    for (int i = 0; i < kFolders; ++i) {
+        routers.push_back(std::make_unique<CSimulatorProcess>(SimulatorArguments({}), true));
+        ASSERT_TRUE(routers.back()->Running());
+        programs.push_back(std::make_unique<CProgram>(routers.back()->Port()));
+    }
     std::vector<std::thread> folders;
     for (int i = 0; i < kFolders; ++i)
-        folders.emplace_back([] { RunTwoStartsAtOnce(kRoundsEach); });
+        folders.emplace_back(
+            [&, i] { RunTwoStartsAtOnce(*routers[i], *programs[i], kRoundsEach); });
     for (std::thread& folder : folders)
         folder.join();
 }
