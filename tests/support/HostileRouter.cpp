@@ -145,6 +145,10 @@ void CHostileRouter::AcceptLoop()
 void CHostileRouter::Serve(int client)
 {
     const int router = ConnectTo(routerPort);
+    if (router < 0) {
+        ::close(client);
+        return;
+    }
     bool hostile = trigger.empty();
     bool triggerSeen = trigger.empty();
     std::string fromClient; // what the client sent, searched for the trigger
@@ -155,10 +159,9 @@ void CHostileRouter::Serve(int client)
     const std::string offers = Offers();
     std::size_t offered = 0;
     auto nextTrickle = std::chrono::steady_clock::now();
-    bool open = router >= 0;
     if (hostile)
         ++turned;
-    while (open && !stopping) {
+    while (!stopping) {
         if (hostile && mode == EMode::Closes)
             break;
         // Never reading, it only waits for room to offer more.
@@ -215,6 +218,5 @@ void CHostileRouter::Serve(int client)
         }
     }
     ::close(client);
-    if (router >= 0)
-        ::close(router);
+    ::close(router);
 }
