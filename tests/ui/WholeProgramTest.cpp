@@ -448,6 +448,30 @@ void RunTwoStartsAtOnce(CSimulatorProcess& sim, CProgram& program, int rounds)
         EXPECT_EQ(EventLine(entry).rfind("Application Closed", 0), 0u) << entry;
 }
 
+TEST(WholeProgramTest, AKilledMonitorLeavesNothingThatStopsTheNextOne)
+{
+    CSimulatorProcess sim(SimulatorArguments({}), true);
+    ASSERT_TRUE(sim.Running());
+    CProgram program(sim.Port());
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(sim.WaitForLog("[1] connected", kFirstPollWaitMs)) << sim.Log();
+    // Killed: its lock goes with it, its socket file stays behind.
+    ASSERT_NE(program.EndWith(SIGKILL), -1);
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(sim.WaitForLog("[2] connected", kFirstPollWaitMs)) << sim.Log() << program.Output();
+    // The new monitor took the socket's place: a later start hands over to it.
+    SStarted later(program, {}, "later.txt");
+    ASSERT_GT(later.pid, 0);
+    const int status = CProgram::AwaitEnd(later.pid, kHandOverWaitMs);
+    ASSERT_NE(status, -1) << CTempDir::ReadFile(program.folder.File("later.txt"));
+    later.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WaitForPolls(sim, 2)) << sim.Log();
+    ExpectCleanEnd(program, program.EndWith(SIGTERM));
+    EXPECT_EQ(sim.Log().find("[3] connected"), std::string::npos) << sim.Log();
+}
+
 TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
 {
     // Twenty rounds, in four folders side by side (each start waits out its splash).
