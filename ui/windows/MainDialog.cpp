@@ -1,17 +1,14 @@
 #include "ui/windows/MainDialog.h"
 
 #include "core/ExitMessages.h"
-#include "core/HistoryLog.h"
 #include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
-#include "core/StateLine.h"
 #include "resources/MainDialogTemplate.h"
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
-#include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/AboutDialog.h"
@@ -52,11 +49,11 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       windowSettings(*this, settings, tray, trayPresence),
-      graphLink(settings.GetHistoryDirectory(), this), argumentText(ProcessArgumentText())
+      extras(settings, tray, trayPresence, readingsDisplay, mainMenus, *this, ExtrasSteps()),
+      argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
     connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
-    UseSessionWatch(std::make_unique<CSessionWatch>(trayPresence));
 
     BuildWindow();
 }
@@ -102,7 +99,7 @@ bool CMainDialog::Initialise()
 {
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
-    ApplyWatchSettings();
+    extras.ApplyWatchSettings();
     autoLoadHidden = IsAutoLoadSwitch();
     if (!mainMenus.LoadAccelerators())
         return false;
@@ -114,8 +111,7 @@ bool CMainDialog::Initialise()
     if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
     ResetDisplay();
-    if (!graphLink.Start(GraphOptions()))
-        ShowError(IDS_ERR_SAMPLES_LOG);
+    extras.StartGraph();
     if (settings.TakeNeedsSetup(false))
         return CWindowMessageEvent::Post(this, WM_FIRST_RUN_SETTINGS);
     StartSession();
@@ -165,13 +161,13 @@ void CMainDialog::OnFirstRunSettings()
     }
     settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit |
                           CSettings::ChangedNotifications);
-    ApplyWatchSettings();
+    extras.ApplyWatchSettings();
     if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
         return;
     }
-    graphLink.Apply(GraphOptions());
+    extras.ApplyGraphSettings();
     StartSession();
 }
 
@@ -193,10 +189,8 @@ void CMainDialog::OnCommand(int command)
     case ID_FILE_CONNECT:
         if (!session.HasThread()) {
             // During a reconnection wait: at once.
-            if (sessionWatch->IsReconnecting()) {
-                sessionWatch->OnConnect();
+            if (extras.ConnectNow())
                 ResetDisplay();
-            }
             StartSession();
         }
         break;
@@ -229,7 +223,7 @@ void CMainDialog::OnCommand(int command)
         tray.ShowWindowAnimated(true, true);
         break;
     case ID_TOOL_GRAPH:
-        graphLink.ShowGraph();
+        extras.ShowGraph();
         break;
     default:
         break;
@@ -246,8 +240,7 @@ void CMainDialog::Disconnect()
 {
     if (!session.HasThread()) {
         // During a reconnection wait: no more retries.
-        if (sessionWatch->IsReconnecting()) {
-            sessionWatch->OnDisconnect();
+        if (extras.StopReconnecting()) {
             mainMenus.SetConnected(false);
             ResetDisplay();
         }
@@ -299,19 +292,16 @@ void CMainDialog::Settings()
         Close();
         return;
     }
-    graphLink.Apply(GraphOptions());
+    extras.ApplyGraphSettings();
     if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
         readingsDisplay.ClearSpeeds();
     }
-    if (settings.IsChanged(CSettings::ChangedNotifications)) {
-        settings.ClearChanged(CSettings::ChangedNotifications);
-        ApplyWatchSettings();
-    }
+    extras.ApplyChangedNotifications();
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
-        sessionWatch->OnSettingsChanged();
+        extras.OnConnectionChanged();
         if (!session.Post(&CRouterThread::PostReconnect))
             ShowError(IDS_ERR_RECONNECT);
     }
@@ -349,11 +339,11 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 {
     switch (code) {
     case ISessionEvents::CodeSessionCleared:
-        sessionWatch->OnSessionCleared();
+        extras.OnSessionCleared();
         ResetDisplay();
         break;
     case ISessionEvents::CodeHistoryEvent:
-        WriteHistory(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        extras.WriteHistory(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
         break;
     case ISessionEvents::CodeReadings:
         ShowReadings(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
@@ -367,17 +357,6 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
     default:
         break;
     }
-}
-
-void CMainDialog::WriteHistory(std::unique_ptr<CRouterInfo> info)
-{
-    if (!settings.GetMaintainHistory())
-        return;
-    CHistoryLog log(settings.GetHistoryDirectory());
-    const bool written = log.AppendEntry(*info, SpeedUnit());
-    info.reset();
-    if (!written)
-        ShowError(IDS_ERR_HISTORY, log.LastError());
 }
 
 // The thread asks to be stopped after a failure.
@@ -397,19 +376,10 @@ void CMainDialog::EndOfSession(int exitCode)
         FinishClose();
         return;
     }
-    // A disconnect is the user's own doing and has no message.
-    switch (sessionWatch->OnSessionEnded(exitCode, IsHidden())) {
-    case CSessionWatch::EEndAction::ShowMessage:
-        if (const unsigned messageId = ExitMessageId(exitCode))
-            ShowError(messageId);
-        break;
-    case CSessionWatch::EEndAction::Reconnecting:
-        mainMenus.SetWaiting();
-        break;
-    case CSessionWatch::EEndAction::Nothing:
-    case CSessionWatch::EEndAction::Notified:
-        break;
-    }
+    if (!extras.OnSessionEnded(exitCode))
+        return;
+    if (const unsigned messageId = ExitMessageId(exitCode))
+        ShowError(messageId);
 }
 
 // The display.
@@ -428,70 +398,25 @@ void CMainDialog::ResetDisplay()
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 {
     // Every reading is a sample, also the one that reaches a restart limit.
-    if (!graphLink.OnReadings(*readings))
-        ShowError(IDS_ERR_SAMPLES_LOG);
+    extras.TakeSample(*readings);
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
     if (limit.IsReached(*readings)) {
-        TellRestartLimit(*readings);
+        extras.TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
     }
-    sessionWatch->OnReadings(*readings);
+    extras.WatchReadings(*readings);
     readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
 }
 
-CGraphLink::SOptions CMainDialog::GraphOptions() const
-{
-    const SSettingsValues values = settings.GetValues();
-    CGraphLink::SOptions options;
-    options.samplesLog = values.samplesLog;
-    options.samplesDaysKept = values.samplesDaysKept;
-    options.monthlyAllowanceGB = values.monthlyAllowanceGB;
-    options.speedUnit = SpeedUnit();
-    options.pollSeconds = values.timerInterval;
-    options.graphLeft = values.graphLeft;
-    options.graphTop = values.graphTop;
-    options.graphWidth = values.graphWidth;
-    options.graphHeight = values.graphHeight;
-    options.graphSpan = values.graphSpan;
-    return options;
-}
-
-// The graph window's place and span go into the settings, which are then saved only if they
-// moved.
-void CMainDialog::KeepGraphPlacement()
-{
-    const CGraphLink::SOptions kept = graphLink.Options();
-    SSettingsValues values = settings.GetValues();
-    values.graphLeft = kept.graphLeft;
-    values.graphTop = kept.graphTop;
-    values.graphWidth = kept.graphWidth;
-    values.graphHeight = kept.graphHeight;
-    values.graphSpan = kept.graphSpan;
-    settings.Update(values);
-}
-
-// Which limit it was, for the notice: the megabytes are looked at first.
-void CMainDialog::TellRestartLimit(const CRouterInfo& readings)
-{
-    const bool byMegabytes = CRestartLimit(settings.GetRouterRestartMegabyte() != 0,
-                                           settings.GetMegabyteLimit(), false, 0)
-                                 .IsReached(readings);
-    if (byMegabytes)
-        sessionWatch->OnRestartLimit(CConnectionNotices::ELimit::Megabytes,
-                                     settings.GetMegabyteLimit());
-    else
-        sessionWatch->OnRestartLimit(CConnectionNotices::ELimit::Hours, settings.GetHourLimit());
-}
-
 void CMainDialog::RefreshTray(unsigned errorId)
 {
-    tray.SetStateLine(LocalText(sessionWatch->StateLine(readingsDisplay.Texts())));
+    extras.ShowStateLine();
     if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
         ShowError(errorId);
 }
@@ -541,7 +466,7 @@ void CMainDialog::Close()
 void CMainDialog::FinishClose()
 {
     session.WaitForEndedThreads();
-    KeepGraphPlacement();
+    extras.KeepGraphPlacement();
     // The settings typed in this run would be lost without a word.
     if (!settings.Save())
         ShowError(IDS_ERR_APPLY_SETTINGS, settings.LastError());
@@ -613,38 +538,18 @@ void CMainDialog::changeEvent(QEvent* event)
         trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
-// Notices and reconnection.
-
-void CMainDialog::UseSessionWatch(std::unique_ptr<CSessionWatch> watch)
+// The window's side of its extras.
+CMainExtras::SWindowSteps CMainDialog::ExtrasSteps()
 {
-    sessionWatch = std::move(watch);
-    connect(sessionWatch.get(), &CSessionWatch::Countdown, this, &CMainDialog::OnCountdown);
-    connect(sessionWatch.get(), &CSessionWatch::ReconnectDue, this, &CMainDialog::OnReconnectDue);
-}
-
-void CMainDialog::ApplyWatchSettings()
-{
-    const SSettingsValues values = settings.GetValues();
-    sessionWatch->SetNotifications(values.notifications != 0);
-    sessionWatch->SetAutoReconnect(values.autoReconnect != 0);
-}
-
-// The status label counts the wait down; the display texts (and so the copies) keep their
-// placeholders.
-void CMainDialog::OnCountdown(int secondsLeft)
-{
-    readingsDisplay.ShowOnStatusLabel(FormatReconnectCountdown(secondsLeft));
-    RefreshTray(IDS_ERR_UPDATE_INFO);
-}
-
-void CMainDialog::OnReconnectDue()
-{
-    ResetDisplay();
-    StartSession();
-}
-
-// Where a message box would wait unseen.
-bool CMainDialog::IsHidden() const
-{
-    return !isVisible() || isMinimized();
+    CMainExtras::SWindowSteps steps;
+    steps.showError = [this](unsigned stringId, const std::string& cause) {
+        ShowError(stringId, cause);
+    };
+    steps.refreshTray = [this](unsigned errorId) { RefreshTray(errorId); };
+    steps.reconnect = [this] {
+        ResetDisplay();
+        StartSession();
+    };
+    steps.speedUnit = [this] { return SpeedUnit(); };
+    return steps;
 }

@@ -5,9 +5,8 @@
 #include "resources/DialogBuilder.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
-#include "ui/graph/GraphLink.h"
-#include "ui/notify/SessionWatch.h"
 #include "ui/tray/TrayPresence.h"
+#include "ui/windows/MainExtras.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
 #include "ui/windows/WindowSettings.h"
@@ -76,9 +75,12 @@ public:
     }
     // Replaces the notices and reconnection (tests pass one on a private bus with a clock of
     // their own); made for TrayMessages(), before exec().
-    void UseSessionWatch(std::unique_ptr<CSessionWatch> watch);
+    void UseSessionWatch(std::unique_ptr<CSessionWatch> watch)
+    {
+        extras.UseSessionWatch(std::move(watch));
+    }
     ITrayMessages& TrayMessages() { return trayPresence; }
-    CSessionWatch& SessionWatch() { return *sessionWatch; }
+    CSessionWatch& SessionWatch() { return extras.SessionWatch(); }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
@@ -86,7 +88,7 @@ public:
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
-    CGraphLink& Graph() { return graphLink; }
+    CGraphLink& Graph() { return extras.Graph(); }
     bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
     int PollInterval() const { return session.PollInterval(); }
     bool HasSessionThread() const { return session.HasThread(); }
@@ -126,20 +128,14 @@ private:
     // Session events.
     void OnWindowMessage(const CWindowMessageEvent& message);
     void OnSessionEvent(int code, std::intptr_t payload);
-    void WriteHistory(std::unique_ptr<CRouterInfo> info);
     void GiveUpThread(int exitCode);
     void EndOfSession(int exitCode);
 
     // The display.
     void ResetDisplay();
     void ShowReadings(std::unique_ptr<CRouterInfo> readings);
-    void TellRestartLimit(const CRouterInfo& readings);
     void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
-
-    // The samples log and the graph window.
-    CGraphLink::SOptions GraphOptions() const;
-    void KeepGraphPlacement();
 
     void OnValueLabelClicked(int id);
 
@@ -152,11 +148,9 @@ private:
     void ShowError(unsigned stringId, const std::string& cause = std::string());
     void BringUp(bool animate);
 
-    // Notices and reconnection.
-    void ApplyWatchSettings();
-    void OnCountdown(int secondsLeft);
-    void OnReconnectDue();
-    bool IsHidden() const;
+    // What the history file, the samples log, the graph window, the notices and the
+    // reconnection wait ask of the window.
+    CMainExtras::SWindowSteps ExtrasSteps();
 
     void ShowOnStart();
     void ShowMinimisedInactive();
@@ -172,8 +166,7 @@ private:
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
-    CGraphLink graphLink;
-    std::unique_ptr<CSessionWatch> sessionWatch;
+    CMainExtras extras;
 
     bool closeRequested = false;
     bool endingSession = false;
