@@ -199,7 +199,9 @@ TEST_P(FaultMatrixTest, EndsWithItsExitCodeAndHistoryAndLeavesTheProgramReadyToC
         EXPECT_EQ(session.Entries("ended "),
                   std::vector<std::string>{"ended " + std::to_string(fault.exitCode)});
         EXPECT_FALSE(session.recorder.TimerRuns());
-        EXPECT_LT(memory.Growth(), kMemoryBound);
+        if (kResidentMemoryTells) {
+            EXPECT_LT(memory.Growth(), kMemoryBound);
+        }
     }
     router.reset();
 
@@ -312,7 +314,9 @@ TEST_P(SimulatorFaultTest, EndsWithItsExitCodeAndHistoryAndTheNextSessionWorks)
         EXPECT_EQ(session.Entries("history "), HistoryEntries(fault.histories));
         EXPECT_EQ(session.recorder.Count("cleared"), fault.cleared ? 1u : 0u);
         EXPECT_FALSE(session.recorder.TimerRuns());
-        EXPECT_LT(memory.Growth(), kMemoryBound);
+        if (kResidentMemoryTells) {
+            EXPECT_LT(memory.Growth(), kMemoryBound);
+        }
     }
 
     // The router mends its ways; the next session polls it.

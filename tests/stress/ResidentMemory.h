@@ -8,6 +8,15 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers keep freed memory aside for a while (ASan's quarantine holds up to 256 MB), so
+// resident memory says nothing about what the program holds there; the leak checker speaks
+// instead.
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 // The resident memory of this process, from /proc/self/statm.
 inline std::size_t ResidentBytes()
 {

@@ -34,14 +34,7 @@ constexpr int kPppReconnectEvery = 50;
 constexpr int kSessionReconnectEvery = 170;
 constexpr int kRouterRestartEvery = 450;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers keep freed memory aside for a while, so resident memory says nothing there;
-// the leak checker speaks instead.
-constexpr bool kMeasureMemory = false;
-#else
-constexpr bool kMeasureMemory = true;
-#endif
-bool gCheckMemory = kMeasureMemory;
+bool gCheckMemory = kResidentMemoryTells;
 
 TEST(SoakTest, ThousandsOfPollsWithReconnectsKeepTheMemoryFlatAndEveryEventCounted)
 {
