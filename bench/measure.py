@@ -293,16 +293,15 @@ def thread_switches(pid):
     return switches
 
 
-def switches_over(pid, before, after, seconds):
-    """{thread id: (name, switches per second)} between two readings of thread_switches."""
-    return {tid: (name, (count - before.get(tid, (name, 0))[1]) / seconds)
-            for tid, (name, count) in after.items()}
+def total_switches(pid):
+    return sum(count for _, count in thread_switches(pid).values())
 
 
 def idle_wakeups(build, seconds):
     """The desktop program polling every 10 s and the empty Qt dialog with a tray icon, side by
-    side: context switches per second of each. The session thread wakes for the polls alone; every
-    other thread of the program should wake no more than the empty dialog's."""
+    side: context switches per second of each. Both are sampled every quarter second; a sample in
+    which the session thread woke, and the second after it (the window shows the reading), is
+    the poll's; the rest is what the program does between polls, against the empty dialog's."""
     program = build / "ui/program/corvalink"
     baseline = build / "bench/bench_qt_baseline"
     writer = build / "tools/demosettings/corvalink-demo-settings"
@@ -310,6 +309,7 @@ def idle_wakeups(build, seconds):
         return fail("the desktop program, bench_qt_baseline or corvalink-demo-settings is not built")
     router = Simulator(build, "--telnet-offers", "none")
     folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
+    sample, poll_tail = 0.25, 1.0
     try:
         shutil.copy2(program, folder / "corvalink")
         subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
@@ -319,9 +319,30 @@ def idle_wakeups(build, seconds):
                                 stderr=subprocess.DEVNULL)
         theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
         time.sleep(5)  # started, connected, first readings shown
-        ours0, theirs0, began = thread_switches(ours.pid), thread_switches(theirs.pid), time.monotonic()
-        time.sleep(seconds)
-        ours1, theirs1, ended = thread_switches(ours.pid), thread_switches(theirs.pid), time.monotonic()
+        main_name = thread_switches(ours.pid)[ours.pid][0]
+
+        def session_switches():
+            return sum(count for tid, (name, count) in thread_switches(ours.pid).items()
+                       if tid != ours.pid and name == main_name)
+
+        ours_all, theirs_all, between, polls = 0, 0, 0, 0
+        last_poll = -1e9
+        previous = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+        began = time.monotonic()
+        while time.monotonic() - began < seconds:
+            time.sleep(sample)
+            now = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+            ours_step, theirs_step = now[0] - previous[0], now[2] - previous[2]
+            if now[1] != previous[1]:
+                if time.monotonic() - last_poll > poll_tail:
+                    polls += 1
+                last_poll = time.monotonic()
+            if time.monotonic() - last_poll > poll_tail:
+                between += ours_step
+            ours_all += ours_step
+            theirs_all += theirs_step
+            previous = now
+        span = time.monotonic() - began
         for child in (ours, theirs):
             child.send_signal(signal.SIGTERM)
         for child in (ours, theirs):
@@ -329,27 +350,13 @@ def idle_wakeups(build, seconds):
     finally:
         router.close()
         shutil.rmtree(folder, ignore_errors=True)
-    span = ended - began
-    ours_rates = switches_over(ours.pid, ours0, ours1, span)
-    theirs_rates = switches_over(theirs.pid, theirs0, theirs1, span)
-    main_name = ours_rates[ours.pid][0]
-    polls_rate = 0.0  # the session thread: the thread of the program's own name beside the main
-    for tid, (name, rate) in sorted(ours_rates.items()):
-        label = f"{name} (main)" if tid == ours.pid else name
-        if tid != ours.pid and name == main_name:
-            polls_rate += rate
-            label += ", the session"
-        row(f"idle, {span:.0f} s at 10 s polls: Corvalink thread {tid - ours.pid} {label}",
-            f"{rate:.2f} switches/s")
-    for tid, (name, rate) in sorted(theirs_rates.items()):
-        label = f"{name} (main)" if tid == theirs.pid else name
-        row(f"idle, {span:.0f} s: empty Qt dialog thread {tid - theirs.pid} {label}",
-            f"{rate:.2f} switches/s")
-    ours_total = sum(rate for _, rate in ours_rates.values())
-    theirs_total = sum(rate for _, rate in theirs_rates.values())
-    excess = ours_total - polls_rate - theirs_total
-    row("idle: Corvalink - session thread - empty Qt dialog",
-        f"{ours_total:.2f} - {polls_rate:.2f} - {theirs_total:.2f} = {excess:+.2f} switches/s "
+    theirs_rate = theirs_all / span
+    row(f"idle, {span:.0f} s at 10 s polls: Corvalink, all", f"{ours_all / span:.2f} switches/s "
+        f"({polls} polls, {(ours_all - between) / max(polls, 1):.1f} switches per poll)")
+    row(f"idle, {span:.0f} s: empty Qt dialog with a tray icon", f"{theirs_rate:.2f} switches/s")
+    excess = between / span - theirs_rate
+    row("idle: Corvalink between polls - empty Qt dialog",
+        f"{between / span:.2f} - {theirs_rate:.2f} = {excess:+.2f} switches/s "
         f"(target +0.5: {'met' if excess <= 0.5 else 'NOT met'})")
 
 
