@@ -3,6 +3,7 @@
 
     bench/measure.py BUILD [--polls N] [--cpu-rounds N] [--soak-polls N] [--kill-lanes N] [--kill-rounds N]
                            [--valgrind-polls N] [--settle SECONDS] [--thread-seconds SECONDS]
+                           [--idle-seconds SECONDS]
                            [--fuzz BUILD --fuzz-seconds N]
 
 Figures:
@@ -15,6 +16,8 @@ Figures:
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
   - the desktop program's CPU per poll, thread by thread, polling every second;
+  - the desktop program's context switches per second, thread by thread, polling every 10 s,
+    beside the empty Qt dialog's;
   - the soak's long form, valgrind over a short soak, the kill test's long form;
   - optionally each fuzz target for a while (a clang build with -DCORVALINK_BUILD_FUZZ=ON).
 Every step that cannot run (a program missing from the build) is reported and skipped.
@@ -275,6 +278,88 @@ def threads_per_poll(build, seconds):
         f"(target 3x: {'met' if ratio <= 3 else 'NOT met'})")
 
 
+def thread_switches(pid):
+    """Context switches (voluntary and not) of each thread of a process, by thread id, with its
+    name."""
+    switches = {}
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            name = (task / "comm").read_text().strip()
+            status = (task / "status").read_text()
+        except OSError:
+            continue  # the thread ended meanwhile
+        switches[int(task.name)] = (
+            name, sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", status)))
+    return switches
+
+
+def total_switches(pid):
+    return sum(count for _, count in thread_switches(pid).values())
+
+
+def idle_wakeups(build, seconds):
+    """The desktop program polling every 10 s and the empty Qt dialog with a tray icon, side by
+    side: context switches per second of each. Both are sampled every quarter second; a sample in
+    which the session thread woke, and the second after it (the window shows the reading), is
+    the poll's; the rest is what the program does between polls, against the empty dialog's."""
+    program = build / "ui/program/corvalink"
+    baseline = build / "bench/bench_qt_baseline"
+    writer = build / "tools/demosettings/corvalink-demo-settings"
+    if not (program.exists() and baseline.exists() and writer.exists()):
+        return fail("the desktop program, bench_qt_baseline or corvalink-demo-settings is not built")
+    router = Simulator(build, "--telnet-offers", "none")
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
+    sample, poll_tail = 0.25, 1.0
+    try:
+        shutil.copy2(program, folder / "corvalink")
+        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
+                        "10"], check=True, stdout=subprocess.DEVNULL)
+        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
+        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                stderr=subprocess.DEVNULL)
+        theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
+        time.sleep(5)  # started, connected, first readings shown
+        main_name = thread_switches(ours.pid)[ours.pid][0]
+
+        def session_switches():
+            return sum(count for tid, (name, count) in thread_switches(ours.pid).items()
+                       if tid != ours.pid and name == main_name)
+
+        ours_all, theirs_all, between, polls = 0, 0, 0, 0
+        last_poll = -1e9
+        previous = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+        began = time.monotonic()
+        while time.monotonic() - began < seconds:
+            time.sleep(sample)
+            now = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+            ours_step, theirs_step = now[0] - previous[0], now[2] - previous[2]
+            if now[1] != previous[1]:
+                if time.monotonic() - last_poll > poll_tail:
+                    polls += 1
+                last_poll = time.monotonic()
+            if time.monotonic() - last_poll > poll_tail:
+                between += ours_step
+            ours_all += ours_step
+            theirs_all += theirs_step
+            previous = now
+        span = time.monotonic() - began
+        for child in (ours, theirs):
+            child.send_signal(signal.SIGTERM)
+        for child in (ours, theirs):
+            child.wait(30)
+    finally:
+        router.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    theirs_rate = theirs_all / span
+    row(f"idle, {span:.0f} s at 10 s polls: Corvalink, all", f"{ours_all / span:.2f} switches/s "
+        f"({polls} polls, {(ours_all - between) / max(polls, 1):.1f} switches per poll)")
+    row(f"idle, {span:.0f} s: empty Qt dialog with a tray icon", f"{theirs_rate:.2f} switches/s")
+    excess = between / span - theirs_rate
+    row("idle: Corvalink between polls - empty Qt dialog",
+        f"{between / span:.2f} - {theirs_rate:.2f} = {excess:+.2f} switches/s "
+        f"(target +0.5: {'met' if excess <= 0.5 else 'NOT met'})")
+
+
 def run_test(program, arguments, pattern, what):
     """Runs a test program; the lines of its output that match `pattern`."""
     if not program.exists():
@@ -366,10 +451,11 @@ def main():
     parser.add_argument("--kill-rounds", type=int, default=8)
     parser.add_argument("--settle", type=int, default=10)
     parser.add_argument("--thread-seconds", type=int, default=60)
+    parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--fuzz", type=pathlib.Path)
     parser.add_argument("--fuzz-seconds", type=int, default=600)
     parser.add_argument("--only",
-                        help="comma-separated steps: gbench,cpu,memory,threads,soak,valgrind,kill,fuzz")
+                        help="comma-separated steps: gbench,cpu,memory,threads,idle,soak,valgrind,kill,fuzz")
     args = parser.parse_args()
     build = args.build.resolve()
 
@@ -378,6 +464,7 @@ def main():
         "cpu": lambda: cpu_per_poll(build, args.polls, args.cpu_rounds),
         "memory": lambda: memory_against_qt(build, args.settle),
         "threads": lambda: threads_per_poll(build, args.thread_seconds),
+        "idle": lambda: idle_wakeups(build, args.idle_seconds),
         "soak": lambda: soak(build, args.soak_polls),
         "valgrind": lambda: valgrind(build, args.valgrind_polls),
         "kill": lambda: kill(build, args.kill_lanes, args.kill_rounds),

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,23 @@ constexpr std::size_t kReceiveChunk = 64 * 1024;
 CRouterDriver::CRouterDriver() : socket(nullptr) {}
 
 CRouterDriver::~CRouterDriver() = default;
+
+CRouterDriver::CAnswer::CAnswer(CRouterDriver& lender) : driver(lender)
+{
+    if (!driver.spareAnswers.empty()) {
+        text.swap(driver.spareAnswers.back());
+        driver.spareAnswers.pop_back();
+    }
+}
+
+CRouterDriver::CAnswer::~CAnswer()
+{
+    // A string grown past the reply cap by an answer cut off at it is not kept.
+    if (text.capacity() > kMaxReplyBytes)
+        return;
+    text.clear();
+    driver.spareAnswers.push_back(std::move(text));
+}
 
 void CRouterDriver::Attach(CRouterSocket* connectedSocket)
 {

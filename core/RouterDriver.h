@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRouterInfo;
 class CRouterSocket;
@@ -53,6 +54,24 @@ public:
     static int ParseWordDuration(const std::string& text);
 
 protected:
+    // An answer string lent by the driver for one exchange: its capacity stays with the driver
+    // for the next command and poll, so a large answer is not allocated and faulted in anew.
+    class CAnswer
+    {
+    public:
+        explicit CAnswer(CRouterDriver& lender);
+        ~CAnswer();
+        CAnswer(const CAnswer&) = delete;
+        CAnswer& operator=(const CAnswer&) = delete;
+
+        operator std::string&() { return text; }
+        operator const std::string&() const { return text; }
+
+    private:
+        CRouterDriver& driver;
+        std::string text;
+    };
+
     // The forms in which every driver sends and awaits (one line, a menu key, a prompt wait).
     bool SendLine(const std::string& line);
     bool SendLineWithEmptyLine(const std::string& line);
@@ -73,5 +92,6 @@ private:
     void AnswerNegotiation(unsigned char verb, unsigned char option, std::string& answers);
 
     PauseFunction pause;
+    std::vector<std::string> spareAnswers; // strings of ended exchanges, emptied, capacity kept
     std::unique_ptr<char[]> receiveBuffer; // made at the first read, kept for the connection
 };

@@ -19,7 +19,7 @@ bool CConsoleDriver::ReadLineRates(const std::string& answer, const char* downLa
 
 bool CConsoleDriver::ReadPppLink(SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!ConsoleCommand(kPppCommand, answer))
         return false;
 
@@ -43,7 +43,7 @@ bool CConsoleDriver::ReadPppLink(SPollValues& poll)
 
 bool CConsoleDriver::ReadLoads(SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     return ReadProcessorAnswer(answer) && ParseLoads(answer, poll);
 }
 
@@ -60,7 +60,7 @@ bool CConsoleDriver::ParseLoads(const std::string& answer, SPollValues& poll)
 
 bool CConsoleDriver::ReadUptime(const SUptimeForm& form, SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     return ReadUptimeAnswer(form, answer) && ParseUptime(form, answer, poll);
 }
 

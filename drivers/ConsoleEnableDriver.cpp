@@ -4,7 +4,7 @@ CConsoleEnableDriver::CConsoleEnableDriver() : CConsoleDriver(kSystemRestartComm
 
 bool CConsoleEnableDriver::Login(const std::string& userName, const std::string& password)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Await(answer, kCredentialPrompt) || !Contains(answer, kLoginPrompt))
         return false;
     if (!SendAndAwait(userName, kCredentialPrompt, answer) || !Contains(answer, kPasswordPrompt))
@@ -15,7 +15,7 @@ bool CConsoleEnableDriver::Login(const std::string& userName, const std::string&
 bool CConsoleEnableDriver::ReadRouterInfo(CRouterInfo& info)
 {
     SPollValues poll;
-    std::string lineAnswer;
+    CAnswer lineAnswer(*this);
     if (!ConsoleCommand(kAdslRateCommand, lineAnswer) || !EnableConsole())
         return false;
     if (!Contains(lineAnswer, kLineDownText) &&
@@ -26,7 +26,7 @@ bool CConsoleEnableDriver::ReadRouterInfo(CRouterInfo& info)
 
 bool CConsoleEnableDriver::EnableConsole()
 {
-    std::string answer;
+    CAnswer answer(*this);
     return SendLineWithEmptyLine(kConsoleEnableCommand) && Await(answer, kConsolePrompt);
 }
 
@@ -34,9 +34,9 @@ bool CConsoleEnableDriver::FinishPollInConsole(CRouterInfo& info, SPollValues& p
 {
     if (poll.lineUp && !ReadPppLink(poll))
         return false;
-    std::string processorAnswer;
-    std::string uptimeAnswer;
-    std::string exitAnswer;
+    CAnswer processorAnswer(*this);
+    CAnswer uptimeAnswer(*this);
+    CAnswer exitAnswer(*this);
     if (!ReadProcessorAnswer(processorAnswer) || !ReadUptimeAnswer(kUptimeForm, uptimeAnswer) ||
         !ConsoleCommand(kConsoleExitCommand, exitAnswer))
         return false;

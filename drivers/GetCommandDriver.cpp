@@ -56,7 +56,7 @@ CGetCommandDriver::CGetCommandDriver() : CDialectDriver(kRebootCommand) {}
 
 bool CGetCommandDriver::Login(const std::string& userName, const std::string& password)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Await(answer, kCredentialPrompt) || !Contains(answer, kLoginPrompt))
         return false;
     if (!SendAndAwait(userName, kCredentialPrompt, answer) || !Contains(answer, kPasswordPrompt))
@@ -72,7 +72,7 @@ bool CGetCommandDriver::Command(const std::string& command, std::string& answer)
 bool CGetCommandDriver::ReadRouterInfo(CRouterInfo& info)
 {
     SPollValues poll;
-    std::string systemAnswer;
+    CAnswer systemAnswer(*this);
     if (!Command(kSystemCommand, systemAnswer) || !ReadUptime(systemAnswer, poll))
         return false;
 
@@ -109,7 +109,7 @@ bool CGetCommandDriver::ReadUptime(const std::string& systemAnswer, SPollValues&
 
 CGetCommandDriver::EStep CGetCommandDriver::ReadLineRates(SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     std::string downFigures;
     std::string upFigures;
     if (!Command(kLineCommand, answer) ||
@@ -126,7 +126,7 @@ CGetCommandDriver::EStep CGetCommandDriver::ReadLineRates(SPollValues& poll)
 CGetCommandDriver::EStep CGetCommandDriver::ReadCounters(const std::string& systemAnswer,
                                                          SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     std::string lastReset;
     std::string systemTime;
     // The transmitted counter ends at the next blank, as these routers print it.
@@ -147,7 +147,7 @@ CGetCommandDriver::EStep CGetCommandDriver::ReadCounters(const std::string& syst
 
 CGetCommandDriver::EStep CGetCommandDriver::ReadConnectionTime(SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Command(kInterfaceCommand, answer))
         return EStep::Failed;
     if (Contains(answer, kInterfaceUpText)) {
@@ -167,7 +167,7 @@ CGetCommandDriver::EStep CGetCommandDriver::ReadConnectionTime(SPollValues& poll
 
 bool CGetCommandDriver::ReadAddress(SPollValues& poll)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Command(kAddressCommand, answer))
         return false;
     std::string address;

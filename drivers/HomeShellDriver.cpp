@@ -4,7 +4,7 @@ CHomeShellDriver::CHomeShellDriver() : CConsoleDriver(kRestartCommand) {}
 
 bool CHomeShellDriver::Login(const std::string& /*userName*/, const std::string& password)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Await(answer, kCredentialPrompt) || !Contains(answer, kPasswordPrompt))
         return false;
     return ConsoleCommand(password, answer);
@@ -12,14 +12,14 @@ bool CHomeShellDriver::Login(const std::string& /*userName*/, const std::string&
 
 bool CHomeShellDriver::EnterCommandMode()
 {
-    std::string answer;
+    CAnswer answer(*this);
     return ConsoleCommand(kHomeCommand, answer);
 }
 
 bool CHomeShellDriver::ReadRouterInfo(CRouterInfo& info)
 {
     SPollValues poll;
-    std::string lineAnswer;
+    CAnswer lineAnswer(*this);
     if (!ConsoleCommand(kAdslRateCommand, lineAnswer))
         return false;
     if (!Contains(lineAnswer, kLineDownText)) {

@@ -4,7 +4,7 @@ CMenuConsoleDriver::CMenuConsoleDriver() : CConsoleDriver(kRestartCommand) {}
 
 bool CMenuConsoleDriver::Login(const std::string& userName, const std::string& password)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Await(answer, kCredentialPrompt))
         return false;
     if (Contains(answer, kUserNamePrompt))
@@ -15,7 +15,7 @@ bool CMenuConsoleDriver::Login(const std::string& userName, const std::string& p
 bool CMenuConsoleDriver::LoginWithUserName(const std::string& userName, const std::string& password)
 {
     askedUserName = true;
-    std::string answer;
+    CAnswer answer(*this);
     if (!SendAndAwait(userName, kCredentialPrompt, answer) || !Contains(answer, kPasswordPrompt))
         return false;
     return SendAndAwait(password, kCredentialPrompt, answer) && Contains(answer, kMenuPrompt);
@@ -47,13 +47,13 @@ bool CMenuConsoleDriver::OpenConsole()
         return false;
     if (!askedUserName)
         return OpenConsoleWithPassword();
-    std::string answer;
+    CAnswer answer(*this);
     return Await(answer, kConsolePrompt) && ConsoleCommand(kHomeCommand, answer);
 }
 
 bool CMenuConsoleDriver::OpenConsoleWithPassword()
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Await(answer, kCredentialPrompt) || !Contains(answer, kConsolePasswordPrompt))
         return false;
     return ConsoleCommand(consolePassword, answer) && ConsoleCommand(kHomeCommand, answer);
@@ -62,7 +62,7 @@ bool CMenuConsoleDriver::OpenConsoleWithPassword()
 bool CMenuConsoleDriver::ReadRouterInfo(CRouterInfo& info)
 {
     SPollValues poll;
-    std::string lineAnswer;
+    CAnswer lineAnswer(*this);
     if (!ConsoleCommand(kLineStatusCommand, lineAnswer))
         return false;
     if (Contains(lineAnswer, kModemConnected)) {

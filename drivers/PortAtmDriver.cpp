@@ -3,7 +3,7 @@
 bool CPortAtmDriver::ReadRouterInfo(CRouterInfo& info)
 {
     SPollValues poll;
-    std::string portAnswer;
+    CAnswer portAnswer(*this);
     if (!ConsoleCommand(kPortCommand, portAnswer) ||
         !ReadLineRates(portAnswer, kReceiveRateLabel, kTransmitRateLabel, kLineFeed, poll) ||
         !EnableConsole())

@@ -25,7 +25,7 @@ CRemoteStatsDriver::CRemoteStatsDriver() : CDialectDriver(kRebootCommand) {}
 
 bool CRemoteStatsDriver::Login(const std::string& userName, const std::string& password)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Await(answer, kCredentialPrompt))
         return false;
     if (Contains(answer, kLoginPrompt)) {
@@ -103,7 +103,7 @@ bool CRemoteStatsDriver::ParseConnection(const std::string& statsAnswer, SConnec
 
 bool CRemoteStatsDriver::ReadAddress(std::string& address)
 {
-    std::string answer;
+    CAnswer answer(*this);
     if (!Command(kAddressesCommand, answer))
         return false;
     std::string line;
@@ -121,7 +121,7 @@ bool CRemoteStatsDriver::ReadAddress(std::string& address)
 
 bool CRemoteStatsDriver::ReadUptime(int& uptimeSeconds)
 {
-    std::string answer;
+    CAnswer answer(*this);
     std::string bootTime;
     std::string currentTime;
     if (!Command(kTimeCommand, answer) ||
