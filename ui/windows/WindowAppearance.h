@@ -11,8 +11,8 @@ class QDialog;
 class CWindowAppearance
 {
 public:
-    // Places the window as its first show would (the dialog's own centring); none of the
-    // objects is owned.
+    // `place` gives the window the place its first show would (the dialog's own centring);
+    // none of the objects is owned.
     CWindowAppearance(QDialog& window, CTrayIcon& tray, CTrayPresence& trayPresence,
                       std::function<void()> place);
 
@@ -21,8 +21,10 @@ public:
     bool IsAutoLoadHidden() const { return autoLoadHidden; }
 
     void ShowOnStart();
-    // `windowEnded`: the window has ended and is not shown again.
+    // Out of the tray or on the screen, in front; `windowEnded`: the window has ended and is
+    // not shown again.
     void BringUp(bool animate, bool windowEnded);
+    // After each show: the window keeps the place it has from now on.
     void OnShown();
 
 private:
