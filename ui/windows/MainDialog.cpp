@@ -11,9 +11,7 @@
 #include "settings/Settings.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
-#include "ui/windows/AboutDialog.h"
 #include "ui/windows/MessageBoxes.h"
-#include "ui/windows/SettingsDialog.h"
 #include "ui/windows/WindowStack.h"
 
 #include <QCloseEvent>
@@ -21,7 +19,6 @@
 #include <QEventLoop>
 #include <QShowEvent>
 #include <QStringList>
-#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using namespace dialogs;
@@ -42,14 +39,17 @@ QString ProcessArgumentText()
 
 CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
                          QWidget* parent)
-    : QDialog(parent), models(models), settings(settings), tray(tray), readingsDisplay(controls),
+    : QDialog(parent), settings(settings), tray(tray), readingsDisplay(controls),
       session(*this, models, settings),
       mainMenus(*this, [this](int command) { OnCommand(command); }),
       trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       windowSettings(*this, settings, tray, trayPresence),
+      appearance(*this, tray, trayPresence, [this] { adjustPosition(parentWidget()); }),
       extras(settings, tray, trayPresence, readingsDisplay, mainMenus, *this, ExtrasSteps()),
+      ownedDialogs(*this, models, settings, mainMenus, windowSettings, extras, readingsDisplay,
+                   session, OwnedDialogsSteps()),
       argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
@@ -86,7 +86,7 @@ int CMainDialog::exec()
         Close();
     }
     if (!ended) {
-        ShowOnStart();
+        appearance.ShowOnStart();
         QEventLoop loop;
         modalLoop = &loop;
         loop.exec(QEventLoop::DialogExec);
@@ -100,7 +100,7 @@ bool CMainDialog::Initialise()
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
     extras.ApplyWatchSettings();
-    autoLoadHidden = IsAutoLoadSwitch();
+    appearance.SetAutoLoadHidden(IsAutoLoadSwitch());
     if (!mainMenus.LoadAccelerators())
         return false;
     tray.SetWindow(this);
@@ -123,39 +123,9 @@ bool CMainDialog::IsAutoLoadSwitch() const
     return argumentText.trimmed() == QLatin1String(kAutoLoadSwitch);
 }
 
-// The window appears when the loop starts: hidden in the tray after a start at log-on with
-// the icon there, minimised and inactive after one without, normally otherwise.
-void CMainDialog::ShowOnStart()
-{
-    if (autoLoadHidden) {
-        if (trayPresence.InUse())
-            return;
-        autoLoadHidden = false;
-        ShowMinimisedInactive();
-        return;
-    }
-    show();
-}
-
-// An X11 window takes its place and size on its first show, and that change takes a minimised
-// state set before it off again (the window manager would show it normal and active): the
-// window gets its place first, so that the show itself changes nothing but the state.
-void CMainDialog::ShowMinimisedInactive()
-{
-    ensurePolished();
-    if (!testAttribute(Qt::WA_Resized))
-        adjustSize();
-    adjustPosition(parentWidget());
-    if (QWindow* handle = windowHandle())
-        handle->setGeometry(geometry());
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    showMinimized();
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
-}
-
 void CMainDialog::OnFirstRunSettings()
 {
-    if (!RunSettingsDialog()) {
+    if (!ownedDialogs.RunSettingsDialog()) {
         Close();
         return;
     }
@@ -205,10 +175,10 @@ void CMainDialog::OnCommand(int command)
             ShowError(IDS_ERR_COPY_ALL);
         break;
     case ID_TOOL_SETTINGS:
-        Settings();
+        ownedDialogs.Settings();
         break;
     case ID_HELP_ABOUT:
-        About();
+        ownedDialogs.About();
         break;
     case ID_TOOL_RESET_ACTIVITY:
         PostToThread(&CRouterThread::PostResetActivity, IDS_ERR_RESET_ACTIVITY);
@@ -254,59 +224,6 @@ void CMainDialog::Disconnect()
     disconnectPending = true;
 }
 
-void CMainDialog::About()
-{
-    mainMenus.SetDialogCommands(false);
-    int result = ResultFailed;
-    {
-        CAboutDialog about(false, this);
-        result = about.exec();
-    }
-    mainMenus.SetDialogCommands(true);
-    if (result == ResultAbort || result == ResultFailed)
-        ShowError(IDS_ERR_ABOUT);
-}
-
-bool CMainDialog::RunSettingsDialog()
-{
-    mainMenus.SetDialogCommands(false);
-    int result = ResultFailed;
-    {
-        CSettingsDialog dialog(models, settings, this);
-        result = dialog.exec();
-    }
-    mainMenus.SetDialogCommands(true);
-    if (result == ResultOk)
-        return true;
-    if (result != ResultCancel)
-        ShowError(IDS_ERR_SETTINGS_WINDOW);
-    return false;
-}
-
-void CMainDialog::Settings()
-{
-    if (!RunSettingsDialog())
-        return;
-    if (!windowSettings.Apply()) {
-        ShowError(IDS_ERR_APPLY_SETTINGS);
-        Close();
-        return;
-    }
-    extras.ApplyGraphSettings();
-    if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
-        settings.ClearChanged(CSettings::ChangedSpeedUnit);
-        // The speeds wait for the next readings in the new unit.
-        readingsDisplay.ClearSpeeds();
-    }
-    extras.ApplyChangedNotifications();
-    if (settings.IsChanged(CSettings::ChangedConnection)) {
-        settings.ClearChanged(CSettings::ChangedConnection);
-        extras.OnConnectionChanged();
-        if (!session.Post(&CRouterThread::PostReconnect))
-            ShowError(IDS_ERR_RECONNECT);
-    }
-}
-
 bool CMainDialog::event(QEvent* event)
 {
     if (event->type() == CWindowMessageEvent::EventType()) {
@@ -326,7 +243,7 @@ void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
         OnFirstRunSettings();
         break;
     case WM_TRAY_NOTIFY:
-        autoLoadHidden = false;
+        appearance.SetAutoLoadHidden(false);
         tray.OnNotify(static_cast<unsigned>(message.First()),
                       static_cast<unsigned>(message.Second()));
         break;
@@ -495,40 +412,23 @@ bool CMainDialog::Activate()
     if (closeRequested || ended)
         return false;
     // As the tray's show command: the flight from the icon when the window comes out of it.
-    BringUp(true);
+    appearance.BringUp(true, ended);
     return true;
 }
 
 void CMainDialog::ShowError(unsigned stringId, const std::string& cause)
 {
-    BringUp(false);
+    appearance.BringUp(false, ended);
     if (cause.empty())
         CMessageBoxes::ShowErrorId(this, stringId);
     else
         CMessageBoxes::ShowErrorId(this, stringId, cause);
 }
 
-// Out of the tray, or restored and on the screen; then the foremost of its windows in front.
-void CMainDialog::BringUp(bool animate)
-{
-    autoLoadHidden = false;
-    if (trayPresence.InUse()) {
-        tray.ShowWindowAnimated(animate, true);
-        return;
-    }
-    if (isMinimized())
-        showNormal();
-    else if (!isVisible() && !ended)
-        show();
-    BringToForeground(ForemostOwnedWindow(this));
-}
-
-// A dialog is centred anew each time it is shown unless it was placed: placed by its first show,
-// the window comes back from the tray where it was, wherever the user had moved it.
 void CMainDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    setAttribute(Qt::WA_Moved, true);
+    appearance.OnShown();
 }
 
 void CMainDialog::changeEvent(QEvent* event)
@@ -551,5 +451,14 @@ CMainExtras::SWindowSteps CMainDialog::ExtrasSteps()
         StartSession();
     };
     steps.speedUnit = [this] { return SpeedUnit(); };
+    return steps;
+}
+
+// The window's side of its About and Settings windows.
+COwnedDialogs::SWindowSteps CMainDialog::OwnedDialogsSteps()
+{
+    COwnedDialogs::SWindowSteps steps;
+    steps.showError = [this](unsigned stringId) { ShowError(stringId); };
+    steps.close = [this] { Close(); };
     return steps;
 }

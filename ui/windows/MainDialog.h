@@ -8,7 +8,9 @@
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/MainExtras.h"
 #include "ui/windows/MainMenus.h"
+#include "ui/windows/OwnedDialogs.h"
 #include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/WindowAppearance.h"
 #include "ui/windows/WindowSettings.h"
 
 #include <QDialog>
@@ -94,7 +96,7 @@ public:
     bool HasSessionThread() const { return session.HasThread(); }
     bool IsDisconnectPending() const { return disconnectPending; }
     bool IsCloseRequested() const { return closeRequested; }
-    bool IsAutoLoadHidden() const { return autoLoadHidden; }
+    bool IsAutoLoadHidden() const { return appearance.IsAutoLoadHidden(); }
     bool HasEnded() const { return ended; }
     const QIcon& ActiveIcon() const { return trayPresence.ActiveIcon(); }
     const QIcon& IdleIcon() const { return trayPresence.IdleIcon(); }
@@ -120,9 +122,6 @@ private:
 
     // Commands.
     void Disconnect();
-    void About();
-    void Settings();
-    bool RunSettingsDialog();
     void PostToThread(bool (CRouterThread::*post)(), unsigned errorId);
 
     // Session events.
@@ -146,16 +145,13 @@ private:
 
     // `cause`: what the failure ran into, shown below the message and written to standard error.
     void ShowError(unsigned stringId, const std::string& cause = std::string());
-    void BringUp(bool animate);
 
     // What the history file, the samples log, the graph window, the notices and the
     // reconnection wait ask of the window.
     CMainExtras::SWindowSteps ExtrasSteps();
+    // What the About and Settings windows ask of the window.
+    COwnedDialogs::SWindowSteps OwnedDialogsSteps();
 
-    void ShowOnStart();
-    void ShowMinimisedInactive();
-
-    IDriverFactory& models;
     CSettings& settings;
     CTrayIcon& tray;
 
@@ -166,13 +162,14 @@ private:
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
+    CWindowAppearance appearance;
     CMainExtras extras;
+    COwnedDialogs ownedDialogs;
 
     bool closeRequested = false;
     bool endingSession = false;
     bool disconnectPending = false;
     int exitCode = 2;
-    bool autoLoadHidden = false;
     bool initialised = false;
     bool ended = false;
     QEventLoop* modalLoop = nullptr;

@@ -1,0 +1,81 @@
+#include "ui/windows/OwnedDialogs.h"
+
+#include "core/RouterThread.h"
+#include "resources/DialogTemplate.h"
+#include "resources/StringIds.h"
+#include "settings/Settings.h"
+#include "ui/app/SessionLink.h"
+#include "ui/windows/AboutDialog.h"
+#include "ui/windows/MainExtras.h"
+#include "ui/windows/MainMenus.h"
+#include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/SettingsDialog.h"
+#include "ui/windows/WindowSettings.h"
+
+#include <utility>
+
+using namespace dialogs;
+using namespace strings;
+
+COwnedDialogs::COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings,
+                             CMainMenus& mainMenus, CWindowSettings& windowSettings,
+                             CMainExtras& extras, CReadingsDisplay& readingsDisplay,
+                             CSessionLink& session, SWindowSteps steps)
+    : window(window), models(models), settings(settings), mainMenus(mainMenus),
+      windowSettings(windowSettings), extras(extras), readingsDisplay(readingsDisplay),
+      session(session), steps(std::move(steps))
+{
+}
+
+void COwnedDialogs::About()
+{
+    mainMenus.SetDialogCommands(false);
+    int result = ResultFailed;
+    {
+        CAboutDialog about(false, &window);
+        result = about.exec();
+    }
+    mainMenus.SetDialogCommands(true);
+    if (result == ResultAbort || result == ResultFailed)
+        steps.showError(IDS_ERR_ABOUT);
+}
+
+bool COwnedDialogs::RunSettingsDialog()
+{
+    mainMenus.SetDialogCommands(false);
+    int result = ResultFailed;
+    {
+        CSettingsDialog dialog(models, settings, &window);
+        result = dialog.exec();
+    }
+    mainMenus.SetDialogCommands(true);
+    if (result == ResultOk)
+        return true;
+    if (result != ResultCancel)
+        steps.showError(IDS_ERR_SETTINGS_WINDOW);
+    return false;
+}
+
+void COwnedDialogs::Settings()
+{
+    if (!RunSettingsDialog())
+        return;
+    if (!windowSettings.Apply()) {
+        steps.showError(IDS_ERR_APPLY_SETTINGS);
+        steps.close();
+        return;
+    }
+    extras.ApplyGraphSettings();
+    if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
+        settings.ClearChanged(CSettings::ChangedSpeedUnit);
+        // The speeds wait for the next readings in the new unit.
+        readingsDisplay.ClearSpeeds();
+    }
+    extras.ApplyChangedNotifications();
+    if (settings.IsChanged(CSettings::ChangedConnection)) {
+        settings.ClearChanged(CSettings::ChangedConnection);
+        extras.OnConnectionChanged();
+        if (!session.Post(&CRouterThread::PostReconnect))
+            steps.showError(IDS_ERR_RECONNECT);
+    }
+}
