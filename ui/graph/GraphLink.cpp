@@ -35,11 +35,7 @@ void CGraphLink::Apply(const SOptions& newOptions)
     KeepPlacement();
     const SOptions placed = options;
     options = newOptions;
-    options.graphLeft = placed.graphLeft;
-    options.graphTop = placed.graphTop;
-    options.graphWidth = placed.graphWidth;
-    options.graphHeight = placed.graphHeight;
-    options.graphSpan = placed.graphSpan;
+    CopyPlacement(placed, options);
     // Turned off, the log starts afresh when it is turned on again, a failure told anew.
     if (!options.samplesLog) {
         log.Close();
@@ -53,7 +49,7 @@ void CGraphLink::ApplyToGraph()
     if (!graph)
         return;
     graph->SetSpeedUnit(options.speedUnit);
-    graph->SetPollInterval(options.pollSeconds);
+    graph->SetPollInterval(options.timerInterval);
     graph->SetMonthlyAllowance(options.monthlyAllowanceGB);
 }
 
@@ -100,6 +96,15 @@ void CGraphLink::KeepPlacement()
     graph->GetPlacement(options.graphLeft, options.graphTop, options.graphWidth,
                         options.graphHeight);
     options.graphSpan = graph->Span();
+}
+
+void CGraphLink::CopyPlacement(const SSettingsValues& from, SSettingsValues& to)
+{
+    to.graphLeft = from.graphLeft;
+    to.graphTop = from.graphTop;
+    to.graphWidth = from.graphWidth;
+    to.graphHeight = from.graphHeight;
+    to.graphSpan = from.graphSpan;
 }
 
 CGraphWindow* CGraphLink::Graph() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SamplesLog.h"
+#include "settings/SettingsValues.h"
 
 #include <QPointer>
 #include <ctime>
@@ -18,18 +19,11 @@ class QWidget;
 class CGraphLink
 {
 public:
-    struct SOptions
+    // The settings the graph and the samples log read (the log on or off, the days kept, the
+    // allowance, the poll interval, the graph's place and span) and the window's speed unit.
+    struct SOptions : SSettingsValues
     {
-        int samplesLog = 1;
-        int samplesDaysKept = 31;
-        int monthlyAllowanceGB = 0;
         int speedUnit = 0;
-        int pollSeconds = 10;
-        int graphLeft = 0;
-        int graphTop = 0;
-        int graphWidth = 0;
-        int graphHeight = 0;
-        int graphSpan = 0;
     };
     using Clock = std::function<std::time_t()>;
 
@@ -57,6 +51,8 @@ public:
 
     // The options with the graph's place and span as they are now.
     SOptions Options() const;
+    // Copies the graph window's place and span from one set of settings to another.
+    static void CopyPlacement(const SSettingsValues& from, SSettingsValues& to);
     CGraphWindow* Graph() const;
 
 private:

@@ -63,32 +63,15 @@ void CMainExtras::ApplyGraphSettings()
 
 CGraphLink::SOptions CMainExtras::GraphOptions() const
 {
-    const SSettingsValues values = settings.GetValues();
-    CGraphLink::SOptions options;
-    options.samplesLog = values.samplesLog;
-    options.samplesDaysKept = values.samplesDaysKept;
-    options.monthlyAllowanceGB = values.monthlyAllowanceGB;
-    options.speedUnit = steps.speedUnit();
-    options.pollSeconds = values.timerInterval;
-    options.graphLeft = values.graphLeft;
-    options.graphTop = values.graphTop;
-    options.graphWidth = values.graphWidth;
-    options.graphHeight = values.graphHeight;
-    options.graphSpan = values.graphSpan;
-    return options;
+    return {settings.GetValues(), steps.speedUnit()};
 }
 
 // The graph window's place and span go into the settings, which are then saved only if they
 // moved.
 void CMainExtras::KeepGraphPlacement()
 {
-    const CGraphLink::SOptions kept = graphLink.Options();
     SSettingsValues values = settings.GetValues();
-    values.graphLeft = kept.graphLeft;
-    values.graphTop = kept.graphTop;
-    values.graphWidth = kept.graphWidth;
-    values.graphHeight = kept.graphHeight;
-    values.graphSpan = kept.graphSpan;
+    CGraphLink::CopyPlacement(graphLink.Options(), values);
     settings.Update(values);
 }
 
