@@ -23,6 +23,7 @@ Figures:
 Every step that cannot run (a program missing from the build) is reported and skipped.
 """
 import argparse
+import contextlib
 import json
 import os
 import pathlib
@@ -184,6 +185,22 @@ def resident_kib(pid):
     return 0
 
 
+@contextlib.contextmanager
+def monitor_folder(build, router, interval):
+    """A folder of ours holding a copy of the desktop program, which keeps its settings beside
+    itself, with settings that point it at `router` and poll every `interval` seconds; yields the
+    folder and the environment to run the copy in, and removes the folder afterwards."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
+    try:
+        shutil.copy2(build / "ui/program/corvalink", folder / "corvalink")
+        subprocess.run([str(build / "tools/demosettings/corvalink-demo-settings"), str(folder), MODEL,
+                        f"127.0.0.1:{router.port}", USER, PASSWORD, str(interval)], check=True,
+                       stdout=subprocess.DEVNULL)
+        yield folder, dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def memory_against_qt(build, settle):
     program = build / "ui/program/corvalink"
     baseline = build / "bench/bench_qt_baseline"
@@ -191,25 +208,19 @@ def memory_against_qt(build, settle):
     if not (program.exists() and baseline.exists() and writer.exists()):
         return fail("the desktop program, bench_qt_baseline or corvalink-demo-settings is not built")
     router = Simulator(build)
-    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
     try:
-        # The program keeps its settings beside itself: a copy of its own in a folder of ours.
-        shutil.copy2(program, folder / "corvalink")
-        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
-                        "10"], check=True, stdout=subprocess.DEVNULL)
-        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
-        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
-                                stderr=subprocess.DEVNULL)
-        theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
-        time.sleep(settle)
-        ours_kib, theirs_kib = resident_kib(ours.pid), resident_kib(theirs.pid)
-        for child in (ours, theirs):
-            child.send_signal(signal.SIGTERM)
-        for child in (ours, theirs):
-            child.wait(30)
+        with monitor_folder(build, router, 10) as (folder, environment):
+            ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                    stderr=subprocess.DEVNULL)
+            theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
+            time.sleep(settle)
+            ours_kib, theirs_kib = resident_kib(ours.pid), resident_kib(theirs.pid)
+            for child in (ours, theirs):
+                child.send_signal(signal.SIGTERM)
+            for child in (ours, theirs):
+                child.wait(30)
     finally:
         router.close()
-        shutil.rmtree(folder, ignore_errors=True)
     if not ours_kib or not theirs_kib:
         return fail("a program ended before its memory was read")
     ratio = ours_kib / theirs_kib
@@ -242,25 +253,20 @@ def threads_per_poll(build, seconds):
     if not (program.exists() and writer.exists() and floor.exists()):
         return fail("the desktop program, corvalink-demo-settings or bench_floor is not built")
     router = Simulator(build, "--telnet-offers", "none")
-    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
     try:
-        shutil.copy2(program, folder / "corvalink")
-        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
-                        "1"], check=True, stdout=subprocess.DEVNULL)
-        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
-        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
-                                stderr=subprocess.DEVNULL)
-        time.sleep(3)  # started, connected, first readings shown
-        before, began = thread_cpu_ns(ours.pid), time.monotonic()
-        time.sleep(seconds)
-        after, ended = thread_cpu_ns(ours.pid), time.monotonic()
-        ours.send_signal(signal.SIGTERM)
-        ours.wait(30)
-        floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
-                                str(router.port)])
+        with monitor_folder(build, router, 1) as (folder, environment):
+            ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                    stderr=subprocess.DEVNULL)
+            time.sleep(3)  # started, connected, first readings shown
+            before, began = thread_cpu_ns(ours.pid), time.monotonic()
+            time.sleep(seconds)
+            after, ended = thread_cpu_ns(ours.pid), time.monotonic()
+            ours.send_signal(signal.SIGTERM)
+            ours.wait(30)
+            floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
+                                    str(router.port)])
     finally:
         router.close()
-        shutil.rmtree(folder, ignore_errors=True)
     if floor_run is None:
         return fail("the floor client failed")
     polls = ended - began  # one poll a second
@@ -308,48 +314,43 @@ def idle_wakeups(build, seconds):
     if not (program.exists() and baseline.exists() and writer.exists()):
         return fail("the desktop program, bench_qt_baseline or corvalink-demo-settings is not built")
     router = Simulator(build, "--telnet-offers", "none")
-    folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-bench-"))
     sample, poll_tail = 0.25, 1.0
     try:
-        shutil.copy2(program, folder / "corvalink")
-        subprocess.run([str(writer), str(folder), MODEL, f"127.0.0.1:{router.port}", USER, PASSWORD,
-                        "10"], check=True, stdout=subprocess.DEVNULL)
-        environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
-        ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
-                                stderr=subprocess.DEVNULL)
-        theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
-        time.sleep(5)  # started, connected, first readings shown
-        main_name = thread_switches(ours.pid)[ours.pid][0]
+        with monitor_folder(build, router, 10) as (folder, environment):
+            ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                    stderr=subprocess.DEVNULL)
+            theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
+            time.sleep(5)  # started, connected, first readings shown
+            main_name = thread_switches(ours.pid)[ours.pid][0]
 
-        def session_switches():
-            return sum(count for tid, (name, count) in thread_switches(ours.pid).items()
-                       if tid != ours.pid and name == main_name)
+            def session_switches():
+                return sum(count for tid, (name, count) in thread_switches(ours.pid).items()
+                           if tid != ours.pid and name == main_name)
 
-        ours_all, theirs_all, between, polls = 0, 0, 0, 0
-        last_poll = -1e9
-        previous = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
-        began = time.monotonic()
-        while time.monotonic() - began < seconds:
-            time.sleep(sample)
-            now = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
-            ours_step, theirs_step = now[0] - previous[0], now[2] - previous[2]
-            if now[1] != previous[1]:
+            ours_all, theirs_all, between, polls = 0, 0, 0, 0
+            last_poll = -1e9
+            previous = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+            began = time.monotonic()
+            while time.monotonic() - began < seconds:
+                time.sleep(sample)
+                now = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+                ours_step, theirs_step = now[0] - previous[0], now[2] - previous[2]
+                if now[1] != previous[1]:
+                    if time.monotonic() - last_poll > poll_tail:
+                        polls += 1
+                    last_poll = time.monotonic()
                 if time.monotonic() - last_poll > poll_tail:
-                    polls += 1
-                last_poll = time.monotonic()
-            if time.monotonic() - last_poll > poll_tail:
-                between += ours_step
-            ours_all += ours_step
-            theirs_all += theirs_step
-            previous = now
-        span = time.monotonic() - began
-        for child in (ours, theirs):
-            child.send_signal(signal.SIGTERM)
-        for child in (ours, theirs):
-            child.wait(30)
+                    between += ours_step
+                ours_all += ours_step
+                theirs_all += theirs_step
+                previous = now
+            span = time.monotonic() - began
+            for child in (ours, theirs):
+                child.send_signal(signal.SIGTERM)
+            for child in (ours, theirs):
+                child.wait(30)
     finally:
         router.close()
-        shutil.rmtree(folder, ignore_errors=True)
     theirs_rate = theirs_all / span
     row(f"idle, {span:.0f} s at 10 s polls: Corvalink, all", f"{ours_all / span:.2f} switches/s "
         f"({polls} polls, {(ours_all - between) / max(polls, 1):.1f} switches per poll)")
