@@ -2,7 +2,7 @@
 // each, one after the other, leave their samples in the day's file beside the program, and the
 // graph window made over that folder shows both runs with a gap between them.
 #include "core/SamplesReader.h"
-#include "settings/Settings.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/graph/GraphWindow.h"
@@ -11,15 +11,8 @@
 #include <QLineSeries>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -31,7 +24,7 @@ constexpr const char* kPollEnd = "command \"uptime\"";
 constexpr int kPollsPerRun = 4;
 // The splash stays 5 s before the first poll.
 constexpr auto kPollWait = std::chrono::seconds(20);
-constexpr auto kEndWait = std::chrono::seconds(15);
+constexpr int kEndWaitMs = 15000;
 
 int Polls(const CSimulatorProcess& sim)
 {
@@ -54,97 +47,25 @@ bool WaitForPolls(const CSimulatorProcess& sim, int polls)
     return false;
 }
 
-// Runs the program copied into `folder` until SIGTERM; its exit status, -1 when it did not end.
-class CRun
-{
-public:
-    explicit CRun(const CTempDir& folder)
-    {
-        std::vector<std::string> variables = {
-            "QT_QPA_PLATFORM=offscreen",
-            "XDG_CONFIG_HOME=" + folder.File("config"),
-            "XDG_STATE_HOME=" + folder.File("state"),
-            "XDG_RUNTIME_DIR=" + folder.File("runtime"),
-        };
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string text = *variable;
-            if (text.rfind("QT_", 0) != 0 && text.rfind("XDG_", 0) != 0 &&
-                text.rfind("DISPLAY", 0) != 0 && text.rfind("WAYLAND", 0) != 0)
-                variables.push_back(text);
-        }
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        const std::string program = folder.File("corvalink");
-        const std::string output = folder.File("output.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()) != 0)
-            child = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CRun()
-    {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-    }
-    bool Started() const { return child > 0; }
-
-    int End()
-    {
-        ::kill(child, SIGTERM);
-        const auto end = std::chrono::steady_clock::now() + kEndWait;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                child = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-private:
-    pid_t child = -1;
-};
-
 TEST(GraphWholeProgramTest, TwoRunsOfTheProgramShowWithAGapBetween)
 {
     CSimulatorProcess sim({"--model", kModel, "--user", kUser, "--password", kPassword}, true);
     ASSERT_TRUE(sim.Running());
-    CTempDir folder;
-    std::filesystem::copy_file(CORVALINK_PROGRAM_PATH, folder.File("corvalink"));
-    std::filesystem::create_directory(folder.File("runtime"));
-    ::chmod(folder.File("runtime").c_str(), 0700);
-    {
-        CSettings settings(folder.Path());
-        // Polls every second; the samples log is on by default.
-        settings.Update({.autoLoad = 0,
-                         .timerInterval = 1,
-                         .address = "127.0.0.1:" + std::to_string(sim.Port()),
-                         .model = kModel,
-                         .password = kPassword,
-                         .username = kUser,
-                         .showSystemTrayIcon = 0});
-        ASSERT_TRUE(settings.Save());
-    }
+    // Polls every second; the samples log is on by default.
+    CProgramCopy program({.autoLoad = 0,
+                          .timerInterval = 1,
+                          .address = "127.0.0.1:" + std::to_string(sim.Port()),
+                          .model = kModel,
+                          .password = kPassword,
+                          .username = kUser,
+                          .showSystemTrayIcon = 0});
+    const CTempDir& folder = program.folder;
 
     const auto runOnce = [&](int pollsBefore) {
-        CRun run(folder);
-        ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(WaitForPolls(sim, pollsBefore + kPollsPerRun))
-            << CTempDir::ReadFile(folder.File("output.txt"));
-        const int status = run.End();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << CTempDir::ReadFile(folder.File("output.txt"));
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(WaitForPolls(sim, pollsBefore + kPollsPerRun)) << program.Output();
+        const int status = program.EndWith(SIGTERM, kEndWaitMs);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.Output();
     };
     runOnce(0);
     const std::time_t firstEnded = std::time(nullptr);

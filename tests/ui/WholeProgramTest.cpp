@@ -10,6 +10,7 @@
 #include "settings/SettingsValues.h"
 #include "tests/support/FullListener.h"
 #include "tests/support/HostileRouter.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -30,8 +31,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -64,19 +63,23 @@ bool WaitForPolls(const CSimulatorProcess& sim, int polls, int timeoutMs = kFirs
     return false;
 }
 
-// The program copied into a folder with its settings file, run as a child process.
-class CProgram
+// The program copied into a folder with its settings file, polling the simulator every second.
+class CProgram : public CProgramCopy
 {
 public:
     // `adjust` changes the settings before they are written.
     explicit CProgram(unsigned short simulatorPort,
                       const std::function<void(SSettingsValues&)>& adjust = {})
+        : CProgramCopy(Values(simulatorPort, adjust))
     {
-        const std::string program = folder.File("corvalink");
-        std::filesystem::copy_file(CORVALINK_PROGRAM_PATH, program);
-        std::filesystem::create_directory(folder.File("runtime"));
-        ::chmod(folder.File("runtime").c_str(), 0700);
-        CSettings settings(folder.Path());
+    }
+
+    int EndWith(int signalNumber) { return CProgramCopy::EndWith(signalNumber, kEndWaitMs); }
+
+private:
+    static SSettingsValues Values(unsigned short simulatorPort,
+                                  const std::function<void(SSettingsValues&)>& adjust)
+    {
         // AutoLoad on: the program registers itself at start (in the test's own folder).
         SSettingsValues values{.timerInterval = 1,
                                .address = "127.0.0.1:" + std::to_string(simulatorPort),
@@ -85,96 +88,8 @@ public:
                                .username = kUser};
         if (adjust)
             adjust(values);
-        settings.Update(values);
-        EXPECT_TRUE(settings.Save());
-        settingsText = CTempDir::ReadFile(SettingsFile());
+        return values;
     }
-    ~CProgram()
-    {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-    }
-
-    bool Start()
-    {
-        child = Launch({}, "output.txt");
-        return child > 0;
-    }
-
-    // Starts the program with `arguments` after its name, standard output and error going to
-    // `outputName` in the folder; the child's id, -1 when it could not start.
-    pid_t Launch(const std::vector<std::string>& arguments, const std::string& outputName) const
-    {
-        std::vector<std::string> variables = {
-            "QT_QPA_PLATFORM=offscreen",
-            "XDG_CONFIG_HOME=" + folder.File("config"),
-            "XDG_RUNTIME_DIR=" + folder.File("runtime"),
-            // Dates in the history are "%c" of this locale.
-            "LC_ALL=C",
-        };
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string text = *variable;
-            if (text.rfind("QT_", 0) != 0 && text.rfind("XDG_", 0) != 0 &&
-                text.rfind("LC_", 0) != 0 && text.rfind("LANG", 0) != 0 &&
-                text.rfind("DISPLAY", 0) != 0 && text.rfind("WAYLAND", 0) != 0)
-                variables.push_back(text);
-        }
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-
-        std::string program = folder.File("corvalink");
-        const std::string output = folder.File(outputName);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> words = arguments;
-        std::vector<char*> argv = {program.data()};
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t started = -1;
-        const int result = posix_spawn(&started, program.c_str(), &actions, nullptr, argv.data(),
-                                       environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return result == 0 ? started : -1;
-    }
-
-    // Sends `signalNumber` and waits for the program's end; its exit status, -1 on a timeout.
-    int EndWith(int signalNumber)
-    {
-        ::kill(child, signalNumber);
-        const int status = AwaitEnd(child, kEndWaitMs);
-        if (status != -1)
-            child = -1;
-        return status;
-    }
-
-    // The exit status of `process` once it has ended, -1 when it still runs after `timeoutMs`.
-    static int AwaitEnd(pid_t process, int timeoutMs)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        do {
-            int status = 0;
-            if (::waitpid(process, &status, WNOHANG) == process)
-                return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < end);
-        return -1;
-    }
-
-    std::string SettingsFile() const { return folder.File("Corvalink.ini"); }
-    std::string History() const { return CTempDir::ReadFile(folder.File("History.log")); }
-    std::string Output() const { return CTempDir::ReadFile(folder.File("output.txt")); }
-
-    CTempDir folder;
-    std::string settingsText;
-    pid_t child = -1;
 };
 
 // The history's entries, each with its ten lines.
