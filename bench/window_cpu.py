@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """CPU per poll of the desktop program's window thread against its session thread.
 
-    bench/window_cpu.py BUILD [--polls N] [--rounds N] [--no-tray] [--frozen] [--strace]
+    bench/window_cpu.py BUILD [--polls N] [--rounds N] [--labels N] [--no-tray] [--frozen]
+                              [--strace]
 
 Runs the built monitor on a virtual X display (Xvfb, openbox and, unless --no-tray, the trayer
 notification area, so that the tray icon is really set) against the router simulator at the
@@ -12,6 +13,11 @@ program's other unnamed thread (Qt names its own). Also prints the context switc
 each thread and, with --strace, the /etc/localtime look-ups per poll by thread. With --frozen the
 router's figures stand still, so every reading is the same: what a poll costs the window when
 nothing on it changes.
+
+Each round then runs the Qt yardstick (bench_qt_baseline) on the same display for as many
+seconds: a bare Qt Widgets dialog with a tray icon whose --labels labels (5 unless told: about
+what a poll of this router changes on the window) all take new texts once a second. Its main
+thread's CPU per second is the least Qt Widgets spends showing that many new figures.
 """
 import argparse
 import os
@@ -28,6 +34,7 @@ MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
 POLL_COMMAND = '"chips cpu"'  # the last command of each poll of this model
 INTERVAL_SECONDS = "1"
 START_SECONDS = 20
+YARDSTICK_SETTLE_SECONDS = 3
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -119,7 +126,22 @@ def localtime_lookups(pid, log, polls, folder):
     return counts
 
 
-def one_round(build, polls, tray, trace, frozen):
+def yardstick_cpu_us(build, environment, labels, seconds):
+    """Main-thread CPU per second of the Qt yardstick with `labels` changing labels."""
+    yardstick = subprocess.Popen([str(build / "bench/bench_qt_baseline"), "0", str(labels)],
+                                 env=environment, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(YARDSTICK_SETTLE_SECONDS)
+        before = thread_times(yardstick.pid)[yardstick.pid][1]
+        time.sleep(seconds)
+        after = thread_times(yardstick.pid)[yardstick.pid][1]
+        return (after - before) / 1e3 / seconds
+    finally:
+        yardstick.terminate()
+        yardstick.wait(30)
+
+
+def one_round(build, polls, tray, trace, frozen, labels):
     folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-window-cpu-"))
     desktop = simulator = program = None
     try:
@@ -147,7 +169,11 @@ def one_round(build, polls, tray, trace, frozen):
         wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the polls")
         after, done = thread_times(program.pid), polls_done(log)
         lookups = localtime_lookups(program.pid, log, min(polls, 10), folder) if trace else None
-        return before, after, done - start, lookups
+        program.terminate()
+        program.wait(30)
+        program = None
+        yardstick = yardstick_cpu_us(build, desktop.environment, labels, polls)
+        return before, after, done - start, lookups, yardstick
     finally:
         if program:
             program.terminate()
@@ -186,16 +212,17 @@ def main():
     parser.add_argument("build", type=pathlib.Path)
     parser.add_argument("--polls", type=int, default=30)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--labels", type=int, default=5)
     parser.add_argument("--no-tray", action="store_true")
     parser.add_argument("--strace", action="store_true")
     parser.add_argument("--frozen", action="store_true")
     args = parser.parse_args()
     build = args.build.resolve()
 
-    results = []
+    results, yardsticks = [], []
     for round_number in range(args.rounds):
-        before, after, polls, lookups = one_round(build, args.polls, not args.no_tray, args.strace,
-                                                args.frozen)
+        before, after, polls, lookups, yardstick = one_round(build, args.polls, not args.no_tray,
+                                                             args.strace, args.frozen, args.labels)
         pid = min(after)  # the main thread's id is the process's
         roles = per_thread(before, after, polls, pid)
         results.append(roles)
@@ -207,6 +234,8 @@ def main():
             named = {("window thread" if tid == pid else f"thread {tid}"): n
                      for tid, n in lookups.items()}
             print(f"  /etc/localtime look-ups over 10 polls: {named or 'none'}", flush=True)
+        yardsticks.append(yardstick)
+        print(f"  Qt yardstick: {yardstick:.0f} us per second", flush=True)
 
     def median(role, index):
         figures = sorted(r.get(role, (0.0, 0.0, 0.0))[index] for r in results)
@@ -216,6 +245,10 @@ def main():
     print(f"median of {args.rounds}: window thread {window:.0f} us per poll, session thread "
           f"{session:.0f} us per poll, window / session {window / session:.2f} "
           f"(target below 1: {'met' if window < session else 'NOT met'})")
+    yardstick = sorted(yardsticks)[len(yardsticks) // 2]
+    print(f"Qt yardstick ({args.labels} labels changed a second): {yardstick:.0f} us per second, "
+          f"{yardstick / session:.2f} times the session thread; window thread / yardstick "
+          f"{window / yardstick:.2f}")
     return 0
 
 
