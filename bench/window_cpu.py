@@ -246,7 +246,7 @@ def main():
           f"{session:.0f} us per poll, window / session {window / session:.2f} "
           f"(target below 1: {'met' if window < session else 'NOT met'})")
     yardstick = sorted(yardsticks)[len(yardsticks) // 2]
-    print(f"Qt yardstick ({args.labels} labels changed a second): {yardstick:.0f} us per second, "
+    print(f"Qt yardstick (labels changed a second: {args.labels}): {yardstick:.0f} us per second, "
           f"{yardstick / session:.2f} times the session thread; window thread / yardstick "
           f"{window / yardstick:.2f}")
     return 0
