@@ -2,7 +2,7 @@
 """CPU per poll of the desktop program's window thread against its session thread.
 
     bench/window_cpu.py BUILD [--polls N] [--rounds N] [--labels N] [--no-tray] [--frozen]
-                              [--strace]
+                              [--in-tray] [--strace]
 
 Runs the built monitor on a virtual X display (Xvfb, openbox and, unless --no-tray, the trayer
 notification area, so that the tray icon is really set) against the router simulator at the
@@ -12,7 +12,8 @@ counted in the simulator's log. The window thread is the main thread; the sessio
 program's other unnamed thread (Qt names its own). Also prints the context switches per poll of
 each thread and, with --strace, the /etc/localtime look-ups per poll by thread. With --frozen the
 router's figures stand still, so every reading is the same: what a poll costs the window when
-nothing on it changes.
+nothing on it changes. With --in-tray the program starts as at log-on (/AutoLoad), hidden in the
+tray, as it spends most of its day.
 
 Each round then runs the Qt yardstick (bench_qt_baseline) on the same display for as many
 seconds: a bare Qt Widgets dialog with a tray icon whose --labels labels (5 unless told: about
@@ -141,7 +142,7 @@ def yardstick_cpu_us(build, environment, labels, seconds):
         yardstick.wait(30)
 
 
-def one_round(build, polls, tray, trace, frozen, labels):
+def one_round(build, polls, tray, trace, frozen, labels, in_tray):
     folder = pathlib.Path(tempfile.mkdtemp(prefix="corvalink-window-cpu-"))
     desktop = simulator = program = None
     try:
@@ -161,7 +162,8 @@ def one_round(build, polls, tray, trace, frozen, labels):
         runtime.mkdir(mode=0o700)
         environment = dict(desktop.environment, XDG_RUNTIME_DIR=str(runtime),
                            XDG_CONFIG_HOME=str(folder / "config"), HOME=str(folder))
-        program = subprocess.Popen([str(folder / "program/corvalink")], env=environment,
+        arguments = ["/AutoLoad"] if in_tray else []
+        program = subprocess.Popen([str(folder / "program/corvalink"), *arguments], env=environment,
                                    cwd=folder / "program", stderr=subprocess.DEVNULL)
         # Two polls first: the connection and the first readings are not what is measured.
         wait_until(lambda: polls_done(log) >= 2, START_SECONDS, "the first polls")
@@ -216,13 +218,15 @@ def main():
     parser.add_argument("--no-tray", action="store_true")
     parser.add_argument("--strace", action="store_true")
     parser.add_argument("--frozen", action="store_true")
+    parser.add_argument("--in-tray", action="store_true")
     args = parser.parse_args()
     build = args.build.resolve()
 
     results, yardsticks = [], []
     for round_number in range(args.rounds):
         before, after, polls, lookups, yardstick = one_round(build, args.polls, not args.no_tray,
-                                                             args.strace, args.frozen, args.labels)
+                                                             args.strace, args.frozen, args.labels,
+                                                             args.in_tray)
         pid = min(after)  # the main thread's id is the process's
         roles = per_thread(before, after, polls, pid)
         results.append(roles)
