@@ -17,12 +17,13 @@ import argparse
 import os
 import pathlib
 import re
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
+
+import procstat
 
 MODEL, PASSWORD = "SAR703", "secret"
 # The first command of every poll of the home-shell dialect.
@@ -46,23 +47,6 @@ def start_simulator(build, folder, index):
 
 def polls_seen(logs):
     return sum(log.read_text(errors="replace").count(POLL_COMMAND) for log in logs)
-
-
-def cpu_ns(pid):
-    total = 0
-    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
-        try:
-            total += int((task / "schedstat").read_text().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass  # a thread that ended meanwhile
-    return total
-
-
-def resident_kib(pid):
-    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return 0
 
 
 def scrape(port):
@@ -99,17 +83,16 @@ def run(build, routers, seconds, interval, warmup):
                 time.sleep(0.2)
             time.sleep(warmup)
             logs = [log for _, _, log in sims]
-            polls_before, cpu_before = polls_seen(logs), cpu_ns(exporter.pid)
+            polls_before, cpu_before = polls_seen(logs), procstat.run_ns(exporter.pid)
             time.sleep(seconds)
-            polls_after, cpu_after = polls_seen(logs), cpu_ns(exporter.pid)
-            rss = resident_kib(exporter.pid)
+            polls_after, cpu_after = polls_seen(logs), procstat.run_ns(exporter.pid)
+            rss = procstat.resident_kib(exporter.pid)
             text = scrape(port)
             up = len(re.findall(r'^corvalink_up\{[^}]*\} 1$', text, re.M))
             if up != routers:
                 raise RuntimeError(f"only {up} of {routers} routers were up at the end")
         finally:
-            exporter.send_signal(signal.SIGTERM)
-            exporter.wait(timeout=30)
+            procstat.end(exporter)
             for sim, _, _ in sims:
                 sim.stdin.close()
                 sim.wait(timeout=10)

@@ -29,11 +29,12 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+import procstat
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
@@ -177,14 +178,6 @@ def report_router(name, polls, rounds, runs):
         f"Python / floor {cpu(theirs) / cpu(least):.1f}x")
 
 
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
 @contextlib.contextmanager
 def monitor_folder(build, router, interval):
     """A folder of ours holding a copy of the desktop program, which keeps its settings beside
@@ -214,11 +207,9 @@ def memory_against_qt(build, settle):
                                     stderr=subprocess.DEVNULL)
             theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
             time.sleep(settle)
-            ours_kib, theirs_kib = resident_kib(ours.pid), resident_kib(theirs.pid)
-            for child in (ours, theirs):
-                child.send_signal(signal.SIGTERM)
-            for child in (ours, theirs):
-                child.wait(30)
+            ours_kib = procstat.resident_kib(ours.pid)
+            theirs_kib = procstat.resident_kib(theirs.pid)
+            procstat.end(ours, theirs)
     finally:
         router.close()
     if not ours_kib or not theirs_kib:
@@ -229,19 +220,6 @@ def memory_against_qt(build, settle):
     row("resident memory: empty Qt dialog with a tray icon", f"{theirs_kib / 1024:.1f} MiB")
     row("resident memory: Corvalink / Qt",
         f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
-
-
-def thread_cpu_ns(pid):
-    """CPU time in nanoseconds of each thread of a process (schedstat, exact where stat counts
-    ticks), by thread id, with its name."""
-    spent = {}
-    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
-        try:
-            name = (task / "comm").read_text().strip()
-            spent[int(task.name)] = (name, int((task / "schedstat").read_text().split()[0]))
-        except OSError:
-            continue  # the thread ended meanwhile
-    return spent
 
 
 def threads_per_poll(build, seconds):
@@ -258,11 +236,10 @@ def threads_per_poll(build, seconds):
             ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
                                     stderr=subprocess.DEVNULL)
             time.sleep(3)  # started, connected, first readings shown
-            before, began = thread_cpu_ns(ours.pid), time.monotonic()
+            before, began = procstat.threads(ours.pid), time.monotonic()
             time.sleep(seconds)
-            after, ended = thread_cpu_ns(ours.pid), time.monotonic()
-            ours.send_signal(signal.SIGTERM)
-            ours.wait(30)
+            after, ended = procstat.threads(ours.pid), time.monotonic()
+            procstat.end(ours)
             floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
                                     str(router.port)])
     finally:
@@ -271,10 +248,10 @@ def threads_per_poll(build, seconds):
         return fail("the floor client failed")
     polls = ended - began  # one poll a second
     total = 0
-    for tid, (name, count) in sorted(after.items()):
-        spent = count - before.get(tid, (name, 0))[1]
+    for tid, thread in sorted(after.items()):
+        spent = thread.run_ns - (before[tid].run_ns if tid in before else 0)
         total += spent
-        label = f"{name} (main)" if tid == ours.pid else name
+        label = f"{thread.name} (main)" if tid == ours.pid else thread.name
         row(f"whole program, {polls:.0f} polls at 1 s: thread {tid - ours.pid} {label}",
             f"{spent / 1e3 / polls:.0f} us per poll")
     least = 1e6 * (floor_run[0] + floor_run[1]) / 1000
@@ -282,25 +259,6 @@ def threads_per_poll(build, seconds):
     row("whole program / floor CPU per poll",
         f"{total / 1e3 / polls:.0f} us against {least:.0f} us: {ratio:.1f}x "
         f"(target 3x: {'met' if ratio <= 3 else 'NOT met'})")
-
-
-def thread_switches(pid):
-    """Context switches (voluntary and not) of each thread of a process, by thread id, with its
-    name."""
-    switches = {}
-    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
-        try:
-            name = (task / "comm").read_text().strip()
-            status = (task / "status").read_text()
-        except OSError:
-            continue  # the thread ended meanwhile
-        switches[int(task.name)] = (
-            name, sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", status)))
-    return switches
-
-
-def total_switches(pid):
-    return sum(count for _, count in thread_switches(pid).values())
 
 
 def idle_wakeups(build, seconds):
@@ -321,19 +279,19 @@ def idle_wakeups(build, seconds):
                                     stderr=subprocess.DEVNULL)
             theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
             time.sleep(5)  # started, connected, first readings shown
-            main_name = thread_switches(ours.pid)[ours.pid][0]
+            main_name = procstat.threads(ours.pid)[ours.pid].name
 
             def session_switches():
-                return sum(count for tid, (name, count) in thread_switches(ours.pid).items()
-                           if tid != ours.pid and name == main_name)
+                return sum(thread.switches for tid, thread in procstat.threads(ours.pid).items()
+                           if tid != ours.pid and thread.name == main_name)
 
             ours_all, theirs_all, between, polls = 0, 0, 0, 0
             last_poll = -1e9
-            previous = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+            previous = (procstat.switches(ours.pid), session_switches(), procstat.switches(theirs.pid))
             began = time.monotonic()
             while time.monotonic() - began < seconds:
                 time.sleep(sample)
-                now = (total_switches(ours.pid), session_switches(), total_switches(theirs.pid))
+                now = (procstat.switches(ours.pid), session_switches(), procstat.switches(theirs.pid))
                 ours_step, theirs_step = now[0] - previous[0], now[2] - previous[2]
                 if now[1] != previous[1]:
                     if time.monotonic() - last_poll > poll_tail:
@@ -345,10 +303,7 @@ def idle_wakeups(build, seconds):
                 theirs_all += theirs_step
                 previous = now
             span = time.monotonic() - began
-            for child in (ours, theirs):
-                child.send_signal(signal.SIGTERM)
-            for child in (ours, theirs):
-                child.wait(30)
+            procstat.end(ours, theirs)
     finally:
         router.close()
     theirs_rate = theirs_all / span

@@ -23,13 +23,14 @@ thread's CPU per second is the least Qt Widgets spends showing that many new fig
 import argparse
 import os
 import pathlib
-import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+import procstat
 
 MODEL, USER, PASSWORD = "SAR703", "admin", "secret"
 POLL_COMMAND = '"chips cpu"'  # the last command of each poll of this model
@@ -74,30 +75,7 @@ class Desktop:
         return self.children[-1]
 
     def close(self):
-        for child in reversed(self.children):
-            child.terminate()
-        for child in reversed(self.children):
-            try:
-                child.wait(10)
-            except subprocess.TimeoutExpired:
-                child.kill()
-
-
-def thread_times(pid):
-    """{tid: (comm, run ns, utime+stime ticks, context switches)} of a running process."""
-    threads = {}
-    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
-        try:
-            comm = (task / "comm").read_text().strip()
-            run_ns = int((task / "schedstat").read_text().split()[0])
-            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
-            ticks = int(fields[11]) + int(fields[12])
-            status = (task / "status").read_text()
-            switches = sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", status))
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        threads[int(task.name)] = (comm, run_ns, ticks, switches)
-    return threads
+        procstat.end(*reversed(self.children), seconds=10)
 
 
 def polls_done(log):
@@ -133,13 +111,12 @@ def yardstick_cpu_us(build, environment, labels, seconds):
                                  env=environment, stderr=subprocess.DEVNULL)
     try:
         time.sleep(YARDSTICK_SETTLE_SECONDS)
-        before = thread_times(yardstick.pid)[yardstick.pid][1]
+        before = procstat.threads(yardstick.pid)[yardstick.pid].run_ns
         time.sleep(seconds)
-        after = thread_times(yardstick.pid)[yardstick.pid][1]
+        after = procstat.threads(yardstick.pid)[yardstick.pid].run_ns
         return (after - before) / 1e3 / seconds
     finally:
-        yardstick.terminate()
-        yardstick.wait(30)
+        procstat.end(yardstick)
 
 
 def one_round(build, polls, tray, trace, frozen, labels, in_tray):
@@ -167,22 +144,17 @@ def one_round(build, polls, tray, trace, frozen, labels, in_tray):
                                    cwd=folder / "program", stderr=subprocess.DEVNULL)
         # Two polls first: the connection and the first readings are not what is measured.
         wait_until(lambda: polls_done(log) >= 2, START_SECONDS, "the first polls")
-        before, start = thread_times(program.pid), polls_done(log)
+        before, start = procstat.threads(program.pid), polls_done(log)
         wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the polls")
-        after, done = thread_times(program.pid), polls_done(log)
+        after, done = procstat.threads(program.pid), polls_done(log)
         lookups = localtime_lookups(program.pid, log, min(polls, 10), folder) if trace else None
-        program.terminate()
-        program.wait(30)
+        procstat.end(program)
         program = None
         yardstick = yardstick_cpu_us(build, desktop.environment, labels, polls)
         return before, after, done - start, lookups, yardstick
     finally:
         if program:
-            program.terminate()
-            try:
-                program.wait(30)
-            except subprocess.TimeoutExpired:
-                program.kill()
+            procstat.end(program)
         if simulator:
             simulator.communicate("quit\n", timeout=10)
         if desktop:
@@ -192,18 +164,19 @@ def one_round(build, polls, tray, trace, frozen, labels, in_tray):
 
 def per_thread(before, after, polls, pid):
     """{role: (us run per poll, ms in ticks per poll, switches per poll)} for the two threads."""
-    main_comm = after[pid][0]
+    main_name = after[pid].name
     roles = {}
-    for tid, (comm, run_ns, ticks, switches) in after.items():
+    for tid, thread in after.items():
         if tid == pid:
             role = "window thread"
-        elif comm == main_comm and tid in before:
+        elif thread.name == main_name and tid in before:
             role = "session thread"
         else:
-            role = f"Qt thread {comm}"
-        _, run0, ticks0, switches0 = before.get(tid, (comm, 0, 0, 0))
-        figures = ((run_ns - run0) / 1e3 / polls, (ticks - ticks0) * 1e3 / TICKS / polls,
-                   (switches - switches0) / polls)
+            role = f"Qt thread {thread.name}"
+        start = before.get(tid, procstat.Thread(thread.name, 0, 0, 0))
+        figures = ((thread.run_ns - start.run_ns) / 1e3 / polls,
+                   (thread.ticks - start.ticks) * 1e3 / TICKS / polls,
+                   (thread.switches - start.switches) / polls)
         previous = roles.get(role, (0.0, 0.0, 0.0))
         roles[role] = tuple(a + b for a, b in zip(previous, figures))
     return roles
