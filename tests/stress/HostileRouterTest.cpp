@@ -1,15 +1,12 @@
 // Routers that turn hostile, over loopback through the session thread, the real model registry
 // and a real driver, with the waits shortened: each session ends with its exit code within the
 // bound its deadline sets. A relay of our own in front of the simulator plays the hostile part.
-#include "tests/support/HostileRouter.h"
-
 #include "tests/stress/StressSession.h"
-#include "tests/support/FullListener.h"
+#include "tests/support/HostileEndpoint.h"
 #include "tests/support/SimulatorProcess.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <vector>
@@ -129,13 +126,8 @@ TEST_P(HostileRouterTest, EndsWithItsExitCodeWithinItsBound)
     const SHostileCase& c = GetParam();
     CSimulatorProcess sim({"--model", kRouterModel, "--password", kPassword, "--frozen"}, true);
     ASSERT_TRUE(sim.Running());
-    std::unique_ptr<CFullListener> unanswered;
-    std::unique_ptr<CHostileRouter> router;
-    if (c.handshake)
-        unanswered = std::make_unique<CFullListener>();
-    else
-        router = std::make_unique<CHostileRouter>(sim.Port(), c.mode, c.trigger);
-    PointAt(c.handshake ? unanswered->port : router->Port());
+    const CHostileEndpoint endpoint(c.handshake, sim.Port(), c.mode, c.trigger);
+    PointAt(endpoint.Port());
 
     CSessionRun session(models, settings,
                         CRouterThread::SocketMaker([] { return new CTestSocket(); }));

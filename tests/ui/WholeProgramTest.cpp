@@ -8,8 +8,7 @@
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
-#include "tests/support/FullListener.h"
-#include "tests/support/HostileRouter.h"
+#include "tests/support/HostileEndpoint.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
@@ -500,13 +499,8 @@ TEST_P(HostileRouterTest, ALogOutEndsTheProgramWithinTwoSecondsAndItsEndIsRecord
     const SHostileCase& c = GetParam();
     CSimulatorProcess sim(SimulatorArguments({}), true);
     ASSERT_TRUE(sim.Running());
-    std::unique_ptr<CFullListener> unanswered;
-    std::unique_ptr<CHostileRouter> router;
-    if (c.handshake)
-        unanswered = std::make_unique<CFullListener>();
-    else
-        router = std::make_unique<CHostileRouter>(sim.Port(), c.mode, c.trigger);
-    const unsigned short port = c.handshake ? unanswered->port : router->Port();
+    const CHostileEndpoint endpoint(c.handshake, sim.Port(), c.mode, c.trigger);
+    const unsigned short port = endpoint.Port();
     const int fillersPending = PendingConnects(port);
     CProgram program(port);
     WriteOlderFormat(program);
@@ -515,10 +509,11 @@ TEST_P(HostileRouterTest, ALogOutEndsTheProgramWithinTwoSecondsAndItsEndIsRecord
     if (c.handshake) // the listener's own filler waits too
         ASSERT_TRUE(WaitUntil([&] { return PendingConnects(port) > fillersPending; }, kTurnWaitMs));
     else
-        ASSERT_TRUE(WaitUntil([&] { return router->Turned() > 0; }, kTurnWaitMs))
+        ASSERT_TRUE(WaitUntil([&] { return endpoint.Router()->Turned() > 0; }, kTurnWaitMs))
             << sim.Log() << program.Output();
     if (c.mode == CHostileRouter::EMode::NeverReads) {
-        ASSERT_TRUE(WaitUntil([&] { return router->ClientSendsBlocked(); }, kTurnWaitMs));
+        ASSERT_TRUE(
+            WaitUntil([&] { return endpoint.Router()->ClientSendsBlocked(); }, kTurnWaitMs));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kInTheWaitMs));
 
