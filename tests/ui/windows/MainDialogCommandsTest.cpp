@@ -107,10 +107,7 @@ TEST_F(MainDialogTest, AcceleratorsRunTheirCommandsUnlessTheItemIsGrayed)
 // must not start a second session beside the one that is ending.
 TEST_F(MainDialogTest, AnAcceleratorWhileADisconnectIsPendingRunsNothingGrayed)
 {
-    SFileSettings file;
-    UseSilentRouter(file);
-    WriteSettings(file);
-    MakeWindow();
+    MakeWindowAtSilentRouter();
     int threadsStarted = 0;
     window->SetThreadSetup([&](CRouterThread&) { ++threadsStarted; });
     Run([&](CMainDialog& w) {

@@ -202,6 +202,16 @@ protected:
         ASSERT_TRUE(file.Save());
     }
 
+    // A window started with `arguments` over `file` on disk, pointed at a silent router.
+    CMainDialog& MakeWindowAtSilentRouter(SFileSettings file = SFileSettings(),
+                                          const QString& arguments = QString())
+    {
+        UseSilentRouter(file);
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        return MakeWindow(arguments);
+    }
+
     CMainDialog& MakeWindow(const QString& arguments = QString())
     {
         window = std::make_unique<CMainDialog>(models, *settings, *tray);

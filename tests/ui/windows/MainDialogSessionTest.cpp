@@ -13,10 +13,7 @@ namespace main_dialog_test {
 
 TEST_F(MainDialogTest, TheMenusFollowTheSession)
 {
-    SFileSettings file;
-    UseSilentRouter(file);
-    WriteSettings(file);
-    MakeWindow();
+    MakeWindowAtSilentRouter();
     Run([&](CMainDialog& w) {
         // Connected while the thread connects.
         ASSERT_TRUE(w.HasSessionThread());
@@ -54,10 +51,7 @@ TEST_F(MainDialogTest, TheMenusFollowTheSession)
 
 TEST_F(MainDialogTest, CloseWaitsForThePendingDisconnectAndASecondCloseDoesNothing)
 {
-    SFileSettings file;
-    UseSilentRouter(file);
-    WriteSettings(file);
-    MakeWindow();
+    MakeWindowAtSilentRouter();
     const int result = Run([&](CMainDialog& w) {
         ASSERT_TRUE(w.HasSessionThread());
         // Connected, so the thread is held in its first wait; a quit ends only what it reaches.
@@ -80,10 +74,7 @@ TEST_F(MainDialogTest, CloseWaitsForThePendingDisconnectAndASecondCloseDoesNothi
 
 TEST_F(MainDialogTest, TheEndOfTheDesktopSessionWaitsForTheThreadAndSaves)
 {
-    SFileSettings file;
-    UseSilentRouter(file);
-    WriteSettings(file);
-    MakeWindow();
+    MakeWindowAtSilentRouter();
     const int result = Run([&](CMainDialog& w) {
         ASSERT_TRUE(w.HasSessionThread());
         ASSERT_TRUE(WaitFor([&] { return silentRouter->Connections() == 1; }));

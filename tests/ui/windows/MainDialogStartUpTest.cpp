@@ -185,10 +185,7 @@ TEST_F(MainDialogTest, TheLogOnSwitchStartsHiddenInTheTrayOrMinimised)
     for (const SAutoLoadCase& c : cases) {
         SFileSettings file;
         file.showSystemTrayIcon = c.trayIcon;
-        UseSilentRouter(file);
-        WriteSettings(file);
-        settings = std::make_unique<CSettings>(home.Path());
-        MakeWindow(QString::fromLatin1(c.arguments));
+        MakeWindowAtSilentRouter(file, QString::fromLatin1(c.arguments));
         Run([&](CMainDialog& w) {
             EXPECT_TRUE(w.HasSessionThread());
             QTest::qWait(20);
@@ -210,10 +207,7 @@ TEST_F(MainDialogTest, TheLogOnSwitchStartsHiddenInTheTrayOrMinimised)
 
 TEST_F(MainDialogTest, AnErrorBringsAWindowStartedHiddenOutOfTheTray)
 {
-    SFileSettings file;
-    UseSilentRouter(file);
-    WriteSettings(file);
-    MakeWindow(QStringLiteral("/AutoLoad"));
+    MakeWindowAtSilentRouter(SFileSettings(), QStringLiteral("/AutoLoad"));
     Run([&](CMainDialog& w) {
         QTest::qWait(20);
         ASSERT_FALSE(w.isVisible());
@@ -241,10 +235,7 @@ TEST_F(MainDialogTest, ALaterStartBringsTheWindowUpFromTheTrayOrTheTaskbar)
     for (const SAutoLoadCase& c : cases) {
         SFileSettings file;
         file.showSystemTrayIcon = c.trayIcon;
-        UseSilentRouter(file);
-        WriteSettings(file);
-        settings = std::make_unique<CSettings>(home.Path());
-        MakeWindow(QString::fromLatin1(c.arguments));
+        MakeWindowAtSilentRouter(file, QString::fromLatin1(c.arguments));
         flights.clear();
         Run([&](CMainDialog& w) {
             QTest::qWait(20);
