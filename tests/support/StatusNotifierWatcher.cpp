@@ -7,16 +7,11 @@
 //   UNREGISTERED <bus name>
 //
 // The test then talks to the item itself (gdbus) as a panel would: its properties, Activate,
-// and its menu over com.canonical.dbusmenu. Ends on SIGTERM or when standard input closes.
+// and its menu over com.canonical.dbusmenu. Ends on SIGTERM.
+#include "tests/support/StatusNotifierWatcher.h"
+
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusServiceWatcher>
-#include <QObject>
 #include <QSocketNotifier>
-#include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -25,102 +20,6 @@ namespace {
 
 constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kDefaultItemPath = "/StatusNotifierItem";
-
-void Say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-class CWatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit CWatcher(QDBusConnection bus) : bus(bus), gone(bus.baseService(), bus)
-    {
-        gone.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-        connect(&gone, &QDBusServiceWatcher::serviceUnregistered, this, &CWatcher::OnGone);
-    }
-
-    QStringList Items() const { return items; }
-
-    // An item names its own bus name (and the usual path) or, as some toolkits do, only a path
-    // on the connection it calls from.
-    void Register(const QString& service, const QDBusMessage& call)
-    {
-        QString name = service;
-        QString path = QString::fromLatin1(kDefaultItemPath);
-        if (service.startsWith(QLatin1Char('/'))) {
-            name = call.service();
-            path = service;
-        }
-        const QString entry = name + path;
-        if (!items.contains(entry)) {
-            items.append(entry);
-            gone.addWatchedService(name);
-        }
-        Say(QStringLiteral("REGISTERED %1 %2").arg(name, path));
-        emit ItemRegistered(entry);
-    }
-
-signals:
-    void ItemRegistered(const QString& entry);
-    void ItemUnregistered(const QString& entry);
-
-private:
-    void OnGone(const QString& name)
-    {
-        for (qsizetype at = items.size() - 1; at >= 0; --at) {
-            if (items.at(at).startsWith(name + QLatin1Char('/'))) {
-                emit ItemUnregistered(items.takeAt(at));
-                Say(QStringLiteral("UNREGISTERED %1").arg(name));
-            }
-        }
-    }
-
-    QDBusConnection bus;
-    QDBusServiceWatcher gone;
-    QStringList items;
-};
-
-class CWatcherAdaptor : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ RegisteredStatusNotifierItems)
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
-
-public:
-    explicit CWatcherAdaptor(CWatcher* watcher) : QDBusAbstractAdaptor(watcher), watcher(watcher)
-    {
-        connect(watcher, &CWatcher::ItemRegistered, this,
-                &CWatcherAdaptor::StatusNotifierItemRegistered);
-        connect(watcher, &CWatcher::ItemUnregistered, this,
-                &CWatcherAdaptor::StatusNotifierItemUnregistered);
-    }
-
-    QStringList RegisteredStatusNotifierItems() const { return watcher->Items(); }
-    bool IsStatusNotifierHostRegistered() const { return true; }
-    int ProtocolVersion() const { return 0; }
-
-public slots:
-    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& call)
-    {
-        watcher->Register(service, call);
-    }
-    void RegisterStatusNotifierHost(const QString&) { emit StatusNotifierHostRegistered(); }
-
-signals:
-    void StatusNotifierItemRegistered(const QString& entry);
-    void StatusNotifierItemUnregistered(const QString& entry);
-    void StatusNotifierHostRegistered();
-
-private:
-    CWatcher* watcher;
-};
 
 int signalPipe[2] = {-1, -1};
 
@@ -131,6 +30,12 @@ void OnSignal(int)
 }
 
 } // namespace
+
+void SayLine(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
 
 int main(int argc, char** argv)
 {
@@ -145,12 +50,6 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     QSocketNotifier quitOnSignal(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&quitOnSignal, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    QSocketNotifier quitOnEnd(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&quitOnEnd, &QSocketNotifier::activated, &app, [&app] {
-        char byte;
-        if (read(STDIN_FILENO, &byte, 1) <= 0)
-            app.quit();
-    });
 
     CWatcher watcher(bus);
     new CWatcherAdaptor(&watcher);
@@ -163,8 +62,6 @@ int main(int argc, char** argv)
                      qPrintable(bus.lastError().message()));
         return 1;
     }
-    Say(QStringLiteral("READY"));
+    SayLine(QStringLiteral("READY"));
     return app.exec();
 }
-
-#include "StatusNotifierWatcher.moc"

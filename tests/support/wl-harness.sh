@@ -80,8 +80,7 @@ wl_start_bus() { # [tray]
         local watcher="$wm_build/tests/wm/corvalink-test-sni-watcher"
         [ -x "$watcher" ] || wm_fail "$watcher is missing; build first"
         wl_sni_out="$wm_scratch/sni.out"
-        # Its standard input stays open while the harness runs; closing it also ends it.
-        sleep infinity | "$watcher" >"$wl_sni_out" 2>&1 &
+        "$watcher" </dev/null >"$wl_sni_out" 2>&1 &
         wm_pids+=("$!")
         wm_wait_until "grep -qx READY '$wl_sni_out'" 10 ||
             wm_fail "the test's StatusNotifierWatcher did not start: $(cat "$wl_sni_out")"

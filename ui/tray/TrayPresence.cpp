@@ -36,6 +36,7 @@ CTrayPresence::CTrayPresence(CTrayIcon& tray, CSettings& settings, QWidget& wind
         idleIcon = CArtwork::Icon(artwork::IDI_IDLE);
     while (activeIcon.isNull())
         activeIcon = CArtwork::Icon(artwork::IDI_ACTIVE);
+    tray.SetMenu(trayMenu);
 }
 
 // A desktop without a notification area leaves the window as with the setting off.
