@@ -3,7 +3,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/DesktopEntry.h"
-#include "tests/settings/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
