@@ -266,6 +266,36 @@ TEST_F(SamplesLogTest, ReadingSkipsWhatIsNotASample)
     EXPECT_EQ(read[0].bytesSent, 2);
 }
 
+// A file of several read chunks, with a first line of every length up to a sample line's, so
+// that the chunks' ends fall at every place of a line: each sample is read once, in order.
+TEST_F(SamplesLogTest, EveryLineOfAFileLongerThanTheReadChunkIsRead)
+{
+    constexpr int kLines = 5000; // 234 KiB: three chunk ends
+    std::string lines;
+    std::size_t lineLength = 0;
+    for (int i = 0; i < kLines; ++i) {
+        SSample sample{.time = kChristmasEve + i, .utcOffset = 3600, .bytesReceived = 1000000 + i};
+        const std::string line = CSampleLine::Format(sample) + std::string(CSampleLine::kLineEnd);
+        lineLength = line.size();
+        lines += line;
+    }
+    ASSERT_GT(lines.size(), std::size_t{3} << 16);
+    for (std::size_t shift = 0; shift <= lineLength + 1; ++shift) {
+        SCOPED_TRACE(testing::Message() << "a first line of " << shift << " bytes");
+        const std::string first = shift == 0 ? "" : std::string(shift - 1, '#') + "\n";
+        CTempDir::WriteFile(TodaysFile(), first + lines);
+        int count = 0;
+        bool inOrder = true;
+        ASSERT_TRUE(CSamplesReader::ReadFile(TodaysFile(), [&](const SSample& sample) {
+            inOrder = inOrder && sample.time == kChristmasEve + count &&
+                      sample.bytesReceived == 1000000 + count;
+            ++count;
+        }));
+        EXPECT_EQ(count, kLines);
+        EXPECT_TRUE(inOrder);
+    }
+}
+
 struct SPlantedCase
 {
     const char* name;
