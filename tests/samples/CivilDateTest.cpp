@@ -1,6 +1,6 @@
 // Calendar dates counted in days: month lengths, leap years, the days before 1970 and the step
 // from one month to the next.
-#include "core/CivilDate.h"
+#include "samples/CivilDate.h"
 
 #include <array>
 #include <gtest/gtest.h>
