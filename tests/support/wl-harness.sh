@@ -13,6 +13,7 @@
 #                                 and no client may use the clipboard
 #   wl_start_bus [tray]           a private dbus-daemon as the session bus (with "tray": the
 #                                 test's StatusNotifierWatcher on it, its lines in $wl_sni_out)
+#   wl_watch_notifications        logs the notifications asked of the bus (wl_notices TEXT)
 #   wl_start_monitor [ARGS...]    the monitor on the compositor
 #   wl_window TITLE [SECONDS]     waits for a top-level window of the monitor, prints its line
 #                                 ("TITLE|LEFT,TOP|RIGHT,BOTTOM")
@@ -47,7 +48,8 @@ wl_start_compositor() { # [seat]
     if [ "${1:-}" = seat ]; then
         command -v Xvfb >/dev/null || wl_skip "Xvfb is missing for weston's seat"
         command -v xdotool >/dev/null || wl_skip "xdotool is missing for weston's seat"
-        Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$wm_scratch/display" \
+        # A margin beside weston's window, for the pointer to enter it from (wl_click).
+        Xvfb -displayfd 1 -screen 0 1100x800x24 -nolisten tcp >"$wm_scratch/display" \
             2>"$wm_scratch/xvfb.out" &
         wm_pids+=("$!")
         wm_wait_until "[ -s '$wm_scratch/display' ]" 15 ||
@@ -86,6 +88,17 @@ wl_start_bus() { # [tray]
             wm_fail "the test's StatusNotifierWatcher did not start: $(cat "$wl_sni_out")"
     fi
 }
+
+# Every notification asked of the bus's notification service (none answers unless a test
+# starts one), as dbus-monitor sees the calls; wl_notices TEXT counts those that carry TEXT.
+wl_watch_notifications() {
+    dbus-monitor --address "$DBUS_SESSION_BUS_ADDRESS" \
+        "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+        >"$wm_scratch/notifications.log" 2>&1 &
+    wm_pids+=("$!")
+    wm_wait_until "grep -q 'NameAcquired\|member=Notify\|signal' '$wm_scratch/notifications.log'" 5 || true
+}
+wl_notices() { grep -cF "string \"$1\"" "$wm_scratch/notifications.log" || true; }
 
 wl_start_monitor() { # arguments of the monitor
     QT_QPA_PLATFORM=wayland "$wm_program" "$@" >"$wm_scratch/monitor.out" 2>&1 &
@@ -157,11 +170,12 @@ wl_pointer_at() { # x y
         }
         END { exit found ? 0 : 1 }'
 }
-# A click at compositor coordinates (weston's X window fills the virtual screen from its
-# corner). weston may miss a move that enters its window: moved again until it has it.
+# A click at compositor coordinates (weston's X window lies in the virtual screen's corner).
+# weston follows the pointer once it has entered its window: until it has it there, the pointer
+# goes out to the margin and in again.
 wl_click() {
-    wm_wait_until "xdotool mousemove $(($1 + 1)) $(($2 + 1)) mousemove $1 $2 && wl_pointer_at $1 $2" 5 ||
-        wm_fail "weston did not follow the pointer to $1,$2"
+    wm_wait_until "xdotool mousemove 1060 780 && sleep 0.1 && xdotool mousemove $1 $2 && sleep 0.2 && wl_pointer_at $1 $2" 5 ||
+        wm_fail "weston did not follow the pointer to $1,$2: $(wl_scene | grep -A1 cursor)"
     xdotool click 1
 }
 wl_key() { xdotool key --delay 50 "$@"; }
