@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CivilDate.h"
-#include "core/Sample.h"
+#include "samples/CivilDate.h"
+#include "samples/Sample.h"
 
 #include <ctime>
 #include <optional>

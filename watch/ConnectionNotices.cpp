@@ -1,10 +1,10 @@
-#include "core/ConnectionNotices.h"
+#include "watch/ConnectionNotices.h"
 
 #include "core/ExitMessages.h"
 #include "core/ReadingFormat.h"
-#include "core/TextPattern.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "watch/TextPattern.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/ReconnectBackoff.h"
+#include "watch/ReconnectBackoff.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "core/SamplesReader.h"
+#include "samples/SamplesReader.h"
 
-#include "core/CivilDate.h"
-#include "core/SampleLine.h"
-#include "core/SamplesLog.h"
+#include "samples/CivilDate.h"
+#include "samples/SampleLine.h"
+#include "samples/SamplesLog.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "core/ReconnectScheduler.h"
+#include "watch/ReconnectScheduler.h"
 
 #include "core/RouterThread.h"
 

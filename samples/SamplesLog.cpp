@@ -1,7 +1,7 @@
-#include "core/SamplesLog.h"
+#include "samples/SamplesLog.h"
 
 #include "core/RouterInfo.h"
-#include "core/SampleLine.h"
+#include "samples/SampleLine.h"
 
 #include <cerrno>
 #include <cstdio>

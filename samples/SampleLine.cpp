@@ -1,6 +1,6 @@
-#include "core/SampleLine.h"
+#include "samples/SampleLine.h"
 
-#include "core/CivilDate.h"
+#include "samples/CivilDate.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "core/TextPattern.h"
+#include "watch/TextPattern.h"
 
 std::string FillPattern(const std::string& pattern, std::initializer_list<std::string> values)
 {

@@ -1,4 +1,4 @@
-#include "core/UsageTotals.h"
+#include "samples/UsageTotals.h"
 
 namespace {
 

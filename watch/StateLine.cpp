@@ -1,8 +1,8 @@
-#include "core/StateLine.h"
+#include "watch/StateLine.h"
 
-#include "core/TextPattern.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "watch/TextPattern.h"
 
 using namespace strings;
 

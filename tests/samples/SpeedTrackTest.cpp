@@ -1,5 +1,5 @@
 // The graph's runs of values: where they break, and how they are thinned to the columns drawn.
-#include "ui/graph/SpeedTrack.h"
+#include "samples/SpeedTrack.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

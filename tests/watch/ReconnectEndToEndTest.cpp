@@ -2,12 +2,12 @@
 // them, each failure answered with quit and followed by the scheduler's wait. The waits pass on
 // a clock of the test's own; a thousandth of each is slept for real, so the router's downtime
 // passes during the retries as it would.
-#include "core/ReconnectScheduler.h"
 #include "core/RouterModels.h"
 #include "core/RouterThread.h"
 #include "resources/StringIds.h"
 #include "tests/session/SessionFixture.h"
 #include "tests/support/SimulatorProcess.h"
+#include "watch/ReconnectScheduler.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

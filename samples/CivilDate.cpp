@@ -1,4 +1,4 @@
-#include "core/CivilDate.h"
+#include "samples/CivilDate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/graph/SpeedTrack.h"
+#include "samples/SpeedTrack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Notice.h"
 #include "core/RouterInfo.h"
+#include "watch/Notice.h"
 
 #include <chrono>
 #include <optional>

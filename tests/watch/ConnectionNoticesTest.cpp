@@ -1,4 +1,4 @@
-#include "core/ConnectionNotices.h"
+#include "watch/ConnectionNotices.h"
 
 #include "core/RouterThread.h"
 #include "resources/StringIds.h"

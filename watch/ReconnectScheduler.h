@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ReconnectBackoff.h"
+#include "watch/ReconnectBackoff.h"
 
 #include <chrono>
 #include <optional>
