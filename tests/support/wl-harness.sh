@@ -21,6 +21,7 @@
 #                                 ("TITLE|LEFT,TOP|RIGHT,BOTTOM")
 #   wl_main_window [SECONDS]      the same for the main window, once the splash has gone
 #   wl_screenshot FILE            the compositor's picture of its output
+#   wl_focus LINE, wl_click X Y, wl_key KEYS, wl_key_until CONDITION KEYS   (seat only)
 #
 # Skipping: the tests exit with 77 (CTest's SKIP_RETURN_CODE) only where weston cannot start.
 
@@ -210,6 +211,18 @@ wl_click() {
     xdotool click 1
 }
 wl_key() { xdotool key --delay 50 "$@"; }
+# Presses KEYS until CONDITION holds (three seconds each time, five times at most): the focus
+# that a click gives reaches the client a moment later, unseen by the test, and a key pressed
+# before it is lost. For keys whose repetition does no harm.
+wl_key_until() { # condition keys...
+    local condition=$1 try
+    shift
+    for try in 1 2 3 4 5; do
+        wl_key "$@"
+        wm_wait_until "$condition" 3 && return 0
+    done
+    return 1
+}
 # A click inside the window of line $1, at $2,$3 from its corner (the frame included).
 wl_click_in() {
     local left top
