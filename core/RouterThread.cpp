@@ -7,7 +7,7 @@
 #include "core/RouterSocket.h"
 #include "core/SessionEvents.h"
 #include "resources/StringIds.h"
-#include "settings/Settings.h"
+#include "settings/ConnectionValues.h"
 
 #include <exception>
 #include <new>
@@ -70,7 +70,7 @@ CRouterThread::~CRouterThread()
 }
 
 void CRouterThread::Bind(IDriverFactory* newFactory, ISessionEvents* newEvents,
-                         CSettings* newSettings, IPollTimer* newTimer)
+                         IConnectionValues* newSettings, IPollTimer* newTimer)
 {
     if (factory != nullptr || events != nullptr || settings != nullptr || timer != nullptr)
         return;
@@ -192,7 +192,7 @@ void CRouterThread::Dispatch(int command, std::intptr_t argument)
 void CRouterThread::OpenConnection()
 {
     // One consistent copy: the Settings window may change the record meanwhile.
-    const CSettings::SConnection connection = settings->GetConnection();
+    const IConnectionValues::SConnection connection = settings->GetConnection();
     try {
         driver = factory->CreateDriver(connection.model);
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include "core/RouterInfo.h"
 #include "ui/app/WindowMessage.h"
+#include "watch/SessionRunner.h"
 
 #include <new>
 
@@ -19,56 +20,8 @@ CRouterInfo* CopyReadings(const CRouterInfo& info)
 
 } // namespace
 
-CSessionLink::CSessionLink(QObject& window, IDriverFactory& models, CSettings& settings)
-    : window(window), models(models), settings(settings)
+CSessionLink::CSessionLink(QObject& window, CSessionRunner& runner) : window(window), runner(runner)
 {
-    pollTimer.setTimerType(Qt::CoarseTimer);
-    connect(&pollTimer, &QTimer::timeout, this, &CSessionLink::OnPollTimer);
-}
-
-bool CSessionLink::StartThread()
-{
-    thread = CRouterThread::Start();
-    if (!thread)
-        return false;
-    std::erase_if(endedThreads, [](const std::shared_ptr<const CRouterThread::CEndSignal>& end) {
-        return end->HasEnded();
-    });
-    endedThreads.push_back(thread->GetEndSignal());
-    thread->Bind(&models, this, &settings, this);
-    if (threadSetup)
-        threadSetup(*thread);
-    return thread->PostConnect();
-}
-
-bool CSessionLink::TryQuit(int exitCode)
-{
-    if (!thread || !thread->PostQuit(exitCode))
-        return false;
-    // The thread may be gone as soon as it has handled the quit.
-    thread = nullptr;
-    return true;
-}
-
-void CSessionLink::Quit(int exitCode)
-{
-    if (!thread)
-        return;
-    while (!TryQuit(exitCode)) {
-    }
-}
-
-bool CSessionLink::Post(bool (CRouterThread::*post)())
-{
-    return !thread || (thread->*post)();
-}
-
-// A thread that reported its end is gone a moment later; the window's partners must outlive it.
-void CSessionLink::WaitForEndedThreads()
-{
-    for (const auto& end : endedThreads)
-        end->WaitFor(kThreadEndWaitMs);
-    endedThreads.clear();
 }
 
 // ISessionEvents: on the session thread.
@@ -112,24 +65,11 @@ void CSessionLink::OnThreadEnded(int exitCode)
 bool CSessionLink::Start(unsigned periodMs)
 {
     return QMetaObject::invokeMethod(
-        this, [this, periodMs] { StartPollTimer(periodMs); }, Qt::QueuedConnection);
+        this, [this, periodMs] { runner.StartPolling(periodMs); }, Qt::QueuedConnection);
 }
 
 bool CSessionLink::Stop()
 {
     return QMetaObject::invokeMethod(
-        this, [this] { pollTimer.stop(); }, Qt::QueuedConnection);
-}
-
-void CSessionLink::StartPollTimer(unsigned periodMs)
-{
-    // A running timer keeps its period.
-    if (!pollTimer.isActive())
-        pollTimer.start(static_cast<int>(periodMs));
-}
-
-void CSessionLink::OnPollTimer()
-{
-    if (!Post(&CRouterThread::PostUpdate))
-        emit PollFailed();
+        this, [this] { runner.StopPolling(); }, Qt::QueuedConnection);
 }

@@ -1,6 +1,5 @@
 #include "ui/windows/MainDialog.h"
 
-#include "core/ExitMessages.h"
 #include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
@@ -40,20 +39,19 @@ QString ProcessArgumentText()
 CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
                          QWidget* parent)
     : QDialog(parent), settings(settings), tray(tray), readingsDisplay(controls),
-      session(*this, models, settings),
-      mainMenus(*this, [this](int command) { OnCommand(command); }),
+      session(*this, runner), mainMenus(*this, [this](int command) { OnCommand(command); }),
       trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       windowSettings(*this, settings, tray, trayPresence),
       appearance(*this, tray, trayPresence, [this] { adjustPosition(parentWidget()); }),
       extras(settings, tray, trayPresence, readingsDisplay, mainMenus, *this, ExtrasSteps()),
+      runner({models, settings, session, session}, timerHost, extras, *this),
       ownedDialogs(*this, models, settings, mainMenus, windowSettings, extras, readingsDisplay,
-                   session, OwnedDialogsSteps()),
+                   runner, OwnedDialogsSteps()),
       argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
-    connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
 
     BuildWindow();
 }
@@ -146,7 +144,7 @@ void CMainDialog::StartSession()
     // The window ends soon after a close request; a thread started now would outlive it.
     if (closeRequested)
         return;
-    if (!session.StartThread()) {
+    if (!runner.Start()) {
         ShowError(IDS_ERR_START_MONITORING);
         return;
     }
@@ -157,7 +155,7 @@ void CMainDialog::OnCommand(int command)
 {
     switch (command) {
     case ID_FILE_CONNECT:
-        if (!session.HasThread()) {
+        if (!runner.HasThread()) {
             // During a reconnection wait: at once.
             if (extras.ConnectNow())
                 ResetDisplay();
@@ -202,13 +200,13 @@ void CMainDialog::OnCommand(int command)
 
 void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
 {
-    if (!session.Post(post))
+    if (!runner.Post(post))
         ShowError(errorId);
 }
 
 void CMainDialog::Disconnect()
 {
-    if (!session.HasThread()) {
+    if (!runner.HasThread()) {
         // During a reconnection wait: no more retries.
         if (extras.StopReconnecting()) {
             mainMenus.SetConnected(false);
@@ -216,7 +214,7 @@ void CMainDialog::Disconnect()
         }
         return;
     }
-    if (!session.TryQuit(CRouterThread::ExitDisconnected)) {
+    if (!runner.TryQuit(CRouterThread::ExitDisconnected)) {
         ShowError(IDS_ERR_DISCONNECT);
         return;
     }
@@ -279,24 +277,23 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 // The thread asks to be stopped after a failure.
 void CMainDialog::GiveUpThread(int exitCode)
 {
-    if (!session.HasThread())
-        return;
-    disconnectPending = true;
-    session.Quit(exitCode);
+    if (runner.OnFailure(exitCode))
+        disconnectPending = true;
 }
 
+// The watch (through the runner) has shown or told a failure that is not retried.
 void CMainDialog::EndOfSession(int exitCode)
 {
     disconnectPending = false;
     mainMenus.SetConnected(false);
-    if (closeRequested || exitCode == CRouterThread::ExitClosed) {
+    if (runner.OnThreadEnded(exitCode, closeRequested) == CSessionRunner::EEnd::Closed)
         FinishClose();
-        return;
-    }
-    if (!extras.OnSessionEnded(exitCode))
-        return;
-    if (const unsigned messageId = ExitMessageId(exitCode))
-        ShowError(messageId);
+}
+
+void CMainDialog::OnPollTick(bool posted)
+{
+    if (!posted)
+        ShowError(IDS_ERR_UPDATE_INFO);
 }
 
 // The display.
@@ -325,7 +322,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
     }
-    extras.WatchReadings(*readings);
+    runner.OnReadings(*readings);
     readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
@@ -370,8 +367,8 @@ void CMainDialog::Close()
         return;
     closeRequested = true;
     CloseOwnedWindows(this);
-    if (session.HasThread()) {
-        session.Quit(CRouterThread::ExitClosed);
+    if (runner.HasThread()) {
+        runner.Quit(CRouterThread::ExitClosed);
         return;
     }
     // A stop already asked for ends the window when its last event arrives.
@@ -382,7 +379,7 @@ void CMainDialog::Close()
 
 void CMainDialog::FinishClose()
 {
-    session.WaitForEndedThreads();
+    runner.WaitForEndedThreads(std::chrono::milliseconds(CSessionRunner::kThreadEndWaitMs));
     extras.KeepGraphPlacement();
     // The settings typed in this run would be lost without a word.
     if (!settings.Save())

@@ -3,6 +3,7 @@
 #include "core/DisplayTexts.h"
 #include "core/RouterThread.h"
 #include "resources/DialogBuilder.h"
+#include "ui/app/QtTimerHost.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
 #include "ui/tray/TrayPresence.h"
@@ -12,6 +13,7 @@
 #include "ui/windows/ReadingsDisplay.h"
 #include "ui/windows/WindowAppearance.h"
 #include "ui/windows/WindowSettings.h"
+#include "watch/SessionRunner.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -35,7 +37,7 @@ class QMenuBar;
 // session link, whose events come back as window messages; the window drives the thread with
 // posted commands and never waits for it. Its place in the tray or on the taskbar is the tray
 // presence's.
-class CMainDialog : public QDialog
+class CMainDialog : public QDialog, private CSessionRunner::IHost
 {
     Q_OBJECT
 
@@ -71,9 +73,9 @@ public:
     // session thread before its first command (e.g. to shorten the restart wait).
     void SetArgumentText(const QString& text) { argumentText = text; }
     void SetClipboard(ISystemClipboard* system) { readingsCopy.SetClipboard(system); }
-    void SetThreadSetup(CSessionLink::ThreadSetup setup)
+    void SetThreadSetup(CSessionRunner::ThreadSetup setup)
     {
-        session.SetThreadSetup(std::move(setup));
+        runner.SetThreadSetup(std::move(setup));
     }
     // Replaces the notices and reconnection (tests pass one on a private bus with a clock of
     // their own); made for TrayMessages(), before exec().
@@ -91,9 +93,9 @@ public:
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
     CGraphLink& Graph() { return extras.Graph(); }
-    bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
-    int PollInterval() const { return session.PollInterval(); }
-    bool HasSessionThread() const { return session.HasThread(); }
+    bool IsPollTimerRunning() const { return runner.IsPolling(); }
+    int PollInterval() const { return runner.PollInterval(); }
+    bool HasSessionThread() const { return runner.HasThread(); }
     bool IsDisconnectPending() const { return disconnectPending; }
     bool IsCloseRequested() const { return closeRequested; }
     bool IsAutoLoadHidden() const { return appearance.IsAutoLoadHidden(); }
@@ -129,6 +131,8 @@ private:
     void OnSessionEvent(int code, std::intptr_t payload);
     void GiveUpThread(int exitCode);
     void EndOfSession(int exitCode);
+    // CSessionRunner::IHost: a tick whose update could not be handed to the thread is told.
+    void OnPollTick(bool posted) override;
 
     // The display.
     void ResetDisplay();
@@ -157,6 +161,7 @@ private:
 
     CDialogControls controls;
     CReadingsDisplay readingsDisplay;
+    CQtTimerHost timerHost;
     CSessionLink session;
     CMainMenus mainMenus;
     CTrayPresence trayPresence;
@@ -164,6 +169,7 @@ private:
     CWindowSettings windowSettings;
     CWindowAppearance appearance;
     CMainExtras extras;
+    CSessionRunner runner;
     COwnedDialogs ownedDialogs;
 
     bool closeRequested = false;

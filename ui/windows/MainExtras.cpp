@@ -1,5 +1,6 @@
 #include "ui/windows/MainExtras.h"
 
+#include "core/ExitMessages.h"
 #include "core/HistoryLog.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
@@ -130,10 +131,12 @@ bool CMainExtras::OnSessionEnded(int exitCode)
 {
     switch (sessionWatch->OnSessionEnded(exitCode, IsWindowHidden())) {
     case CSessionWatch::EEndAction::ShowMessage:
-        return true;
+        if (const unsigned messageId = ExitMessageId(exitCode))
+            steps.showError(messageId, std::string());
+        break;
     case CSessionWatch::EEndAction::Reconnecting:
         menus.SetWaiting();
-        break;
+        return true;
     case CSessionWatch::EEndAction::Nothing:
     case CSessionWatch::EEndAction::Notified:
         break;

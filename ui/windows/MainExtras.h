@@ -2,6 +2,7 @@
 
 #include "ui/graph/GraphLink.h"
 #include "ui/notify/SessionWatch.h"
+#include "watch/RetrySchedule.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ class QWidget;
 // log and the graph window (`CGraphLink`), the notices and the reconnection wait
 // (`CSessionWatch`) with the tray tip's state line. The window calls in at its own steps; with
 // these features off each call leaves the window as it always was.
-class CMainExtras
+class CMainExtras final : public IRetrySchedule
 {
 public:
     // What the extras ask of the window.
@@ -62,10 +63,13 @@ public:
     void WriteHistory(std::unique_ptr<CRouterInfo> info);
     void TakeSample(const CRouterInfo& readings);
     void TellRestartLimit(const CRouterInfo& readings);
-    void WatchReadings(const CRouterInfo& readings) { sessionWatch->OnReadings(readings); }
-    // A session ended with `exitCode`, not by a close: true when the exit code's message box is
-    // to be shown.
-    bool OnSessionEnded(int exitCode);
+    // IRetrySchedule, asked by the session runner: the watch follows the readings; a session
+    // that ended is tried again, told by a notice, or shown in the exit code's message box.
+    void OnSessionWorked(const CRouterInfo& readings) override
+    {
+        sessionWatch->OnReadings(readings);
+    }
+    bool OnSessionEnded(int exitCode) override;
 
     // The tray tip's state line from the texts on display.
     void ShowStateLine();

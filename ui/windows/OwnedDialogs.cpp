@@ -4,13 +4,13 @@
 #include "resources/DialogTemplate.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
-#include "ui/app/SessionLink.h"
 #include "ui/windows/AboutDialog.h"
 #include "ui/windows/MainExtras.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
 #include "ui/windows/SettingsDialog.h"
 #include "ui/windows/WindowSettings.h"
+#include "watch/SessionRunner.h"
 
 #include <utility>
 
@@ -20,7 +20,7 @@ using namespace strings;
 COwnedDialogs::COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings,
                              CMainMenus& mainMenus, CWindowSettings& windowSettings,
                              CMainExtras& extras, CReadingsDisplay& readingsDisplay,
-                             CSessionLink& session, SWindowSteps steps)
+                             CSessionRunner& session, SWindowSteps steps)
     : window(window), models(models), settings(settings), mainMenus(mainMenus),
       windowSettings(windowSettings), extras(extras), readingsDisplay(readingsDisplay),
       session(session), steps(std::move(steps))

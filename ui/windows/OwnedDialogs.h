@@ -5,7 +5,7 @@
 class CMainExtras;
 class CMainMenus;
 class CReadingsDisplay;
-class CSessionLink;
+class CSessionRunner;
 class CSettings;
 class CWindowSettings;
 class IDriverFactory;
@@ -26,7 +26,7 @@ public:
     // None of the objects is owned; all outlive this one.
     COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings,
                   CMainMenus& mainMenus, CWindowSettings& windowSettings, CMainExtras& extras,
-                  CReadingsDisplay& readingsDisplay, CSessionLink& session, SWindowSteps steps);
+                  CReadingsDisplay& readingsDisplay, CSessionRunner& session, SWindowSteps steps);
 
     void About();
     // The Settings command: the window, then what its changes ask for.
@@ -42,6 +42,6 @@ private:
     CWindowSettings& windowSettings;
     CMainExtras& extras;
     CReadingsDisplay& readingsDisplay;
-    CSessionLink& session;
+    CSessionRunner& session;
     SWindowSteps steps;
 };

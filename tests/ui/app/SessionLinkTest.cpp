@@ -1,13 +1,17 @@
 // The main window's side of the session thread, over a plain receiver: what the thread reports
 // arrives on the UI thread as window messages, in order, with the readings as the receiver's
-// own copies. (The timer requests are tested through the main window.)
+// own copies; the session runner on the window's timers. (The timer requests are tested through
+// the main window.)
 #include "ui/app/SessionLink.h"
 
 #include "core/RouterInfo.h"
 #include "core/RouterModels.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
+#include "ui/app/QtTimerHost.h"
 #include "ui/app/WindowMessage.h"
+#include "watch/RetrySchedule.h"
+#include "watch/SessionRunner.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -46,6 +50,15 @@ public:
     std::vector<SEvent> events;
 };
 
+// A session that ends is never tried again; a poll tick is not looked at.
+class CNoRetries final : public IRetrySchedule, public CSessionRunner::IHost
+{
+public:
+    void OnSessionWorked(const CRouterInfo&) override {}
+    bool OnSessionEnded(int) override { return false; }
+    void OnPollTick(bool) override {}
+};
+
 class SessionLinkTest : public ::testing::Test
 {
 protected:
@@ -53,7 +66,10 @@ protected:
     CSettings settings{folder.Path()};
     CRouterModels models;
     CEventReceiver window;
-    CSessionLink link{window, models, settings};
+    CQtTimerHost timers;
+    CNoRetries noRetries;
+    CSessionLink link{window, runner};
+    CSessionRunner runner{{models, settings, link, link}, timers, noRetries, noRetries};
 };
 
 TEST_F(SessionLinkTest, EventsFromTheThreadArriveInOrderWithCopiesOfTheReadings)
@@ -88,12 +104,12 @@ TEST_F(SessionLinkTest, EventsFromTheThreadArriveInOrderWithCopiesOfTheReadings)
 
 TEST_F(SessionLinkTest, WithoutAThreadCommandsSucceedAndQuitDoesNothing)
 {
-    EXPECT_FALSE(link.HasThread());
-    EXPECT_TRUE(link.Post(&CRouterThread::PostUpdate));
-    EXPECT_FALSE(link.TryQuit(CRouterThread::ExitDisconnected));
-    link.Quit(CRouterThread::ExitClosed);
-    link.WaitForEndedThreads();
-    EXPECT_FALSE(link.HasThread());
+    EXPECT_FALSE(runner.HasThread());
+    EXPECT_TRUE(runner.Post(&CRouterThread::PostUpdate));
+    EXPECT_FALSE(runner.TryQuit(CRouterThread::ExitDisconnected));
+    runner.Quit(CRouterThread::ExitClosed);
+    runner.WaitForEndedThreads();
+    EXPECT_FALSE(runner.HasThread());
 }
 
 } // namespace
