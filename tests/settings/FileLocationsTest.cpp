@@ -1,7 +1,7 @@
 #include "settings/FileLocations.h"
 
 #include "settings/Settings.h"
-#include "tests/settings/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
