@@ -24,7 +24,7 @@ struct STrayRecord
     QIcon icon;
     QString tip;
     // A line shown below the tip and not part of its 63 characters (empty: none), so that the
-    // monitor's state fits beside the specified figures.
+    // monitor's state fits beside the standard tip's figures.
     QString stateLine;
 };
 
