@@ -1,20 +1,19 @@
 #include "ui/app/SessionLink.h"
 
 #include "core/RouterInfo.h"
-#include "ui/app/WindowMessage.h"
+#include "ui/app/SessionEvent.h"
 #include "watch/SessionRunner.h"
 
 #include <new>
 
 namespace {
 
-// A heap copy of the readings for the UI thread; the allocation is repeated until it succeeds.
-CRouterInfo* CopyReadings(const CRouterInfo& info)
+// The readings' own copy for the UI thread; the allocation is repeated until it succeeds.
+std::unique_ptr<CRouterInfo> CopyReadings(const CRouterInfo& info)
 {
     for (;;) {
-        CRouterInfo* copy = new (std::nothrow) CRouterInfo(info);
-        if (copy)
-            return copy;
+        if (CRouterInfo* copy = new (std::nothrow) CRouterInfo(info))
+            return std::unique_ptr<CRouterInfo>(copy);
     }
 }
 
@@ -26,37 +25,29 @@ CSessionLink::CSessionLink(QObject& window, CSessionRunner& runner) : window(win
 
 // ISessionEvents: on the session thread.
 
-void CSessionLink::PostEvent(Code code, std::intptr_t payload, const CRouterInfo* readings)
-{
-    if (readings)
-        payload = reinterpret_cast<std::intptr_t>(CopyReadings(*readings));
-    while (!CWindowMessageEvent::Post(&window, WM_SESSION_EVENT, code, payload)) {
-    }
-}
-
 void CSessionLink::OnSessionCleared()
 {
-    PostEvent(CodeSessionCleared, 0);
+    CSessionEvent::Post(window, CodeSessionCleared);
 }
 
 void CSessionLink::OnHistoryEvent(const CRouterInfo& info)
 {
-    PostEvent(CodeHistoryEvent, 0, &info);
+    CSessionEvent::Post(window, CodeHistoryEvent, 0, CopyReadings(info));
 }
 
 void CSessionLink::OnReadings(const CRouterInfo& info)
 {
-    PostEvent(CodeReadings, 0, &info);
+    CSessionEvent::Post(window, CodeReadings, 0, CopyReadings(info));
 }
 
 void CSessionLink::OnFailure(int exitCode)
 {
-    PostEvent(CodeFailure, exitCode);
+    CSessionEvent::Post(window, CodeFailure, exitCode);
 }
 
 void CSessionLink::OnThreadEnded(int exitCode)
 {
-    PostEvent(CodeThreadEnded, exitCode);
+    CSessionEvent::Post(window, CodeThreadEnded, exitCode);
 }
 
 // IPollTimer: on the session thread. The timer lives on the UI thread, so the request is queued

@@ -8,6 +8,7 @@
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
+#include "ui/app/SessionEvent.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/MessageBoxes.h"
@@ -231,11 +232,13 @@ bool CMainDialog::event(QEvent* event)
     return QDialog::event(event);
 }
 
-void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
+void CMainDialog::OnWindowMessage(CWindowMessageEvent& message)
 {
     switch (message.Message()) {
     case WM_SESSION_EVENT:
-        OnSessionEvent(static_cast<int>(message.First()), message.Second());
+        // Only the session link's events carry one; any other is no session's.
+        if (auto* sessionEvent = dynamic_cast<CSessionEvent*>(&message))
+            OnSessionEvent(*sessionEvent);
         break;
     case WM_FIRST_RUN_SETTINGS:
         OnFirstRunSettings();
@@ -250,24 +253,26 @@ void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
     }
 }
 
-void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
+void CMainDialog::OnSessionEvent(CSessionEvent& event)
 {
-    switch (code) {
+    switch (event.Code()) {
     case ISessionEvents::CodeSessionCleared:
         extras.OnSessionCleared();
         ResetDisplay();
         break;
     case ISessionEvents::CodeHistoryEvent:
-        extras.WriteHistory(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        if (auto readings = event.TakeReadings())
+            extras.WriteHistory(std::move(readings));
         break;
     case ISessionEvents::CodeReadings:
-        ShowReadings(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        if (auto readings = event.TakeReadings())
+            ShowReadings(std::move(readings));
         break;
     case ISessionEvents::CodeFailure:
-        GiveUpThread(static_cast<int>(payload));
+        GiveUpThread(event.ExitCode());
         break;
     case ISessionEvents::CodeThreadEnded:
-        EndOfSession(static_cast<int>(payload));
+        EndOfSession(event.ExitCode());
         break;
     default:
         break;

@@ -24,6 +24,7 @@
 class CRouterInfo;
 class CSettings;
 class CTrayIcon;
+class CSessionEvent;
 class CWindowMessageEvent;
 class IDriverFactory;
 class ISystemClipboard;
@@ -127,8 +128,8 @@ private:
     void PostToThread(bool (CRouterThread::*post)(), unsigned errorId);
 
     // Session events.
-    void OnWindowMessage(const CWindowMessageEvent& message);
-    void OnSessionEvent(int code, std::intptr_t payload);
+    void OnWindowMessage(CWindowMessageEvent& message);
+    void OnSessionEvent(CSessionEvent& event);
     void GiveUpThread(int exitCode);
     void EndOfSession(int exitCode);
     // CSessionRunner::IHost: a tick whose update could not be handed to the thread is told.

@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
 #include "ui/app/QtTimerHost.h"
+#include "ui/app/SessionEvent.h"
 #include "ui/app/WindowMessage.h"
 #include "watch/RetrySchedule.h"
 #include "watch/SessionRunner.h"
@@ -29,7 +30,7 @@ public:
     struct SEvent
     {
         int code;
-        std::intptr_t payload;
+        int payload; // the exit code
         std::shared_ptr<CRouterInfo> readings;
     };
 
@@ -37,13 +38,13 @@ public:
     {
         if (event->type() != CWindowMessageEvent::EventType())
             return QObject::event(event);
-        const auto& message = *static_cast<CWindowMessageEvent*>(event);
-        EXPECT_EQ(message.Message(), WM_SESSION_EVENT);
-        SEvent entry{static_cast<int>(message.First()), message.Second(), nullptr};
-        if (entry.code == ISessionEvents::CodeReadings ||
-            entry.code == ISessionEvents::CodeHistoryEvent)
-            entry.readings.reset(reinterpret_cast<CRouterInfo*>(entry.payload));
-        events.push_back(entry);
+        EXPECT_EQ(static_cast<CWindowMessageEvent*>(event)->Message(), WM_SESSION_EVENT);
+        auto* sessionEvent = dynamic_cast<CSessionEvent*>(event);
+        EXPECT_NE(sessionEvent, nullptr);
+        if (!sessionEvent)
+            return true;
+        events.push_back(
+            {sessionEvent->Code(), sessionEvent->ExitCode(), sessionEvent->TakeReadings()});
         return true;
     }
 
