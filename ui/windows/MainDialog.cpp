@@ -46,13 +46,15 @@ CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon&
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       windowSettings(*this, settings, tray, trayPresence),
       appearance(*this, tray, trayPresence, [this] { adjustPosition(parentWidget()); }),
-      extras(settings, tray, trayPresence, readingsDisplay, mainMenus, *this, ExtrasSteps()),
-      runner({models, settings, session, session}, timerHost, extras, *this),
-      ownedDialogs(*this, models, settings, mainMenus, windowSettings, extras, readingsDisplay,
-                   runner, OwnedDialogsSteps()),
+      records(settings, *this),
+      watchWiring(settings, tray, trayPresence, readingsDisplay, mainMenus, *this),
+      runner({models, settings, session, session}, timerHost, watchWiring, *this),
+      ownedDialogs(*this, models, settings,
+                   {mainMenus, windowSettings, records, watchWiring, readingsDisplay, runner}),
       argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
+    ConnectParts();
 
     BuildWindow();
 }
@@ -98,7 +100,7 @@ bool CMainDialog::Initialise()
 {
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
-    extras.ApplyWatchSettings();
+    watchWiring.ApplyWatchSettings();
     appearance.SetAutoLoadHidden(IsAutoLoadSwitch());
     if (!mainMenus.LoadAccelerators())
         return false;
@@ -110,7 +112,7 @@ bool CMainDialog::Initialise()
     if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
     ResetDisplay();
-    extras.StartGraph();
+    records.StartGraph();
     if (settings.TakeNeedsSetup(false))
         return CWindowMessageEvent::Post(this, WM_FIRST_RUN_SETTINGS);
     StartSession();
@@ -130,13 +132,13 @@ void CMainDialog::OnFirstRunSettings()
     }
     settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit |
                           CSettings::ChangedNotifications);
-    extras.ApplyWatchSettings();
+    watchWiring.ApplyWatchSettings();
     if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
         return;
     }
-    extras.ApplyGraphSettings();
+    records.ApplyGraphSettings();
     StartSession();
 }
 
@@ -158,7 +160,7 @@ void CMainDialog::OnCommand(int command)
     case ID_FILE_CONNECT:
         if (!runner.HasThread()) {
             // During a reconnection wait: at once.
-            if (extras.ConnectNow())
+            if (watchWiring.ConnectNow())
                 ResetDisplay();
             StartSession();
         }
@@ -192,7 +194,7 @@ void CMainDialog::OnCommand(int command)
         tray.ShowWindowAnimated(true, true);
         break;
     case ID_TOOL_GRAPH:
-        extras.ShowGraph();
+        records.ShowGraph();
         break;
     default:
         break;
@@ -209,7 +211,7 @@ void CMainDialog::Disconnect()
 {
     if (!runner.HasThread()) {
         // During a reconnection wait: no more retries.
-        if (extras.StopReconnecting()) {
+        if (watchWiring.StopReconnecting()) {
             mainMenus.SetConnected(false);
             ResetDisplay();
         }
@@ -257,12 +259,12 @@ void CMainDialog::OnSessionEvent(CSessionEvent& event)
 {
     switch (event.Code()) {
     case ISessionEvents::CodeSessionCleared:
-        extras.OnSessionCleared();
+        watchWiring.OnSessionCleared();
         ResetDisplay();
         break;
     case ISessionEvents::CodeHistoryEvent:
         if (auto readings = event.TakeReadings())
-            extras.WriteHistory(std::move(readings));
+            records.WriteHistory(std::move(readings));
         break;
     case ISessionEvents::CodeReadings:
         if (auto readings = event.TakeReadings())
@@ -305,7 +307,7 @@ void CMainDialog::OnPollTick(bool posted)
 
 int CMainDialog::SpeedUnit() const
 {
-    return settings.GetShowKilobitsPerSecond() ? reading_format::kUnitKilobits : 0;
+    return CRecordsLink::SpeedUnit(settings);
 }
 
 void CMainDialog::ResetDisplay()
@@ -317,12 +319,12 @@ void CMainDialog::ResetDisplay()
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 {
     // Every reading is a sample, also the one that reaches a restart limit.
-    extras.TakeSample(*readings);
+    records.TakeSample(*readings);
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
     if (limit.IsReached(*readings)) {
-        extras.TellRestartLimit(*readings);
+        watchWiring.TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
@@ -335,7 +337,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 
 void CMainDialog::RefreshTray(unsigned errorId)
 {
-    extras.ShowStateLine();
+    watchWiring.ShowStateLine();
     if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
         ShowError(errorId);
 }
@@ -385,7 +387,7 @@ void CMainDialog::Close()
 void CMainDialog::FinishClose()
 {
     runner.WaitForEndedThreads(std::chrono::milliseconds(CSessionRunner::kThreadEndWaitMs));
-    extras.KeepGraphPlacement();
+    records.KeepGraphPlacement();
     // The settings typed in this run would be lost without a word.
     if (!settings.Save())
         ShowError(IDS_ERR_APPLY_SETTINGS, settings.LastError());
@@ -440,27 +442,21 @@ void CMainDialog::changeEvent(QEvent* event)
         trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
-// The window's side of its extras.
-CMainExtras::SWindowSteps CMainDialog::ExtrasSteps()
+// What the records, the watch and the About and Settings windows ask of the window: called at
+// once, in the window's own steps.
+void CMainDialog::ConnectParts()
 {
-    CMainExtras::SWindowSteps steps;
-    steps.showError = [this](unsigned stringId, const std::string& cause) {
-        ShowError(stringId, cause);
-    };
-    steps.refreshTray = [this](unsigned errorId) { RefreshTray(errorId); };
-    steps.reconnect = [this] {
+    connect(&records, &CRecordsLink::Failed, this,
+            [this](unsigned stringId, const std::string& cause) { ShowError(stringId, cause); });
+    connect(&watchWiring, &CWatchWiring::Failed, this,
+            [this](unsigned stringId) { ShowError(stringId); });
+    connect(&watchWiring, &CWatchWiring::TrayChanged, this,
+            [this](unsigned errorId) { RefreshTray(errorId); });
+    connect(&watchWiring, &CWatchWiring::ReconnectDue, this, [this] {
         ResetDisplay();
         StartSession();
-    };
-    steps.speedUnit = [this] { return SpeedUnit(); };
-    return steps;
-}
-
-// The window's side of its About and Settings windows.
-COwnedDialogs::SWindowSteps CMainDialog::OwnedDialogsSteps()
-{
-    COwnedDialogs::SWindowSteps steps;
-    steps.showError = [this](unsigned stringId) { ShowError(stringId); };
-    steps.close = [this] { Close(); };
-    return steps;
+    });
+    connect(&ownedDialogs, &COwnedDialogs::Failed, this,
+            [this](unsigned stringId) { ShowError(stringId); });
+    connect(&ownedDialogs, &COwnedDialogs::CloseAsked, this, [this] { Close(); });
 }

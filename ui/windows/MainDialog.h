@@ -7,10 +7,11 @@
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
 #include "ui/tray/TrayPresence.h"
-#include "ui/windows/MainExtras.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/OwnedDialogs.h"
 #include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/RecordsLink.h"
+#include "ui/windows/WatchWiring.h"
 #include "ui/windows/WindowAppearance.h"
 #include "ui/windows/WindowSettings.h"
 #include "watch/SessionRunner.h"
@@ -82,10 +83,10 @@ public:
     // their own); made for TrayMessages(), before exec().
     void UseSessionWatch(std::unique_ptr<CSessionWatch> watch)
     {
-        extras.UseSessionWatch(std::move(watch));
+        watchWiring.UseSessionWatch(std::move(watch));
     }
     ITrayMessages& TrayMessages() { return trayPresence; }
-    CSessionWatch& SessionWatch() { return extras.SessionWatch(); }
+    CSessionWatch& SessionWatch() { return watchWiring.SessionWatch(); }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
@@ -93,7 +94,7 @@ public:
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
-    CGraphLink& Graph() { return extras.Graph(); }
+    CGraphLink& Graph() { return records.Graph(); }
     bool IsPollTimerRunning() const { return runner.IsPolling(); }
     int PollInterval() const { return runner.PollInterval(); }
     bool HasSessionThread() const { return runner.HasThread(); }
@@ -151,11 +152,8 @@ private:
     // `cause`: what the failure ran into, shown below the message and written to standard error.
     void ShowError(unsigned stringId, const std::string& cause = std::string());
 
-    // What the history file, the samples log, the graph window, the notices and the
-    // reconnection wait ask of the window.
-    CMainExtras::SWindowSteps ExtrasSteps();
-    // What the About and Settings windows ask of the window.
-    COwnedDialogs::SWindowSteps OwnedDialogsSteps();
+    // What the records, the watch and the About and Settings windows ask of the window.
+    void ConnectParts();
 
     CSettings& settings;
     CTrayIcon& tray;
@@ -169,7 +167,8 @@ private:
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
     CWindowAppearance appearance;
-    CMainExtras extras;
+    CRecordsLink records;
+    CWatchWiring watchWiring;
     CSessionRunner runner;
     COwnedDialogs ownedDialogs;
 
