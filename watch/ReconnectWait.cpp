@@ -20,7 +20,7 @@ bool CReconnectWait::OnSessionEnded(int exitCode)
 {
     CancelLook();
     lastTold = -1;
-    if (!scheduler.OnSessionEnded(exitCode, clock()))
+    if (!scheduler.OnSessionEnded(exitCode, clock.Monotonic()))
         return false;
     Look();
     return true;
@@ -46,7 +46,7 @@ void CReconnectWait::Stop()
 
 void CReconnectWait::Look()
 {
-    const auto now = clock();
+    const auto now = clock.Monotonic();
     if (scheduler.IsDue(now)) {
         scheduler.ConnectNow(); // the wait is spent; the schedule goes on
         if (events.due)
@@ -66,7 +66,8 @@ void CReconnectWait::Look()
 // host's timers do).
 void CReconnectWait::LookLater()
 {
-    const auto next = std::clamp(scheduler.TimeLeft(clock()), std::chrono::milliseconds(1), tick);
+    const auto next =
+        std::clamp(scheduler.TimeLeft(clock.Monotonic()), std::chrono::milliseconds(1), tick);
     look = timers.Once(next, [this] {
         look = 0;
         Look();

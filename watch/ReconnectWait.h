@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "watch/ReconnectScheduler.h"
 #include "watch/RetrySchedule.h"
 
@@ -11,11 +12,12 @@ class ITimerHost;
 // The wait before a failed session is tried again, on the host's timers: whether a failure is
 // retried and how long it waits is CReconnectScheduler's; the wait looks at its clock every
 // `tick` (sooner when less is left), tells the whole seconds left as they change and says when
-// it is over. The clock is injectable, so tests run the product's waits in milliseconds.
+// it is over. The clock's monotonic time is the test's, so tests run the product's waits in
+// milliseconds.
 class CReconnectWait final : public IRetrySchedule
 {
 public:
-    using Clock = std::function<std::chrono::milliseconds()>;
+    using Clock = CClock;
     struct SEvents
     {
         // The whole seconds left changed (first told when the wait starts).
@@ -44,7 +46,7 @@ public:
     void SetClock(Clock newClock, std::chrono::milliseconds newTick);
 
     bool IsWaiting() const { return scheduler.IsWaiting(); }
-    int SecondsLeft() const { return scheduler.SecondsLeft(clock()); }
+    int SecondsLeft() const { return scheduler.SecondsLeft(clock.Monotonic()); }
     std::chrono::milliseconds PendingWait() const { return scheduler.PendingWait(); }
 
 private:

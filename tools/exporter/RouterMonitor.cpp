@@ -23,12 +23,6 @@ std::string SecondsText(std::chrono::milliseconds wait)
     return text;
 }
 
-std::chrono::milliseconds SteadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
 } // namespace
 
 IConnectionValues::SConnection CRouterMonitor::CConnection::GetConnection() const
@@ -43,7 +37,7 @@ IConnectionValues::SConnection CRouterMonitor::CConnection::GetConnection() cons
 CRouterMonitor::CRouterMonitor(const SRouterConfig& config, CPollScheduler& scheduler,
                                CExporterLog& log)
     : config(config), scheduler(scheduler), log(log),
-      wait(*this, SteadyNow, CReconnectBackoff(), kWaitTick, {{}, [this] { StartSession(); }}),
+      wait(*this, CClock(), CReconnectBackoff(), kWaitTick, {{}, [this] { StartSession(); }}),
       runner({models, connection, *this, *this}, *this, wait, *this)
 {
     status.name = config.name;
@@ -55,7 +49,7 @@ CRouterMonitor::~CRouterMonitor()
     StopMonitoring();
 }
 
-void CRouterMonitor::SetWaitClock(CReconnectWait::Clock clock, std::chrono::milliseconds tick)
+void CRouterMonitor::SetWaitClock(CClock clock, std::chrono::milliseconds tick)
 {
     std::lock_guard<std::mutex> guard(lock);
     wait.SetClock(std::move(clock), tick);

@@ -37,7 +37,7 @@ public:
 
     // Test seams, before StartMonitoring: the reconnection waits' clock, looked at every `tick`,
     // and the pause of the drivers' waits.
-    void SetWaitClock(CReconnectWait::Clock clock, std::chrono::milliseconds tick);
+    void SetWaitClock(CClock clock, std::chrono::milliseconds tick);
     void SetDriverPause(CRouterDriver::PauseFunction pause) { models.SetDriverPause(pause); }
 
     // Starts the first session.

@@ -1,17 +1,7 @@
 #include "ui/notify/ReconnectTimer.h"
 
-namespace {
-
-std::chrono::milliseconds SteadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-} // namespace
-
 CReconnectTimer::CReconnectTimer(QObject* parent)
-    : CReconnectTimer(SteadyNow, CReconnectBackoff(), kTickMs, parent)
+    : CReconnectTimer(CClock(), CReconnectBackoff(), kTickMs, parent)
 {
 }
 
