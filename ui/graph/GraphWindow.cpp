@@ -36,9 +36,9 @@ std::int64_t GapFor(int pollSeconds)
 } // namespace
 
 CGraphWindow::CGraphWindow(std::string samplesFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader(std::move(samplesFolder)),
-      clock([] { return std::time(nullptr); }), pages(new QTabWidget), spanSelector(new QComboBox),
-      speedChart(new CSpeedChart), readout(new QLabel), usagePage(new CUsagePage)
+    : QWidget(parent, Qt::Window), reader(std::move(samplesFolder)), pages(new QTabWidget),
+      spanSelector(new QComboBox), speedChart(new CSpeedChart), readout(new QLabel),
+      usagePage(new CUsagePage)
 {
     setWindowTitle(graph_text::Load(strings::IDS_GRAPH_TITLE));
     resize(kDefaultWidth, kDefaultHeight);
@@ -91,7 +91,7 @@ void CGraphWindow::SetClock(Clock newClock)
 
 std::time_t CGraphWindow::Now() const
 {
-    return clock();
+    return clock.Wall();
 }
 
 void CGraphWindow::SetSpeedUnit(int unit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "samples/CivilDate.h"
 #include "samples/Sample.h"
 #include "samples/SamplesReader.h"
@@ -34,7 +35,7 @@ public:
         Span7Days,
         SpanCount
     };
-    using Clock = std::function<std::time_t()>;
+    using Clock = CClock;
 
     static constexpr int kDefaultWidth = 760;
     static constexpr int kDefaultHeight = 480;
