@@ -219,6 +219,10 @@ void CRouterThread::OpenConnection()
         FailAfterRelease(ExitConnectFailed);
         return;
     }
+    if (driver->ConnectsPerExchange()) {
+        OpenRequestChannel(connection.address);
+        return;
+    }
     std::string host;
     unsigned short port = kTelnetPort;
     SplitAddress(connection.address, host, port);
@@ -235,6 +239,19 @@ void CRouterThread::OpenConnection()
     }
     if (!driver->Login(connection.username, connection.password) || !driver->EnterCommandMode()) {
         FailAfterRelease(ExitLoginFailed);
+        return;
+    }
+    StartTimer();
+    PollRouter();
+}
+
+void CRouterThread::OpenRequestChannel(const std::string& address)
+{
+    // The driver opens a connection per request over the socket: none stays open to be
+    // watched, and there is no banner or login.
+    driver->Attach(socket);
+    if (EndedByQuit() || !driver->Locate(address)) {
+        FailAfterRelease(ExitConnectFailed);
         return;
     }
     StartTimer();
@@ -368,6 +385,11 @@ void CRouterThread::RestartRouter()
     if (!driver->RestartRouter()) {
         if (EndedByQuit())
             return;
+        if (driver->RestartRefused()) {
+            // Nothing restarted: no history entry, and the session goes on.
+            events->OnRestartRefused();
+            return;
+        }
         failed = true;
         events->OnSessionCleared();
         events->OnFailure(ExitRestartFailed);

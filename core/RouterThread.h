@@ -105,6 +105,7 @@ private:
     void Dispatch(int command, std::intptr_t argument);
 
     void OpenConnection();
+    void OpenRequestChannel(const std::string& address);
     void ReleaseConnection();
     void DeleteSocket();
     void DeleteInfo();

@@ -21,6 +21,9 @@ public:
     virtual void OnReadings(const CRouterInfo& info) = 0;
     virtual void OnFailure(int exitCode) = 0;
     virtual void OnThreadEnded(int exitCode) = 0;
+    // The router refused a restart request (a gateway that does not take one); the session goes
+    // on. Only a driver that can tell a refusal from a failure reports it.
+    virtual void OnRestartRefused() {}
 
 protected:
     ~ISessionEvents() = default;

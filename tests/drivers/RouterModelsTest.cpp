@@ -10,6 +10,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/support/ScriptedSocket.h"
+#include "upnp/IgdDriver.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -40,9 +41,11 @@ const SModelCase kModels[] = {
     {"SAR715-PW", typeid(CPortAtmDriver)},
     {"SAR715-PV", typeid(CPortAtmDriver)},
     {"SAR715-PV-W", typeid(CPortAtmDriver)},
+    // After the thirteen, which keep their names and order.
+    {"Any router (UPnP IGD)", typeid(CIgdDriver)},
 };
 
-TEST(RouterModels, ListsTheThirteenNamesInTableOrder)
+TEST(RouterModels, ListsTheThirteenNamesThenTheUpnpGatewayInTableOrder)
 {
     CRouterModels models;
     std::vector<std::string> names = {"left over"};
