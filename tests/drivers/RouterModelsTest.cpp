@@ -127,6 +127,9 @@ TEST(RouterModels, HandsThePauseToEveryDriverItCreates)
         asked = 0;
         CScriptedSocket silent;
         CRouterDriver* driver = models.CreateDriver(model.name);
+        // The gateway driver has no login; its shortened waits are held in tests/upnp.
+        if (driver->ConnectsPerExchange())
+            continue;
         driver->Attach(&silent);
         EXPECT_FALSE(driver->Login("admin", "secret")) << model.name;
         EXPECT_EQ(1, asked) << model.name;
