@@ -49,7 +49,19 @@ protected:
         ASSERT_GT(daemon, 0);
         ASSERT_TRUE(spaces->WaitForDaemon(kPort)) << "miniupnpd did not come up";
         ASSERT_TRUE(spaces->Enter("lan"));
+        ASSERT_TRUE(WaitForSearch(1)) << "miniupnpd does not answer the search";
         models.SetDriverPause([](unsigned) { return 1u; });
+    }
+    // A daemon answers the search some time after its HTTP port is open (it joins the multicast
+    // group then); a busy machine makes that longer.
+    static bool WaitForSearch(std::size_t gateways)
+    {
+        constexpr int kShortSearchMs = 200;
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            if (CGatewayDiscovery::Search(kShortSearchMs, -1).size() >= gateways)
+                return true;
+        }
+        return false;
     }
     void TearDown() override
     {
@@ -198,6 +210,7 @@ TEST_F(NamespaceGatewayTest, TheSearchListsEachDaemonOnceWithItsNames)
 
     ASSERT_GT(spaces->StartDaemon(kSecondPort, kSecondName), 0);
     ASSERT_TRUE(spaces->WaitForDaemon(kSecondPort));
+    ASSERT_TRUE(WaitForSearch(2));
     found = CGatewayDiscovery::Search(CGatewayDiscovery::kSearchMs, -1);
     ASSERT_EQ(found.size(), 2u) << CGatewayDiscovery::Labels(found);
     EXPECT_EQ(found[1].descriptionUrl, DescriptionUrl(kSecondPort));
