@@ -61,7 +61,8 @@ TEST(DialogTemplateTest, EveryControlHasItsOwnIdAndLiesInsideItsDialog)
         }
         EXPECT_EQ(dialog->Find(9999), nullptr);
     }
-X
+    // With the extras' group and the gateway group.
+    EXPECT_EQ(SettingsDialogTemplate().controls.size(), 27u + 8u + 4u);
     EXPECT_EQ(AboutDialogTemplate().controls.size(), 7u);
     EXPECT_TRUE(HiddenDialogTemplate().controls.empty());
 }
