@@ -219,6 +219,7 @@ void CRouterThread::OpenConnection()
         FailAfterRelease(ExitConnectFailed);
         return;
     }
+    restartRefusalTold = false;
     if (driver->ConnectsPerExchange()) {
         OpenRequestChannel(connection.address);
         return;
@@ -386,8 +387,11 @@ void CRouterThread::RestartRouter()
         if (EndedByQuit())
             return;
         if (driver->RestartRefused()) {
-            // Nothing restarted: no history entry, and the session goes on.
-            events->OnRestartRefused();
+            // Nothing restarted: no history entry, and the session goes on. A restart limit asks
+            // at every poll; the refusal is told once.
+            if (!restartRefusalTold)
+                events->OnRestartRefused();
+            restartRefusalTold = true;
             return;
         }
         failed = true;

@@ -133,6 +133,7 @@ private:
     IPollTimer* timer = nullptr;       // not owned
     bool failed = false;               // from now on only CmdQuit is obeyed
     bool quitting = false;             // CmdQuit was handled; nothing more is obeyed
+    bool restartRefusalTold = false;   // the router's refusal of restarts was reported
     std::atomic<unsigned> restartWaitMs{kRestartWaitMs};
     SocketMaker socketMaker; // set before the first command, read on the thread
 };

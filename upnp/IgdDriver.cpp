@@ -229,7 +229,9 @@ bool CIgdDriver::ReadRouterInfo(CRouterInfo& info)
 
 bool CIgdDriver::RestartRouter()
 {
-    restartRefused = false;
+    // A gateway that refused once is not asked again in this session.
+    if (restartRefused)
+        return false;
     SSoapMessage reply;
     if (!Call(description.connection, "ForceTermination", reply))
         return false;

@@ -9,6 +9,7 @@
 #include "tests/upnp/FakeGateway.h"
 #include "upnp/IgdDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -294,12 +295,35 @@ TEST_F(IgdSessionTest, PollsWithoutALoginAndTellsARefusedRestartOnceWithoutRecor
     gateway.Change([](CFakeGateway::SState& state) { state.faults["ForceTermination"] = 606; });
     Connect(models);
     ASSERT_TRUE(recorder.WaitForReadings(1)) << testing::PrintToString(recorder.Log());
-    ASSERT_TRUE(thread->PostRestartRouter());
-    ASSERT_TRUE(thread->PostUpdate());
-    ASSERT_TRUE(recorder.WaitForReadings(2)) << testing::PrintToString(recorder.Log());
+    // A restart limit asks at every poll; the gateway is asked once and the refusal told once.
+    for (int poll = 2; poll <= 3; ++poll) {
+        ASSERT_TRUE(thread->PostRestartRouter());
+        ASSERT_TRUE(thread->PostUpdate());
+        ASSERT_TRUE(recorder.WaitForReadings(poll)) << testing::PrintToString(recorder.Log());
+    }
     EXPECT_EQ(recorder.Count("restart refused"), 1u);
+    const std::vector<std::string> actions = gateway.Actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "ForceTermination"), 1);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "RequestConnection"), 0);
     EXPECT_EQ(recorder.Counts().histories, 0);
     EXPECT_EQ(recorder.Counts().failure, -1);
+}
+
+TEST_F(IgdSessionTest, ARestartTerminatesAndRequestsTheConnectionThenReadsTheGatewayAgain)
+{
+    Configure(gateway.DescriptionUrl(), Model(), "", "");
+    Connect(models);
+    ASSERT_TRUE(recorder.WaitForReadings(1)) << testing::PrintToString(recorder.Log());
+    ASSERT_TRUE(thread->PostRestartRouter());
+    // After the (shortened) wait for the router, the session locates the gateway again.
+    ASSERT_TRUE(recorder.WaitForReadings(2)) << testing::PrintToString(recorder.Log());
+    EXPECT_EQ(recorder.Counts().lastHistory, static_cast<int>(strings::IDS_CONNECTION_CLOSED));
+    const std::vector<std::string> actions = gateway.Actions();
+    const auto terminated = std::find(actions.begin(), actions.end(), "ForceTermination");
+    ASSERT_NE(terminated, actions.end());
+    ASSERT_NE(terminated + 1, actions.end());
+    EXPECT_EQ(*(terminated + 1), "RequestConnection");
+    EXPECT_EQ(recorder.Count("restart refused"), 0u);
 }
 
 TEST_F(IgdSessionTest, AGatewayThatIsNoneEndsTheSessionAsAFailedConnect)

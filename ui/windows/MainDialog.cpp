@@ -271,6 +271,9 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
     case ISessionEvents::CodeThreadEnded:
         EndOfSession(static_cast<int>(payload));
         break;
+    case ISessionEvents::CodeRestartRefused:
+        ShowError(IDS_UPNP_RESTART_REFUSED); // the session goes on
+        break;
     default:
         break;
     }
