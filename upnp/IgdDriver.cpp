@@ -173,18 +173,16 @@ bool CIgdDriver::ReadRouterInfo(CRouterInfo& info)
     if (!statusReply.Value("NewConnectionStatus", status))
         return Fail("GetStatusInfo: no NewConnectionStatus");
     if (Trimmed(status) != kConnected) {
-        lastUptime = -1;
+        lastUptime = -1; // the next connection starts its totals and its clock anew
         problem.clear();
         return info.UpdateOffline(std::string(), std::string(), -1);
     }
-    // A gateway that keeps no uptime reports 0 or nothing; beyond 68 years stays at the top.
+    // A gateway that keeps no uptime reports 0 or nothing.
     std::string uptimeText;
     std::uint64_t uptime = 0;
     if (!statusReply.Value("NewUptime", uptimeText) || !ParseFigure(uptimeText, uptime))
         uptime = 0;
-    const auto seconds = static_cast<std::int32_t>(uptime > std::numeric_limits<std::int32_t>::max()
-                                                       ? std::numeric_limits<std::int32_t>::max()
-                                                       : uptime);
+    const std::int32_t seconds = ConnectionSeconds(uptime);
 
     // Optional figures: a gateway that refuses to tell its external address or its link rates
     // is still online (no address, rates of 0).
@@ -225,6 +223,18 @@ bool CIgdDriver::ReadRouterInfo(CRouterInfo& info)
     return info.UpdateOnline(seconds, seconds, RateText(downBits), RateText(upBits),
                              std::to_string(receivedTotal), std::to_string(sentTotal), address,
                              std::string(), std::string(), -1);
+}
+
+std::int32_t CIgdDriver::ConnectionSeconds(std::uint64_t gatewayUptime)
+{
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    if (lastUptime < 0)
+        upSince = socket->Now();
+    if (gatewayUptime == 0)
+        gatewayUptime = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(socket->Now() - upSince).count());
+    // Beyond 68 years: the top.
+    return static_cast<std::int32_t>(gatewayUptime > kLargest ? kLargest : gatewayUptime);
 }
 
 bool CIgdDriver::RestartRouter()

@@ -7,6 +7,7 @@
 #include "upnp/HttpExchange.h"
 #include "upnp/SoapMessage.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,13 +66,19 @@ private:
     bool CallForValue(const SGatewayDescription::SService& service, const char* action,
                       const char* name, std::string& value);
     bool Fail(const std::string& what);
+    // The connection's seconds: the gateway's uptime, or the time since this driver first saw
+    // the connection up where the gateway reports 0 (speeds are derived from these seconds).
+    std::int32_t ConnectionSeconds(std::uint64_t gatewayUptime);
 
     std::unique_ptr<CHttpExchange> exchange;
     SGatewayDescription description;
     Search searchGateways;
     CCounterUnwrap received;
     CCounterUnwrap sent;
-    std::int64_t lastUptime = -1; // the connection's uptime at the last poll, -1 while it was down
+    // The connection's uptime at the last poll, -1 while it was down.
+    std::int64_t lastUptime = -1;
+    // When the connection was first seen up, for a gateway that reports no uptime of its own.
+    std::chrono::steady_clock::time_point upSince;
     bool restartRefused = false;
     std::string problem;
 };

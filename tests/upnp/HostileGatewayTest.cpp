@@ -115,6 +115,40 @@ TEST_F(IgdDriverTest, CountersThatJumpBackAreWrapsWhileTheUptimeGoesOnAndANewCon
     EXPECT_LT(info.curDownSpeed, 0.0); // unknown until the next poll of this connection
 }
 
+// A socket whose clock the test moves: the seconds of a gateway that reports no uptime.
+class CClockedSocket : public CRouterSocket
+{
+public:
+    Clock::time_point Now() const override { return CRouterSocket::Now() + offset; }
+    Clock::duration offset{};
+};
+
+TEST(IgdClockTest, AGatewayWithoutUptimeGetsItsConnectionSecondsFromTheLocalClock)
+{
+    CFakeGateway gateway;
+    gateway.Change([](CFakeGateway::SState& state) { state.uptime = "0"; });
+    CClockedSocket socket;
+    ASSERT_TRUE(socket.Create());
+    CIgdDriver driver;
+    driver.SetPause([](unsigned) { return kShortPauseMs; });
+    driver.Attach(&socket);
+    ASSERT_TRUE(driver.Locate(gateway.DescriptionUrl())) << driver.Problem();
+    CRouterInfo info;
+    ASSERT_TRUE(driver.ReadRouterInfo(info));
+    EXPECT_EQ(info.connectionDuration, 0);
+    socket.offset = 20s;
+    gateway.Change([](CFakeGateway::SState& state) { state.received = "21000"; });
+    ASSERT_TRUE(driver.ReadRouterInfo(info));
+    EXPECT_EQ(info.connectionDuration, 20);
+    EXPECT_DOUBLE_EQ(info.curDownSpeed, 1000.0);
+    // Down and up again: the clock starts anew.
+    gateway.Change([](CFakeGateway::SState& state) { state.status = "Disconnected"; });
+    ASSERT_TRUE(driver.ReadRouterInfo(info));
+    gateway.Change([](CFakeGateway::SState& state) { state.status = "Connected"; });
+    ASSERT_TRUE(driver.ReadRouterInfo(info));
+    EXPECT_EQ(info.connectionDuration, 0);
+}
+
 struct SOptionalCase
 {
     const char* name;
