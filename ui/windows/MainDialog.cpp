@@ -256,6 +256,7 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 {
     switch (code) {
     case ISessionEvents::CodeSessionCleared:
+        restartsRefused = false; // the next session's router is asked again
         extras.OnSessionCleared();
         ResetDisplay();
         break;
@@ -272,7 +273,9 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
         EndOfSession(static_cast<int>(payload));
         break;
     case ISessionEvents::CodeRestartRefused:
-        ShowError(IDS_UPNP_RESTART_REFUSED); // the session goes on
+        // The session goes on; its readings are shown whatever the restart limits say.
+        restartsRefused = true;
+        ShowError(IDS_UPNP_RESTART_REFUSED);
         break;
     default:
         break;
@@ -322,7 +325,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
-    if (limit.IsReached(*readings)) {
+    if (!restartsRefused && limit.IsReached(*readings)) {
         extras.TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
