@@ -1,5 +1,6 @@
 #include "upnp/CounterUnwrap.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -11,17 +12,15 @@ constexpr auto kLargestTotal = static_cast<std::uint64_t>(std::numeric_limits<st
 std::int64_t CCounterUnwrap::Next(std::uint64_t raw, bool sameConnection)
 {
     if (!started || !sameConnection) {
-        total = raw;
-    } else if (raw >= lastRaw) {
-        total += raw - lastRaw;
+        total = std::min(raw, kLargestTotal);
     } else {
-        total += StepAfterDrop(raw);
+        const std::uint64_t step = raw >= lastRaw ? raw - lastRaw : StepAfterDrop(raw);
+        // A total kept as a signed figure: one beyond its range stays at its top.
+        total = step > kLargestTotal - total ? kLargestTotal : total + step;
     }
     started = true;
     wide = wide || raw >= kNarrowRange;
     lastRaw = raw;
-    // A total kept as a signed figure: one beyond its range stays at its top.
-    total = total > kLargestTotal ? kLargestTotal : total;
     return static_cast<std::int64_t>(total);
 }
 

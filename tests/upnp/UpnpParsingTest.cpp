@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{5 * k4GiB, false}, {6 * k4GiB, true}, {100, true}},
                      {static_cast<std::int64_t>(5 * k4GiB), static_cast<std::int64_t>(6 * k4GiB),
                       static_cast<std::int64_t>(6 * k4GiB + 100)}},
-        SCounterCase{"LargestFigureStaysAtTheTop", {{UINT64_MAX, false}}, {INT64_MAX}}),
+        SCounterCase{"LargestFigureStaysAtTheTop", {{UINT64_MAX, false}}, {INT64_MAX}},
+        // A hostile gateway's jumps never carry the total past its top and round to a small one.
+        SCounterCase{"HugeStepsStayAtTheTop",
+                     {{0, false}, {UINT64_MAX / 2 + 10, true}, {UINT64_MAX, true}, {5, true}},
+                     {0, INT64_MAX, INT64_MAX, INT64_MAX}}),
     [](const testing::TestParamInfo<SCounterCase>& param) { return param.param.name; });
 
 struct SAnswerCase
