@@ -199,6 +199,18 @@ TEST_F(NamespaceGatewayTest, ADaemonThatStopsEndsThePollAndOneThatIsBackIsReache
     EXPECT_TRUE(ended->WaitFor(5000));
 }
 
+TEST_F(NamespaceGatewayTest, AQuitDuringASearchThatNobodyAnswersEndsTheSessionWithinTwoSeconds)
+{
+    spaces->StopDaemon(daemon);
+    Configure("", Model(), "", "");
+    Connect(models);
+    std::this_thread::sleep_for(100ms); // the search is under way
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(thread->PostQuit(CRouterThread::ExitClosed));
+    ASSERT_TRUE(end->WaitFor(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
 TEST_F(NamespaceGatewayTest, TheSearchListsEachDaemonOnceWithItsNames)
 {
     std::vector<SFoundGateway> found = CGatewayDiscovery::Search(CGatewayDiscovery::kSearchMs, -1);
