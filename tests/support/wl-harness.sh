@@ -41,11 +41,6 @@ wl_begin() { # build folder
     done
     wm_begin "$1"
     wl_socket="corvalink-$$"
-    # In a sanitizer build: the GL stack that Qt's Wayland plugin loads leaks from a library it
-    # unloads again, known by its callers (tests/lsan.supp) only on a full stack.
-    if [ -n "${ASAN_OPTIONS:-}" ]; then
-        export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
-    fi
 }
 
 # Waits for weston to answer on its socket.
