@@ -21,6 +21,8 @@ public:
     virtual void OnReadings(const CRouterInfo& info) = 0;
     virtual void OnFailure(int exitCode) = 0;
     virtual void OnThreadEnded(int exitCode) = 0;
+    // A poll of the router begins; only a receiver that times the polls needs it.
+    virtual void OnPollStarted() {}
 
 protected:
     ~ISessionEvents() = default;
