@@ -121,11 +121,20 @@ int CGraphWindow::Span() const
     return spanSelector->currentIndex();
 }
 
+bool CGraphWindow::WindowsPlaceThemselves()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void CGraphWindow::SetPlacement(int left, int top, int width, int height)
 {
+    keptLeft = left;
+    keptTop = top;
     if (width <= 0 || height <= 0)
         return;
     resize(width, height);
+    if (!WindowsPlaceThemselves())
+        return;
     const QRect wanted(left, top, width, height);
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen->availableGeometry().intersects(wanted)) {
@@ -137,8 +146,8 @@ void CGraphWindow::SetPlacement(int left, int top, int width, int height)
 
 void CGraphWindow::GetPlacement(int& left, int& top, int& width, int& height) const
 {
-    left = pos().x();
-    top = pos().y();
+    left = WindowsPlaceThemselves() ? pos().x() : keptLeft;
+    top = WindowsPlaceThemselves() ? pos().y() : keptTop;
     width = size().width();
     height = size().height();
 }

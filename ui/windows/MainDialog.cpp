@@ -421,6 +421,7 @@ bool CMainDialog::Activate()
         return false;
     // As the tray's show command: the flight from the icon when the window comes out of it.
     appearance.BringUp(true, ended);
+    appearance.CheckBroughtToFront();
     return true;
 }
 
