@@ -245,11 +245,6 @@ void CMainDialog::OnWindowMessage(CWindowMessageEvent& message)
     case WM_FIRST_RUN_SETTINGS:
         OnFirstRunSettings();
         break;
-    case WM_TRAY_NOTIFY:
-        appearance.SetAutoLoadHidden(false);
-        tray.OnNotify(static_cast<unsigned>(message.First()),
-                      static_cast<unsigned>(message.Second()));
-        break;
     default:
         break;
     }
