@@ -1,6 +1,5 @@
 #include "ui/windows/MainDialog.h"
 
-#include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
