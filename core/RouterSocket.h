@@ -39,6 +39,9 @@ public:
     virtual EReceiveResult Receive(char* buffer, std::size_t size, std::size_t& received);
     // Sends the whole text within kSendTimeoutMs; the count handed to the network.
     virtual std::size_t Send(const char* data, std::size_t size);
+    // Ends the connection; a later Connect opens a new one (a driver that makes one request per
+    // connection does so for each exchange).
+    virtual void Close();
     // The time of the waits' deadlines: the clock's monotonic time.
     Clock::time_point Now() const { return Clock::time_point(clock.Monotonic()); }
     // The descriptor to watch for the peer's close, or -1.
