@@ -17,7 +17,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBacklog = 16;
 constexpr mode_t kOwnerOnly = 0077; // the bits that must be clear on the socket and its folder
 
-bool MakeAddress(const std::string& path, sockaddr_un& address)
+// The address of `path`, and its length: a path that starts with a zero byte names a socket
+// in the abstract namespace, whose name is all of its bytes.
+bool MakeAddress(const std::string& path, sockaddr_un& address, socklen_t& length)
 {
     address = {};
     address.sun_family = AF_UNIX;
@@ -25,7 +27,9 @@ bool MakeAddress(const std::string& path, sockaddr_un& address)
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    length = path[0] == '\0' ? static_cast<socklen_t>(sizeof address.sun_family + path.size())
+                             : static_cast<socklen_t>(sizeof address);
     return true;
 }
 
@@ -41,16 +45,21 @@ int RemainingMs(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Waits for `events` on `fd` until the deadline; true when they came.
-bool WaitFor(int fd, short events, Clock::time_point deadline)
+// Waits for `events` on `fd` until the deadline; true when they came. A readable
+// `quitDescriptor` (-1: none) ends the wait with false.
+bool WaitFor(int fd, short events, Clock::time_point deadline, int quitDescriptor = -1)
 {
-    pollfd watched{fd, events, 0};
+    pollfd watched[2] = {{fd, events, 0}, {quitDescriptor, POLLIN, 0}};
     for (;;) {
-        const int ready = ::poll(&watched, 1, RemainingMs(deadline));
+        const int ready = ::poll(watched, quitDescriptor >= 0 ? 2 : 1, RemainingMs(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
             errno = ETIMEDOUT;
+        if (ready > 0 && watched[1].revents != 0) {
+            errno = ECANCELED;
+            return false;
+        }
         return ready > 0;
     }
 }
@@ -77,12 +86,13 @@ CLocalSocket& CLocalSocket::operator=(CLocalSocket&& other) noexcept
     return *this;
 }
 
-bool CLocalSocket::Connect(const std::string& path, int timeoutMs)
+bool CLocalSocket::Connect(const std::string& path, int timeoutMs, int quitDescriptor)
 {
     Close();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_un address;
-    if (!MakeAddress(path, address))
+    socklen_t length = 0;
+    if (!MakeAddress(path, address, length))
         return false;
     fd = NewSocket();
     if (fd < 0)
@@ -90,22 +100,25 @@ bool CLocalSocket::Connect(const std::string& path, int timeoutMs)
     // A full backlog makes a local connect wait (EAGAIN on a non-blocking one): try until the
     // deadline, as a blocking connect would wait.
     for (;;) {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
             return true;
         if (errno == EINTR)
             continue;
         if (errno == EINPROGRESS) {
             int error = 0;
-            socklen_t length = sizeof error;
-            if (WaitFor(fd, POLLOUT, deadline) &&
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            socklen_t errorLength = sizeof error;
+            if (WaitFor(fd, POLLOUT, deadline, quitDescriptor) &&
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0)
                 return true;
             break;
         }
         if (errno != EAGAIN || RemainingMs(deadline) == 0)
             break;
         constexpr int kFullBacklogPauseMs = 10;
-        ::poll(nullptr, 0, kFullBacklogPauseMs);
+        if (WaitFor(-1, 0, Clock::now() + std::chrono::milliseconds(kFullBacklogPauseMs),
+                    quitDescriptor) ||
+            errno == ECANCELED)
+            break;
     }
     const int cause = errno;
     Close();
@@ -186,7 +199,8 @@ CLocalListener::~CLocalListener()
 bool CLocalListener::Listen(const std::string& newPath)
 {
     sockaddr_un address;
-    if (fd >= 0 || !MakeAddress(newPath, address))
+    socklen_t length = 0;
+    if (fd >= 0 || newPath.empty() || newPath[0] == '\0' || !MakeAddress(newPath, address, length))
         return false;
     const int socketFd = NewSocket();
     if (socketFd < 0)
@@ -199,8 +213,7 @@ bool CLocalListener::Listen(const std::string& newPath)
         ::unlink(newPath.c_str());
     // The file is made owner-only from the start, not changed after the bind.
     const mode_t previous = ::umask(kOwnerOnly | 0111);
-    const bool bound =
-        ::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
     const int cause = errno;
     ::umask(previous);
     struct stat made

@@ -25,9 +25,10 @@ public:
     CLocalSocket(const CLocalSocket&) = delete;
     CLocalSocket& operator=(const CLocalSocket&) = delete;
 
-    // Connects to the listener at `path` within timeoutMs; false (errno set) when nobody listens
-    // there, the path is too long for a socket address, or the time passed.
-    bool Connect(const std::string& path, int timeoutMs);
+    // Connects to the listener at `path` (a zero byte first: a name in the abstract namespace)
+    // within timeoutMs; false (errno set) when nobody listens there, the path is too long for a
+    // socket address, the time passed or `quitDescriptor` became readable (-1: none).
+    bool Connect(const std::string& path, int timeoutMs, int quitDescriptor = -1);
     // Sends until every byte is handed over, within timeoutMs in all (never raises SIGPIPE).
     bool SendAll(const char* data, std::size_t size, int timeoutMs);
     // Waits up to timeoutMs until something can be read (bytes, the peer's close or an error).

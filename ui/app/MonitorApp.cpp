@@ -6,6 +6,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "ui/app/CommandLine.h"
 #include "ui/app/HiddenDialog.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/windows/MessageBoxes.h"
@@ -34,6 +35,18 @@ void CMonitorApp::LimitPaintingThreads()
     // sits in the tray all day should not hold a thread per core for it. Nothing else of ours
     // uses the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+int CMonitorApp::Main(int argc, char** argv)
+{
+    // Help and version need no display: they are answered before Qt connects to one.
+    int exitCode = 0;
+    if (CCommandLine::Answer(CCommandLine::Parse(argc, argv), stdout, stderr, exitCode))
+        return exitCode;
+    CMonitorApp app(argc, argv);
+    if (!app.ClaimProgramFolder())
+        return 0; // the monitor that runs in this folder took over
+    return app.InitInstance();
 }
 
 // The notifier goes before the pipe it watches.
