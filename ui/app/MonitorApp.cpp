@@ -7,6 +7,7 @@
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
 #include "ui/app/CommandLine.h"
+#include "ui/app/DisplayCheck.h"
 #include "ui/app/HiddenDialog.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/windows/MessageBoxes.h"
@@ -16,6 +17,8 @@
 #include <QThreadPool>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -41,8 +44,14 @@ int CMonitorApp::Main(int argc, char** argv)
 {
     // Help and version need no display: they are answered before Qt connects to one.
     int exitCode = 0;
-    if (CCommandLine::Answer(CCommandLine::Parse(argc, argv), stdout, stderr, exitCode))
+    std::string unknownOption;
+    if (CCommandLine::Answer(CCommandLine::Parse(argc, argv, unknownOption), unknownOption, stdout,
+                             stderr, exitCode))
         return exitCode;
+    if (!CDisplayCheck::Found(argc, argv)) {
+        std::fputs(CDisplayCheck::Message().c_str(), stderr);
+        return CDisplayCheck::kNoDisplay;
+    }
     CMonitorApp app(argc, argv);
     if (!app.ClaimProgramFolder())
         return 0; // the monitor that runs in this folder took over
