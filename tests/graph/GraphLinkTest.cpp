@@ -86,7 +86,10 @@ TEST_F(GraphLinkTest, StartRemovesTheFilesOlderThanTheDaysKept)
     const std::string old = folder.File(CSamplesLog::FileName({2026, 11, 23}));
     const std::string kept = folder.File(CSamplesLog::FileName({2026, 11, 24}));
     CTempDir::WriteFile(old, "x\n");
-    CTempDir::WriteFile(kept, "x\n");
+    // The days kept have files up to today: the older file is not among the newest.
+    for (int back = 0; back < 31; ++back)
+        CTempDir::WriteFile(
+            folder.File(CSamplesLog::FileName(SCivilDate{2026, 12, 24}.AddDays(-back))), "x\n");
     CGraphLink::SOptions options;
     options.samplesDaysKept = 31;
     ASSERT_TRUE(link.Start(options));

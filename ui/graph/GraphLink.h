@@ -45,6 +45,8 @@ public:
     // A new reading. False when it could not be written while the reading before could (one
     // report per run of failures, not one per poll).
     bool OnReadings(const CRouterInfo& info);
+    // What the last failure of Start or OnReadings was: its cause and the path.
+    const std::string& SamplesError() const { return recorder.LastError(); }
     // Shows the graph window, made at the first call, in front.
     void ShowGraph();
     // Closes an open graph window, which keeps its place and span.

@@ -53,7 +53,7 @@ void CMainExtras::ApplyChangedNotifications()
 void CMainExtras::StartGraph()
 {
     if (!graphLink.Start(GraphOptions()))
-        steps.showError(IDS_ERR_SAMPLES_LOG, std::string());
+        steps.showError(IDS_ERR_SAMPLES_LOG, graphLink.SamplesError());
 }
 
 void CMainExtras::ApplyGraphSettings()
@@ -109,7 +109,7 @@ void CMainExtras::WriteHistory(std::unique_ptr<CRouterInfo> info)
 void CMainExtras::TakeSample(const CRouterInfo& readings)
 {
     if (!graphLink.OnReadings(readings))
-        steps.showError(IDS_ERR_SAMPLES_LOG, std::string());
+        steps.showError(IDS_ERR_SAMPLES_LOG, graphLink.SamplesError());
 }
 
 // Which limit it was, for the notice: the megabytes are looked at first.

@@ -58,6 +58,8 @@ TEST_F(MainDialogTest, OldSamplesFilesAreRemovedAtStart)
     const std::string kept = home.File(CSamplesLog::FileName(today.AddDays(-1)));
     CTempDir::WriteFile(old, "x\n");
     CTempDir::WriteFile(kept, "x\n");
+    // Today has a file too: the older one is not among the newest two days that have one.
+    CTempDir::WriteFile(home.File(CSamplesLog::FileName(today)), "x\n");
     MakeWindow();
     Run([&](CMainDialog& w) {
         StartIdle(w);
@@ -79,6 +81,11 @@ TEST_F(MainDialogTest, ASamplesFileThatCannotBeWrittenIsToldOnce)
         for (int i = 0; i < 3; ++i)
             Deliver(w, [&] { w.Session().OnReadings(LaterReadings()); });
         EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_SAMPLES_LOG)});
+        // The box says what stands where: the cause and the day's file.
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].cause,
+                  QString::fromStdString("a folder, not a regular file: " +
+                                         home.File(CSamplesLog::FileName(today))));
         EXPECT_EQ(LabelTexts(), Expected(LaterReadings(), 0)) << "the readings are shown anyway";
         w.OnCommand(ID_FILE_EXIT);
     });
