@@ -162,6 +162,14 @@ TEST(WholeProgramTest, ALogOutWhilePollingLeavesAnExactApplicationClosedEntry)
     CProgram program(sim.Port());
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(WaitForPolls(sim, 3)) << sim.Log() << program.Output();
+    // The graph's chart library waits for the graph's first open; the hand-over needs no
+    // network library; the menu bar's overflow arrows are drawn, not read through the image
+    // format plugins.
+    const std::string maps = CTempDir::ReadFile("/proc/" + std::to_string(program.child) + "/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libQt6Charts"), std::string::npos);
+    EXPECT_EQ(maps.find("libQt6Network"), std::string::npos);
+    EXPECT_EQ(maps.find("imageformats"), std::string::npos);
     const std::time_t before = std::time(nullptr);
     ExpectCleanEnd(program, program.EndWith(SIGTERM));
     const std::time_t after = std::time(nullptr);

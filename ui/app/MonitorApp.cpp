@@ -9,6 +9,7 @@
 #include "ui/app/CommandLine.h"
 #include "ui/app/DisplayCheck.h"
 #include "ui/app/HiddenDialog.h"
+#include "ui/app/MonitorStyle.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/windows/MessageBoxes.h"
 
@@ -27,6 +28,7 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
     // Hiding into the tray hides the last window; that must not end anything.
     setQuitOnLastWindowClosed(false);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
+    setStyle(new CMonitorStyle); // the desktop's own style beneath it
     LimitPaintingThreads();
     InstallEndSignals();
 }

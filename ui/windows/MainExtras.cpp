@@ -56,6 +56,13 @@ void CMainExtras::StartGraph()
         steps.showError(IDS_ERR_SAMPLES_LOG, graphLink.SamplesError());
 }
 
+void CMainExtras::ShowGraph()
+{
+    std::string error;
+    if (!graphLink.ShowGraph(error))
+        steps.showError(IDS_ERR_GRAPH_LOAD, error);
+}
+
 void CMainExtras::ApplyGraphSettings()
 {
     graphLink.Apply(GraphOptions());

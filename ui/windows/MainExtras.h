@@ -55,7 +55,7 @@ public:
     // reconnection wait.
     bool ConnectNow();
     bool StopReconnecting();
-    void ShowGraph() { graphLink.ShowGraph(); }
+    void ShowGraph();
 
     // Session events.
     void OnSessionCleared() { sessionWatch->OnSessionCleared(); }

@@ -1,15 +1,27 @@
 // The main window's samples log and graph window: readings become samples while the log is on,
 // old files go at start, a failure to write is told once, and the graph's place and span are
-// saved with the settings.
+// saved with the settings; the graph window's module, with Qt Charts, loads at its first open.
 #include "samples/SamplesLog.h"
 #include "samples/SamplesReader.h"
 #include "tests/ui/windows/MainDialogFixture.h"
-#include "ui/graph/GraphWindow.h"
+#include "ui/graph/GraphView.h"
 
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 
 namespace main_dialog_test {
+
+// Whether Qt Charts is in this process's memory map.
+bool ChartsMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libQt6Charts.so") != std::string::npos)
+            return true;
+    return false;
+}
 
 // The samples the window wrote within the last hour or so.
 std::vector<SSample> WrittenSamples(const CTempDir& home)
@@ -102,14 +114,18 @@ TEST_F(MainDialogTest, TheGraphOpensFromTheToolMenuAndItsPlaceIsSaved)
         Deliver(w, [&] { w.Session().OnReadings(Readings()); });
         Deliver(w, [&] { w.Session().OnReadings(LaterReadings()); });
         EXPECT_EQ(w.Graph().Graph(), nullptr);
+        // The chart library comes with the graph window's module, at its first open.
+        EXPECT_FALSE(ChartsMapped());
         w.OnCommand(ID_TOOL_GRAPH);
-        CGraphWindow* graph = w.Graph().Graph();
+        EXPECT_TRUE(ChartsMapped());
+        EXPECT_TRUE(boxes.shown.empty());
+        IGraphView* graph = w.Graph().Graph();
         ASSERT_NE(graph, nullptr);
-        EXPECT_TRUE(graph->isVisible());
-        EXPECT_EQ(graph->parentWidget(), &w);
-        EXPECT_EQ(graph->windowTitle(), QStringLiteral("Corvalink Graph"));
+        EXPECT_TRUE(graph->Widget()->isVisible());
+        EXPECT_EQ(graph->Widget()->parentWidget(), &w);
+        EXPECT_EQ(graph->Widget()->windowTitle(), QStringLiteral("Corvalink Graph"));
         graph->SetPlacement(60, 50, 700, 420);
-        graph->SetSpan(CGraphWindow::Span24Hours);
+        graph->SetSpan(IGraphView::Span24Hours);
         w.OnCommand(ID_FILE_EXIT);
     });
     EXPECT_NE(CTempDir::ReadFile(home.File("Corvalink.ini")), before);
@@ -120,7 +136,7 @@ TEST_F(MainDialogTest, TheGraphOpensFromTheToolMenuAndItsPlaceIsSaved)
     EXPECT_EQ(saved.graphTop, 50);
     EXPECT_EQ(saved.graphWidth, 700);
     EXPECT_EQ(saved.graphHeight, 420);
-    EXPECT_EQ(saved.graphSpan, CGraphWindow::Span24Hours);
+    EXPECT_EQ(saved.graphSpan, IGraphView::Span24Hours);
 }
 
 } // namespace main_dialog_test
