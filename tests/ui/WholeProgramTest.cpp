@@ -162,14 +162,20 @@ TEST(WholeProgramTest, ALogOutWhilePollingLeavesAnExactApplicationClosedEntry)
     CProgram program(sim.Port());
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(WaitForPolls(sim, 3)) << sim.Log() << program.Output();
-    // The graph's chart library waits for the graph's first open; the hand-over needs no
-    // network library; the menu bar's overflow arrows are drawn, not read through the image
-    // format plugins.
+    // What the program holds while it polls: the graph's chart library waits for the graph's
+    // first open; the hand-over needs no network library; the menu bar's overflow arrows are
+    // drawn, not read through the image format plugins.
     const std::string maps = CTempDir::ReadFile("/proc/" + std::to_string(program.child) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libQt6Charts"), std::string::npos);
     EXPECT_EQ(maps.find("libQt6Network"), std::string::npos);
     EXPECT_EQ(maps.find("imageformats"), std::string::npos);
+    // The splash's serif face and its logo's bold italic one are let go once it has gone (where
+    // the desktop's fonts are DejaVu, as here, those are files of their own).
+    if (maps.find("DejaVuSans.ttf") != std::string::npos) {
+        EXPECT_EQ(maps.find("DejaVuSerif"), std::string::npos);
+        EXPECT_EQ(maps.find("DejaVuSans-BoldOblique"), std::string::npos);
+    }
     const std::time_t before = std::time(nullptr);
     ExpectCleanEnd(program, program.EndWith(SIGTERM));
     const std::time_t after = std::time(nullptr);
