@@ -103,7 +103,7 @@ bool CSingleInstance::HandOver(const QStringList& arguments, int waitMs)
         return false;
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
-    stream << arguments;
+    stream << arguments << activationToken;
     if (!peer.SendAll(message.constData(), static_cast<std::size_t>(message.size()), waitMs))
         return false;
     // The running monitor answers once it has the arguments.
@@ -184,14 +184,15 @@ void CSingleInstance::OnMessageBytes(quint64 id)
     QDataStream stream(peer.received);
     stream.startTransaction();
     QStringList arguments;
-    stream >> arguments;
+    QString token;
+    stream >> arguments >> token;
     if (!stream.commitTransaction())
         return; // the rest is still on its way
     // This peer has said what it came for: nothing more is read from it.
     peer.notifier->setEnabled(false);
     peer.timeout->stop();
     // Bringing the window up may run the event loop, in which this object's peers change.
-    const bool taken = !handOverCheck || handOverCheck(arguments);
+    const bool taken = !handOverCheck || handOverCheck(arguments, token);
     const auto still = peers.find(id);
     if (still == peers.end())
         return;
@@ -201,7 +202,7 @@ void CSingleInstance::OnMessageBytes(quint64 id)
     }
     DropPeer(id); // a turned-away start sees the close
     if (taken)
-        emit ActivationRequested(arguments);
+        emit ActivationRequested(arguments, token);
 }
 
 void CSingleInstance::DropPeer(quint64 id)

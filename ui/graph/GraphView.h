@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "samples/Sample.h"
 
-#include <ctime>
 #include <functional>
 #include <string>
 
@@ -22,7 +22,7 @@ public:
         Span7Days,
         SpanCount
     };
-    using Clock = std::function<std::time_t()>;
+    using Clock = CClock;
 
     virtual ~IGraphView() = default;
 
