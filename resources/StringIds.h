@@ -169,6 +169,20 @@ constexpr unsigned IDS_GRAPH_OF_ALLOWANCE = 1123;
 constexpr unsigned IDS_GRAPH_LAST_31_DAYS = 1124;
 constexpr unsigned IDS_GRAPH_LAST_12_MONTHS = 1125;
 constexpr unsigned IDS_ERR_SAMPLES_LOG = 1126;
+// The speed page's controls, outages, read-out and legend.
+constexpr unsigned IDS_GRAPH_NOW = 1140;
+constexpr unsigned IDS_GRAPH_SHOW_RATES = 1141;
+constexpr unsigned IDS_GRAPH_OUTAGE_LINK = 1142;
+constexpr unsigned IDS_GRAPH_OUTAGE_RESTART = 1143;
+constexpr unsigned IDS_GRAPH_OUTAGE_MONITOR = 1144;
+constexpr unsigned IDS_GRAPH_MIN = 1145;
+constexpr unsigned IDS_GRAPH_MEAN = 1146;
+constexpr unsigned IDS_GRAPH_MAX = 1147;
+constexpr unsigned IDS_GRAPH_FOR = 1148;
+constexpr unsigned IDS_GRAPH_SECONDS = 1149;
+constexpr unsigned IDS_GRAPH_MINUTES = 1150;
+constexpr unsigned IDS_GRAPH_HOURS = 1151;
+constexpr unsigned IDS_GRAPH_DAYS = 1152;
 // Desktop notifications, the reconnection countdown and the tray tip's state line.
 constexpr unsigned IDS_NOTE_LINK_DOWN = 1200;
 constexpr unsigned IDS_NOTE_LINK_DOWN_BODY = 1201;

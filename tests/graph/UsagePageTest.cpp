@@ -107,6 +107,7 @@ TEST(UsagePageTest, TheWindowSumsTheFilesAndFollowsNewReadings)
     window.SetClock([&now] { return now; });
     window.show();
     window.Pages()->setCurrentIndex(1);
+    ASSERT_TRUE(WaitRead(window));
     const CUsagePage* page = window.UsagePage();
     // GraphSample counts 2048 bytes a second received.
     // The ten seconds up to midnight belong to the 24th, whose first reading ends them.

@@ -51,6 +51,7 @@ void CGraphLink::ApplyToGraph()
     graph->SetSpeedUnit(options.speedUnit);
     graph->SetPollInterval(options.timerInterval);
     graph->SetMonthlyAllowance(options.monthlyAllowanceGB);
+    graph->SetDaysKept(options.samplesDaysKept);
 }
 
 bool CGraphLink::OnReadings(const CRouterInfo& info)
