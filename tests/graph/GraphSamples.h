@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SamplesLog.h"
+#include "samples/SamplesLog.h"
 #include "ui/graph/GraphWindow.h"
 #include "ui/graph/SpeedChart.h"
 

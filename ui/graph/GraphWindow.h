@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CivilDate.h"
-#include "core/Sample.h"
-#include "core/UsageTotals.h"
+#include "samples/CivilDate.h"
+#include "samples/Sample.h"
+#include "samples/UsageTotals.h"
 
 #include <QTimer>
 #include <QWidget>

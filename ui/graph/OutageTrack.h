@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sample.h"
+#include "samples/Sample.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/SamplesReader.h"
-#include "core/UsageTotals.h"
+#include "samples/SamplesReader.h"
+#include "samples/UsageTotals.h"
 #include "ui/graph/SpeedData.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sample.h"
+#include "samples/Sample.h"
 #include "ui/graph/GraphView.h"
 #include "ui/graph/SpeedData.h"
 #include "ui/graph/TimeTicks.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Sample.h"
+#include "samples/Sample.h"
+#include "samples/SpeedTrack.h"
 #include "ui/graph/OutageTrack.h"
-#include "ui/graph/SpeedTrack.h"
 
 #include <array>
 #include <cstdint>
