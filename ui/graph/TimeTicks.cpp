@@ -97,10 +97,11 @@ void ByLocalDays(std::int64_t from, std::int64_t to, std::int64_t step,
 
 std::int64_t CTimeTicks::StepFor(std::int64_t from, std::int64_t to, int labels)
 {
-    const int room = std::clamp(labels, kFewestLabels, kMostLabels);
+    // A span of n steps shows n or n + 1 ticks, so n stays below the most.
+    const int room = std::clamp(labels, kFewestLabels, kMostLabels - 1);
     const std::int64_t span = std::max<std::int64_t>(to - from, 1);
     for (std::int64_t step : kSteps) {
-        if (span / step + 1 <= room)
+        if (span / step <= room)
             return step;
     }
     return kSteps.back();
