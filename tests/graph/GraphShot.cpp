@@ -1,0 +1,77 @@
+// Pictures of the graph window over the month's fixture (tests/graph/GraphFixture.h): the
+// 24-hour and 7-day views of the speed page and the usage page, on a light and a dark palette,
+// saved as PNG files into the folder given. scripts/graph-screenshot runs it on a virtual X
+// server.
+#include "tests/graph/GraphFixture.h"
+#include "ui/graph/GraphWindow.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: graph_shot OUTPUT-FOLDER\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    char pattern[] = "/tmp/corvalink-graph-shot-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
+    const std::string folder = std::string(pattern) + "/";
+    const std::time_t now = std::time(nullptr);
+    if (!graph_fixture::Write(folder, now)) {
+        std::fprintf(stderr, "graph_shot: cannot write the fixture in %s\n", folder.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const bool dark : {false, true}) {
+        QPalette palette = QApplication::palette();
+        if (dark) {
+            palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+            palette.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+            palette.setColor(QPalette::Text, Qt::white);
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+        }
+        const struct
+        {
+            int span;
+            const char* name;
+        } views[] = {{CGraphWindow::Span24Hours, "24h"}, {CGraphWindow::Span7Days, "7d"}};
+        for (const auto& view : views) {
+            CGraphWindow window(folder);
+            window.setPalette(palette);
+            window.SetPollInterval(static_cast<int>(graph_fixture::kPoll));
+            window.SetMonthlyAllowance(300);
+            window.SetSpan(view.span);
+            window.resize(1000, 560);
+            window.show();
+            if (!QTest::qWaitFor([&window] { return !window.Loading(); }, 20000)) {
+                std::fprintf(stderr, "graph_shot: the files were not read in 20 s\n");
+                status = 1;
+            }
+            QTest::qWait(200);
+            const std::string base = out + "/graph-" + view.name + (dark ? "-dark" : "-light");
+            if (!window.grab().save(QString::fromStdString(base + ".png")))
+                status = 1;
+            std::printf("%s.png\n", base.c_str());
+            if (view.span == CGraphWindow::Span7Days) {
+                window.Pages()->setCurrentIndex(1);
+                QTest::qWait(200);
+                const std::string usage = out + "/graph-usage" + (dark ? "-dark" : "-light");
+                if (!window.grab().save(QString::fromStdString(usage + ".png")))
+                    status = 1;
+                std::printf("%s.png\n", usage.c_str());
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+    return status;
+}
