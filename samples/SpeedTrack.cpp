@@ -32,6 +32,7 @@ void CSpeedTrack::Add(std::int64_t time, double value)
     }
     if (value < 0.0) {
         broken = true;
+        brokenBeforeFirst = brokenBeforeFirst || buckets.empty();
         return;
     }
     // Measured from the last reading, not from where its bucket starts: a compacted bucket
@@ -45,6 +46,24 @@ void CSpeedTrack::Clear()
 {
     buckets.clear();
     broken = true;
+    brokenBeforeFirst = false;
+}
+
+void CSpeedTrack::Append(const CSpeedTrack& later)
+{
+    if (later.buckets.empty()) {
+        broken = broken || later.broken;
+        brokenBeforeFirst = brokenBeforeFirst || (buckets.empty() && later.brokenBeforeFirst);
+        return;
+    }
+    const bool wasEmpty = buckets.empty();
+    const bool startsRun = later.brokenBeforeFirst || broken || wasEmpty ||
+                           later.buckets.front().first - buckets.back().last > gapSeconds;
+    buckets.insert(buckets.end(), later.buckets.begin(), later.buckets.end());
+    buckets[buckets.size() - later.buckets.size()].startsRun = startsRun;
+    if (wasEmpty)
+        brokenBeforeFirst = later.brokenBeforeFirst;
+    broken = later.broken;
 }
 
 void CSpeedTrack::DropBefore(std::int64_t time)

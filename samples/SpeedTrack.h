@@ -42,6 +42,10 @@ public:
     void Add(std::int64_t time, double value);
     void Clear();
     void DropBefore(std::int64_t time);
+    // Appends the readings of a track that begins after this one ends (the next day's file,
+    // read apart): the first of them continues the last run when no gap or unknown value lies
+    // between.
+    void Append(const CSpeedTrack& later);
     // Merges the buckets of each run in each slice of `sliceSeconds` (slices fixed to the clock,
     // so compacting again changes nothing): memory stays bounded whatever the poll interval.
     void Compact(std::int64_t sliceSeconds);
@@ -72,5 +76,6 @@ private:
 
     std::int64_t gapSeconds;
     std::deque<SBucket> buckets;
-    bool broken = true; // the next reading starts a run
+    bool broken = true;             // the next reading starts a run
+    bool brokenBeforeFirst = false; // an unknown value came before the first bucket
 };

@@ -37,16 +37,23 @@ public:
     void Add(const SSample& sample);
     void Clear();
     void DropBefore(std::int64_t time);
+    // Appends the outages of samples that follow this track's (the next day's file, read
+    // apart), with what lies between the two: a gap, a restart, a link down going on.
+    void Append(const COutageTrack& later);
 
     // The outages that reach into `from` to `to`, in the order they began.
     std::vector<SOutage> Within(std::int64_t from, std::int64_t to) const;
     std::size_t Size() const { return outages.size(); }
 
 private:
+    // What lies between two consecutive samples: a gap, a restart.
+    void Between(const SSample& before, const SSample& after);
+    SOutage* OpenLinkDown();
     void Record(EKind kind, std::int64_t from, std::int64_t to);
 
     std::int64_t gapSeconds;
     std::deque<SOutage> outages;
+    std::optional<SSample> first;
     std::optional<SSample> last;
-    bool linkDown = false; // the last outage is a link down that has not ended yet
+    bool linkDown = false; // the last link down has not ended yet
 };

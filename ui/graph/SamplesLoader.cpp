@@ -1,6 +1,7 @@
 #include "ui/graph/SamplesLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -9,6 +10,8 @@ namespace {
 // How often, in samples, a read looks whether it should stop: often enough to stop within
 // milliseconds, rarely enough to cost nothing.
 constexpr unsigned kStopCheckEvery = 4096;
+// Threads that read a span's days at once.
+constexpr unsigned kMostReaders = 8;
 
 // The first moment of the local day after the one `time` is on.
 std::int64_t NextLocalMidnight(std::int64_t time)
@@ -100,35 +103,46 @@ void CSamplesLoader::StopIfAsked(bool forSpan) const
         throw SStopped{};
 }
 
-bool CSamplesLoader::Read(std::int64_t from, std::int64_t to, bool forSpan,
-                          const CSamplesReader::Visitor& visit)
+std::vector<CSamplesLoader::SDay> CSamplesLoader::DaysOf(std::int64_t from, std::int64_t to)
 {
-    if (to < from)
-        return true;
+    std::vector<SDay> days;
+    for (std::int64_t dayStart = from; dayStart <= to;) {
+        const std::int64_t nextDay = NextLocalMidnight(dayStart);
+        days.push_back({dayStart, std::min(to, nextDay - 1)});
+        dayStart = nextDay;
+    }
+    return days;
+}
+
+bool CSamplesLoader::ReadDay(const SDay& day, bool forSpan, const CSamplesReader::Visitor& visit)
+{
     std::function<void()> hook;
     {
         const std::lock_guard<std::mutex> guard(lock);
         hook = fileHook;
     }
+    if (hook)
+        hook();
+    StopIfAsked(forSpan);
     unsigned count = 0;
-    const CSamplesReader::Visitor checked = [&](const SSample& sample) {
+    return reader.ForEach(day.from, day.to, [&](const SSample& sample) {
         if (++count % kStopCheckEvery == 0)
             StopIfAsked(forSpan);
         visit(sample);
-    };
+    });
+}
+
+bool CSamplesLoader::Read(std::int64_t from, std::int64_t to, bool forSpan,
+                          const CSamplesReader::Visitor& visit)
+{
     bool complete = true;
     int failure = 0;
     // Day by day, so the stop is looked at between the files as well.
-    for (std::int64_t dayStart = from; dayStart <= to;) {
-        if (hook)
-            hook();
-        StopIfAsked(forSpan);
-        const std::int64_t nextDay = NextLocalMidnight(dayStart);
-        if (!reader.ForEach(dayStart, std::min(to, nextDay - 1), checked)) {
+    for (const SDay& day : DaysOf(from, to)) {
+        if (!ReadDay(day, forSpan, visit)) {
             complete = false;
             failure = errno;
         }
-        dayStart = nextDay;
     }
     if (!complete)
         errno = failure;
@@ -137,15 +151,52 @@ bool CSamplesLoader::Read(std::int64_t from, std::int64_t to, bool forSpan,
 
 void CSamplesLoader::ReadSpan(const SSpanRequest& request)
 {
+    // Each day's file apart, on as many threads as there are days and cores (a week at a 1 s
+    // interval is 604,800 lines), then joined in their order.
+    const std::vector<SDay> days = DaysOf(request.from, request.to);
+    std::vector<CSpeedData> parts(days.size(), CSpeedData(request.gapSeconds));
+    for (CSpeedData& part : parts)
+        part.SetSpan(request.to - request.from);
+    std::atomic<std::size_t> nextDay{0};
+    std::atomic<bool> complete{true};
+    std::atomic<int> failure{0};
+    std::atomic<bool> stopped{false};
+    const auto readDays = [&] {
+        for (std::size_t day = nextDay++; day < days.size() && !stopped; day = nextDay++) {
+            CSpeedData& part = parts[day];
+            try {
+                if (!ReadDay(days[day], true,
+                             [&part](const SSample& sample) { part.Add(sample); })) {
+                    failure = errno;
+                    complete = false;
+                }
+            } catch (const SStopped&) {
+                stopped = true;
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        days.size(), std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(readDays);
+    readDays();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (stopped)
+        throw SStopped{};
     auto data = std::make_shared<CSpeedData>(request.gapSeconds);
     data->SetSpan(request.to - request.from);
-    const bool complete =
-        Read(request.from, request.to, true, [&data](const SSample& sample) { data->Add(sample); });
+    for (const CSpeedData& part : parts)
+        data->Append(part);
+    if (!complete)
+        errno = failure;
     const int serial = request.serial;
     QMetaObject::invokeMethod(
         this,
-        [this, serial, complete, done = std::shared_ptr<const CSpeedData>(std::move(data))] {
-            emit SpanLoaded(serial, done, complete);
+        [this, serial, ok = complete.load(),
+         done = std::shared_ptr<const CSpeedData>(std::move(data))] {
+            emit SpanLoaded(serial, done, ok);
         },
         Qt::QueuedConnection);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Reads the samples files for the graph window on a thread of its own, so that a long span or a
 // year of usage never holds the window: a span for the speed page (a newer request stops the
@@ -58,6 +59,14 @@ private:
     struct SStopped
     {
     };
+    // One local day of a span: the part of it in one file.
+    struct SDay
+    {
+        std::int64_t from;
+        std::int64_t to;
+    };
+    static std::vector<SDay> DaysOf(std::int64_t from, std::int64_t to);
+    bool ReadDay(const SDay& day, bool forSpan, const CSamplesReader::Visitor& visit);
     void Run();
     void ReadSpan(const SSpanRequest& request);
     void ReadUsage(const SUsageRequest& request);

@@ -52,6 +52,16 @@ void CSpeedData::Add(const SSample& sample)
     }
 }
 
+void CSpeedData::Append(const CSpeedData& later)
+{
+    for (int t = 0; t < TrackCount; ++t) {
+        tracks[t].Append(later.tracks[t]);
+        if (sliceSeconds > 1 && tracks[t].Size() > kCompactAt)
+            tracks[t].Compact(sliceSeconds);
+    }
+    outages.Append(later.outages);
+}
+
 void CSpeedData::DropBefore(std::int64_t time)
 {
     for (CSpeedTrack& track : tracks)

@@ -33,6 +33,9 @@ public:
     void Clear();
     void Add(const SSample& sample);
     void DropBefore(std::int64_t time);
+    // Appends what was read from the samples that follow these (the next day's file, read on
+    // another thread), then thins again.
+    void Append(const CSpeedData& later);
 
     const CSpeedTrack& Track(ETrack track) const { return tracks[track]; }
     const COutageTrack& Outages() const { return outages; }
