@@ -196,9 +196,15 @@ constexpr unsigned IDS_NOTE_SESSION_FAILED = 1208;
 constexpr unsigned IDS_NOTE_RESTART_LIMIT = 1209;
 constexpr unsigned IDS_NOTE_RESTART_HOURS_BODY = 1210;
 constexpr unsigned IDS_NOTE_RESTART_MEGABYTES_BODY = 1211;
+constexpr unsigned IDS_NOTE_UNSTABLE = 1212;
+constexpr unsigned IDS_NOTE_UNSTABLE_BODY = 1213;
+constexpr unsigned IDS_NOTE_RESUMED = 1214;
+constexpr unsigned IDS_NOTE_RESUMED_BODY = 1215;
 constexpr unsigned IDS_STATE_CONNECTED = 1220;
 constexpr unsigned IDS_STATE_RECONNECTING = 1221;
 constexpr unsigned IDS_STATE_DISCONNECTED = 1222;
+constexpr unsigned IDS_STATE_UNSTABLE = 1223;
+constexpr unsigned IDS_STATE_DISCONNECTED_UNSTABLE = 1224;
 // The desktop: command line, menu and log-on entries.
 constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
 constexpr unsigned IDS_DESKTOP_COMMENT = 1301;

@@ -195,9 +195,15 @@ constexpr SEntry kTable[] = {
     {IDS_NOTE_RESTART_LIMIT, "Router restarted"},
     {IDS_NOTE_RESTART_HOURS_BODY, "The connection had been up for more than %d hour(s)."},
     {IDS_NOTE_RESTART_MEGABYTES_BODY, "The connection had carried more than %d MB."},
+    {IDS_NOTE_UNSTABLE, "Connection unstable: %s drops in the last 10 minutes"},
+    {IDS_NOTE_UNSTABLE_BODY, "Further drops are not told until the link has held for 10 minutes."},
+    {IDS_NOTE_RESUMED, "Monitoring resumed"},
+    {IDS_NOTE_RESUMED_BODY, "The router answers again."},
     {IDS_STATE_CONNECTED, "Connected, %s down, %s up"},
     {IDS_STATE_RECONNECTING, "Reconnecting in %d s"},
     {IDS_STATE_DISCONNECTED, "Disconnected"},
+    {IDS_STATE_UNSTABLE, "Connected, unstable, %s down, %s up"},
+    {IDS_STATE_DISCONNECTED_UNSTABLE, "Disconnected, unstable"},
     {IDS_COMMAND_LINE_USAGE,
      "Usage: corvalink [/AutoLoad]\n"
      "Shows the line, the connection and the traffic of a home ADSL router.\n"

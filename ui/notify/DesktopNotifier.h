@@ -3,15 +3,18 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <optional>
 
+enum class ENoticeKind;
 struct SNotice;
 class ITrayMessages;
 
 // Shows notices through the desktop's notification service (org.freedesktop.Notifications on
 // the session bus), with the program's name and icon. Where no service answers, the notice
 // goes to the tray icon's balloon instead. The call never blocks the window: the answer (or
-// its absence) is handled when it arrives.
+// its absence) is handled when it arrives. A notice takes the place of the one before it about
+// the same thing (the link, the line, monitoring) on screen, so "back" replaces "down".
 class CDesktopNotifier : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,22 @@ public:
     static constexpr const char* kIconName = "corvalink";
     // A service slower than this to answer is taken as none.
     static constexpr int kAnswerTimeoutMs = 5000;
+    // The menu entry's name without ".desktop", for the desktop-entry hint.
+    static constexpr const char* kDesktopEntry = "corvalink";
+    static constexpr unsigned char kUrgencyNormal = 1;
+    static constexpr unsigned char kUrgencyCritical = 2;
+
+    // What a notice is about: one of these shows on screen at a time.
+    enum ETopic
+    {
+        TopicNone,
+        TopicLink,
+        TopicLine,
+        TopicMonitoring,
+        TopicRestart,
+        TopicCount
+    };
+    static ETopic TopicOf(ENoticeKind kind);
 
     // On `bus` (tests pass a private one); none: the desktop's session bus, reached at the
     // first notice, so that a program with notifications off never talks to it.
@@ -35,6 +54,7 @@ public:
     bool IsEnabled() const { return enabled; }
 
     void Notify(const SNotice& notice);
+    // A notice about nothing shown before, of normal urgency.
     void Notify(const QString& summary, const QString& body);
 
 signals:
@@ -42,9 +62,11 @@ signals:
     void Shown(bool byService);
 
 private:
+    void Send(const QString& summary, const QString& body, ETopic topic, bool critical);
     void ShowInTray(const QString& summary, const QString& body);
 
     std::optional<QDBusConnection> bus;
     ITrayMessages& fallback;
     bool enabled = true;
+    std::array<uint, TopicCount> shownIds{}; // the service's id of each topic's last notice
 };
