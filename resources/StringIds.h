@@ -211,6 +211,11 @@ constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
 constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
 constexpr unsigned IDS_NO_DISPLAY = 1303;
 constexpr unsigned IDS_UNKNOWN_OPTION = 1304;
+// Wayland: the close button into the tray, a window the compositor would not raise.
+constexpr unsigned IDS_NOTE_IN_TRAY = 1305;
+constexpr unsigned IDS_NOTE_IN_TRAY_BODY = 1306;
+constexpr unsigned IDS_NOTE_NOT_RAISED = 1307;
+constexpr unsigned IDS_NOTE_NOT_RAISED_BODY = 1308;
 // The Prometheus exporter's log events and its page.
 constexpr unsigned IDS_EXPORTER_LISTENING = 1400;
 constexpr unsigned IDS_EXPORTER_CONNECTED = 1401;

@@ -217,6 +217,13 @@ constexpr SEntry kTable[] = {
     {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
     {IDS_NO_DISPLAY, "corvalink: no display; it needs a desktop session (X11 or Wayland)"},
     {IDS_UNKNOWN_OPTION, "corvalink: unknown option '%s'"},
+    {IDS_NOTE_IN_TRAY, "Corvalink is still running"},
+    {IDS_NOTE_IN_TRAY_BODY,
+     "Its window is in the system tray: click the icon to bring it back. File > Exit ends the "
+     "monitor."},
+    {IDS_NOTE_NOT_RAISED, "Corvalink is already running"},
+    {IDS_NOTE_NOT_RAISED_BODY,
+     "Its window is open, but the desktop did not let it come to the front."},
     {IDS_EXPORTER_LISTENING, "listening on"},
     {IDS_EXPORTER_CONNECTED, "connected to"},
     {IDS_EXPORTER_FAILED, "failed:"},

@@ -11,6 +11,7 @@
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/WindowStack.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ CTrayPresence::CTrayPresence(CTrayIcon& tray, CSettings& settings, QWidget& wind
         idleIcon = CArtwork::Icon(artwork::IDI_IDLE);
     while (activeIcon.isNull())
         activeIcon = CArtwork::Icon(artwork::IDI_ACTIVE);
+    tray.SetMenu(trayMenu);
 }
 
 // A desktop without a notification area leaves the window as with the setting off.
@@ -172,6 +174,28 @@ void CTrayPresence::HideIntoTray()
     // would map it again under an X11 window manager (an empty frame on the screen). Shown again
     // from the tray, the state comes off with the show and the window is as before the minimise.
     tray.ShowWindowAnimated(true, false);
+}
+
+bool CTrayPresence::DesktopReportsMinimise()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool CTrayPresence::CloseIntoTray()
+{
+    if (DesktopReportsMinimise() || !InUse() || !window.isVisible())
+        return false;
+    if (!tray.ShowWindowAnimated(true, false))
+        return false;
+    if (!closeNoticeShown) {
+        closeNoticeShown = true;
+        std::string title;
+        std::string body;
+        if (CStringTable::Load(IDS_NOTE_IN_TRAY, title) &&
+            CStringTable::Load(IDS_NOTE_IN_TRAY_BODY, body))
+            ShowTrayMessage(LocalText(title), LocalText(body));
+    }
+    return true;
 }
 
 void CTrayPresence::OnRestored()

@@ -359,8 +359,12 @@ void CMainDialog::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The window ends when the session thread has reported its end.
     event->ignore();
+    // The user's close button (not the program's own closing of its windows) may only take
+    // the window into the tray, where the desktop offers no minimise that the window hears of.
+    if (event->spontaneous() && trayPresence.CloseIntoTray())
+        return;
+    // The window ends when the session thread has reported its end.
     Close();
 }
 
