@@ -134,6 +134,7 @@ constexpr unsigned IDS_KEY_GRAPH_TOP = 1007;
 constexpr unsigned IDS_KEY_GRAPH_WIDTH = 1008;
 constexpr unsigned IDS_KEY_GRAPH_HEIGHT = 1009;
 constexpr unsigned IDS_KEY_GRAPH_SPAN = 1010;
+constexpr unsigned IDS_KEY_BILLING_DAY = 1011;
 constexpr unsigned IDS_OPTION_AUTO_LOAD = 1050;
 constexpr unsigned IDS_EXTRAS_GROUP = 1051;
 constexpr unsigned IDS_OPTION_SAMPLES_LOG = 1052;
@@ -143,6 +144,8 @@ constexpr unsigned IDS_OPTION_NOTIFICATIONS = 1055;
 constexpr unsigned IDS_OPTION_AUTO_RECONNECT = 1056;
 constexpr unsigned IDS_RANGE_DAYS_KEPT = 1057;
 constexpr unsigned IDS_RANGE_ALLOWANCE = 1058;
+constexpr unsigned IDS_LABEL_BILLING_DAY = 1059;
+constexpr unsigned IDS_RANGE_BILLING_DAY = 1060;
 // The graph window, the usage totals and the samples log.
 constexpr unsigned IDS_GRAPH_TITLE = 1102;
 constexpr unsigned IDS_GRAPH_SPEED_TAB = 1103;

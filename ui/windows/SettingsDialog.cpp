@@ -75,6 +75,8 @@ constexpr SNumberEdit kNumberEdits[] = {
      strings::IDS_RANGE_DAYS_KEPT, true},
     {IDC_ALLOWANCE_EDIT, &V::monthlyAllowanceGB, CSettingsDialog::kAllowanceDigits,
      strings::IDS_RANGE_ALLOWANCE, true},
+    {IDC_BILLING_DAY_EDIT, &V::billingDay, CSettingsDialog::kBillingDayDigits,
+     strings::IDS_RANGE_BILLING_DAY, true},
 };
 
 // A restart check box and the number edit it enables.

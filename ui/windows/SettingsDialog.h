@@ -19,7 +19,7 @@ class CSettingsDialog : public QDialog
 public:
     // The digits each number field takes; the bounds are the settings' own.
     static constexpr int kSecondsDigits = 2, kHoursDigits = 3, kMegabytesDigits = 5;
-    static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6;
+    static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6, kBillingDayDigits = 2;
 
     CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent = nullptr);
 
