@@ -746,13 +746,44 @@ TEST_F(SettingsDialogTest, BytesThatAreNotUtf8SurviveOkUnlessEdited)
     ASSERT_TRUE(loaded.Save());
     EXPECT_EQ(CTempDir::ReadFile(ini), before) << "the file keeps its bytes";
 
-    // An edited field takes what the user sees, written as UTF-8.
+    // One character added: the others keep their bytes, so the router gets the same name.
     dialog = std::make_unique<CSettingsDialog>(models, loaded);
     dialog->show();
     Edit(*dialog, IDC_USERNAME_EDIT)->setText(QString::fromLatin1("r\xE9seau2"));
     Click(*dialog, IDC_OK);
-    EXPECT_EQ(loaded.GetUsername(), "r\xC3\xA9seau2");
+    EXPECT_EQ(loaded.GetUsername(), "r\xE9seau2");
     EXPECT_EQ(loaded.GetPassword(), password) << "the field not edited stays as it was";
+}
+
+TEST_F(SettingsDialogTest, AnEditKeepsTheBytesOfTheCharactersNotEdited)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string opened;
+        QString edited;
+        std::string stored;
+    };
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");
+    const SCase cases[] = {
+        {"appended to Latin-1", "r\xE9seau", QString::fromLatin1("r\xE9seaux"), "r\xE9seaux"},
+        {"inserted in Latin-1", "r\xE9seau", QString::fromLatin1("r\xE9\xE9seau"), "r\xE9\xE9seau"},
+        {"one removed", "p\xE9ss\xFF", QString::fromLatin1("p\xE9s\xFF"), "p\xE9s\xFF"},
+        {"no Latin-1 for it", "r\xE9seau", QString::fromLatin1("r\xE9seau") + euro,
+         "r\xE9seau\xE2\x82\xAC"},
+        {"UTF-8 stays UTF-8", "caf\xC3\xA9", QString::fromUtf8("caf\xC3\xA9s"), "caf\xC3\xA9s"},
+        {"an accent typed into UTF-8", "caf\xC3\xA9",
+         QString::fromUtf8("\xC3\xA9"
+                           "caf\xC3\xA9"),
+         "\xC3\xA9"
+         "caf\xC3\xA9"},
+        {"all replaced", "r\xE9seau", QStringLiteral("admin"), "admin"},
+        {"a repeated letter", "aa\xE9", QString::fromLatin1("aaa\xE9"), "aaa\xE9"},
+        {"emptied", "r\xE9seau", QString(), ""},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CSettingsDialog::EditedBytes(c.opened, c.edited), c.stored) << c.name;
+    }
 }
 
 } // namespace

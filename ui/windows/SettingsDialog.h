@@ -30,6 +30,10 @@ public:
 
     // Stored bytes as the window shows them: UTF-8 where they are, each other byte as Latin-1.
     static QString TextOfBytes(const std::string& bytes);
+    // The bytes of `edited`, a text that was shown from `opened`: the characters the user did
+    // not touch keep their bytes, the new ones are written as the text around them is (Latin-1
+    // among Latin-1 bytes, where they fit, else UTF-8).
+    static std::string EditedBytes(const std::string& opened, const QString& edited);
 
     bool InitFailed() const { return initFailed; }
     const CDialogControls& Controls() const { return controls; }
