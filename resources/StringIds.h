@@ -186,6 +186,9 @@ constexpr unsigned IDS_GRAPH_SECONDS = 1149;
 constexpr unsigned IDS_GRAPH_MINUTES = 1150;
 constexpr unsigned IDS_GRAPH_HOURS = 1151;
 constexpr unsigned IDS_GRAPH_DAYS = 1152;
+constexpr unsigned IDS_GRAPH_UNIT_TB = 1153;
+constexpr unsigned IDS_GRAPH_PROJECTED = 1154;
+constexpr unsigned IDS_GRAPH_DAY_TIP = 1155;
 // Desktop notifications, the reconnection countdown and the tray tip's state line.
 constexpr unsigned IDS_NOTE_LINK_DOWN = 1200;
 constexpr unsigned IDS_NOTE_LINK_DOWN_BODY = 1201;

@@ -2,6 +2,7 @@
 // locales and across both daylight-saving changes, the speed axis' 1-2-5 steps, and the limits
 // of zoom and pan.
 #include "tests/support/LocalZone.h"
+#include "ui/graph/BillingMonth.h"
 #include "ui/graph/GraphView.h"
 #include "ui/graph/TimeTicks.h"
 #include "ui/graph/ValueScale.h"
@@ -182,6 +183,41 @@ TEST(GraphViewTest, ZoomAndPanStayBetweenTenMinutesAndEveryDayKept)
     EXPECT_EQ(view.To(), kNow + 10 - kDay);
     view.GoLive();
     EXPECT_EQ(view.To(), kNow + 20);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BillingMonthTest, AMonthRunsFromTheBillingDayToTheDayBeforeItInTheNext)
+{
+    struct SCase
+    {
+        SCivilDate date;
+        int billingDay;
+        SCivilDate first;
+        SCivilDate last;
+        int days;
+    };
+    const SCase cases[] = {
+        {{2026, 12, 24}, 1, {2026, 12, 1}, {2026, 12, 31}, 31},
+        {{2026, 12, 24}, 15, {2026, 12, 15}, {2027, 1, 14}, 31},
+        {{2026, 12, 14}, 15, {2026, 11, 15}, {2026, 12, 14}, 30},
+        {{2027, 2, 27}, 28, {2027, 1, 28}, {2027, 2, 27}, 31},
+        {{2027, 2, 28}, 28, {2027, 2, 28}, {2027, 3, 27}, 28},
+        {{2028, 2, 29}, 28, {2028, 2, 28}, {2028, 3, 27}, 29}, // a leap year
+        {{2027, 1, 3}, 5, {2026, 12, 5}, {2027, 1, 4}, 31},    // across the new year
+        {{2026, 6, 10}, 0, {2026, 6, 1}, {2026, 6, 30}, 30},   // out of range: the 1st
+        {{2026, 6, 10}, 31, {2026, 5, 28}, {2026, 6, 27}, 31}, // out of range: the 28th
+    };
+    for (const SCase& c : cases) {
+        const SBillingMonth month = SBillingMonth::Containing(c.date, c.billingDay);
+        EXPECT_EQ(month.first, c.first) << c.billingDay << " " << c.date.month << "/" << c.date.day;
+        EXPECT_EQ(month.last, c.last) << c.billingDay;
+        EXPECT_EQ(month.Days(), c.days) << c.billingDay;
+        const SBillingMonth before = month.Previous();
+        EXPECT_EQ(before.last.AddDays(1), month.first) << c.billingDay;
+    }
 }
 
 } // namespace

@@ -46,6 +46,7 @@ void CGraphLink::ApplyToGraph()
     graph->SetPollInterval(options.timerInterval);
     graph->SetMonthlyAllowance(options.monthlyAllowanceGB);
     graph->SetDaysKept(options.samplesDaysKept);
+    graph->SetBillingDay(options.billingDay);
 }
 
 bool CGraphLink::OnReadings(const CRouterInfo& info)

@@ -162,6 +162,13 @@ void CGraphWindow::SetMonthlyAllowance(int gigabytes)
         ShowUsage();
 }
 
+void CGraphWindow::SetBillingDay(int day)
+{
+    usagePage->SetBillingDay(day);
+    if (usageLoaded)
+        ShowUsage();
+}
+
 void CGraphWindow::SetDaysKept(int days)
 {
     daysKept = days;
@@ -282,7 +289,11 @@ void CGraphWindow::LoadUsage()
     usageLoading = true;
     sinceUsageRequest.clear();
     const std::time_t now = Now();
-    const SCivilDate first = SCivilDate::Local(now).AddMonths(-(CUsagePage::kMonths - 1));
+    SBillingMonth month =
+        SBillingMonth::Containing(SCivilDate::Local(now), usagePage->BillingDay());
+    for (int back = 1; back < CUsagePage::kMonths; ++back)
+        month = month.Previous();
+    const SCivilDate first = month.first;
     // A day early: the files are picked by local date, and the first day must be among them.
     const std::int64_t from = (first.ToDays() - 1) * kSecondsPerDay;
     loader->LoadUsage({from, now});

@@ -42,7 +42,7 @@ public:
     using Clock = std::function<std::time_t()>;
 
     static constexpr int kDefaultWidth = 760;
-    static constexpr int kDefaultHeight = 480;
+    static constexpr int kDefaultHeight = 560;
 
     // The samples files are in `samplesFolder` (as CSamplesLog takes it).
     explicit CGraphWindow(std::string samplesFolder, QWidget* parent = nullptr);
@@ -58,6 +58,8 @@ public:
     void SetPollInterval(int seconds);
     // 0 = none.
     void SetMonthlyAllowance(int gigabytes);
+    // The day of the month a billing month starts on (1-28).
+    void SetBillingDay(int day);
     // How far back the files go: the view pans back over that many days at most.
     void SetDaysKept(int days);
     // One of ESpan; another value is the first span. Reloads when the window has loaded.
