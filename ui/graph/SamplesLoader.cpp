@@ -28,7 +28,8 @@ std::int64_t NextLocalMidnight(std::int64_t time)
 } // namespace
 
 CSamplesLoader::CSamplesLoader(std::string folder, QObject* parent)
-    : QObject(parent), reader(std::move(folder)), worker([this] { Run(); })
+    : QObject(parent), reader(std::move(folder)), spanWorker([this] { Run(true); }),
+      usageWorker([this] { Run(false); })
 {
 }
 
@@ -39,7 +40,8 @@ CSamplesLoader::~CSamplesLoader()
         stopping = true;
     }
     wake.notify_all();
-    worker.join();
+    spanWorker.join();
+    usageWorker.join();
 }
 
 void CSamplesLoader::SetFileHook(std::function<void()> hook)
@@ -68,18 +70,17 @@ void CSamplesLoader::LoadUsage(const SUsageRequest& request)
     wake.notify_all();
 }
 
-void CSamplesLoader::Run()
+void CSamplesLoader::Run(bool forSpans)
 {
     for (;;) {
         std::optional<SSpanRequest> span;
         std::optional<SUsageRequest> usage;
         {
             std::unique_lock<std::mutex> guard(lock);
-            wake.wait(guard, [this] { return stopping || nextSpan || nextUsage; });
+            wake.wait(guard, [&] { return stopping || (forSpans ? !!nextSpan : !!nextUsage); });
             if (stopping)
                 return;
-            // The span first: it is what the user looks at.
-            if (nextSpan) {
+            if (forSpans) {
                 span.swap(nextSpan);
                 newerSpan = false;
             } else {

@@ -15,10 +15,11 @@
 #include <thread>
 #include <vector>
 
-// Reads the samples files for the graph window on a thread of its own, so that a long span or a
+// Reads the samples files for the graph window on threads of its own, so that a long span or a
 // year of usage never holds the window: a span for the speed page (a newer request stops the
-// one under way) and the usage totals (read once, then kept up by the readings that come). The
-// results arrive on the window's thread as signals. Destroying the loader stops a read at once.
+// one under way) and, beside it, the usage totals (read once, then kept up by the readings that
+// come). The results arrive on the window's thread as signals. Destroying the loader stops a
+// read at once.
 class CSamplesLoader : public QObject
 {
     Q_OBJECT
@@ -67,7 +68,9 @@ private:
     };
     static std::vector<SDay> DaysOf(std::int64_t from, std::int64_t to);
     bool ReadDay(const SDay& day, bool forSpan, const CSamplesReader::Visitor& visit);
-    void Run();
+    // The loop of one of the two threads: spans, or the usage (a year of it must not hold a
+    // span the user waits for).
+    void Run(bool forSpans);
     void ReadSpan(const SSpanRequest& request);
     void ReadUsage(const SUsageRequest& request);
     // Visits the span day by day, stopping as soon as the loader ends or, for a span, a newer
@@ -85,5 +88,6 @@ private:
     std::atomic<bool> newerSpan{false};
     std::atomic<bool> stopping{false};
     int usageReads = 0;
-    std::thread worker;
+    std::thread spanWorker;
+    std::thread usageWorker;
 };
