@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TelnetFilter.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -78,18 +80,17 @@ protected:
     bool SendKey(const std::string& key);
     bool Await(std::string& reply, const std::string& prompt);
 
-    CRouterSocket* socket;            // not owned
-    std::string lastNegotiationReply; // the last option answer sent
-    std::string pending;              // received, kept for the next ReadUntil
+    CRouterSocket* socket; // not owned
+    CTelnetFilter telnet;  // the commands of what is received, and the refusals of options
+    std::string pending;   // received, kept for the next ReadUntil
 
 private:
     // Reads into the reply what the socket holds now, within the reply's limit.
     bool ReceiveAvailable(std::string& reply, bool& closed);
     // HandleTelnetCommands from `scanned` on (what lies before it has been handled); leaves
-    // `scanned` where an incomplete command begins, or at the end.
+    // `scanned` where an incomplete command begins, or at the end. The filter's refusals are
+    // sent at once.
     bool ScanTelnetCommands(std::string& text, std::size_t& scanned);
-    // Adds the refusal of an offer to `answers`, unless it repeats the last one.
-    void AnswerNegotiation(unsigned char verb, unsigned char option, std::string& answers);
 
     PauseFunction pause;
     std::vector<std::string> spareAnswers; // strings of ended exchanges, emptied, capacity kept

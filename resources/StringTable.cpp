@@ -237,6 +237,7 @@ constexpr SEntry kTable[] = {
     {IDS_EXPORTER_STOPPING, "stopping"},
     {IDS_EXPORTER_PAGE_TITLE, "Corvalink exporter"},
     {IDS_EXPORTER_PAGE_LINK, "Metrics"},
+    {IDS_EXPORTER_NOT_RETRIED, "not tried again: the login was refused before any poll worked"},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

@@ -2,12 +2,14 @@
 // several dialects at once, one that refuses or hangs, reconnection after a router went away.
 #include "tests/exporter/HttpClient.h"
 #include "tests/exporter/ProgramProcess.h"
+#include "tests/support/ScriptedFailures.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 #include "tools/exporter/ConfigReader.h"
 #include "tools/exporter/Exporter.h"
 #include "tools/exporter/ExporterLog.h"
+#include "tools/exporter/FailureReasons.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -218,9 +220,14 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
         {"--model", "SAR703", "--password", "secret", "--restart-downtime-ms", "1500"});
     ASSERT_TRUE(home.Running());
     CExporterInProcess exporter(RouterSection("home", "SAR703", home.Port(), "secret"));
-    // The waits of the schedule in hundredths: 10 s becomes 100 ms.
-    exporter.exporter->Monitors()[0]->SetWaitShortener(
-        [](std::chrono::milliseconds wait) { return wait / 100; });
+    // The waits of the schedule on a clock a hundred times faster: 10 s pass in 100 ms.
+    const auto start = std::chrono::steady_clock::now();
+    exporter.exporter->Monitors()[0]->SetWaitClock(
+        [start] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                (std::chrono::steady_clock::now() - start) * 100);
+        },
+        1ms);
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
     ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).up; }, 5s));
@@ -244,17 +251,76 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
     EXPECT_EQ(status.failures[0], 0u) << lines; // no login failure
     EXPECT_GE(status.failures[1], 1u) << lines; // refused while it restarted
     EXPECT_EQ(counted, logged) << lines;
-    // Each wait doubles the one before: 0.1 s (spread by a tenth), then 0.2 s, then 0.4 s.
-    const auto first = lines.find("router home: reconnecting in 0.");
+    // Each wait doubles the one before: 10 s (spread by a tenth), then 20 s, then 40 s.
+    const auto first = lines.find("router home: reconnecting in ");
     ASSERT_NE(first, std::string::npos) << lines;
-    const auto second = lines.find("router home: reconnecting in 0.", first + 1);
+    const auto second = lines.find("router home: reconnecting in ", first + 1);
     ASSERT_NE(second, std::string::npos) << lines;
     const double firstWait = std::strtod(lines.c_str() + first + 29, nullptr);
     const double secondWait = std::strtod(lines.c_str() + second + 29, nullptr);
-    EXPECT_NEAR(firstWait, 0.1, 0.011) << lines;
-    EXPECT_NEAR(secondWait, 0.2, 0.021) << lines;
+    EXPECT_NEAR(firstWait, 10.0, 1.1) << lines;
+    EXPECT_NEAR(secondWait, 20.0, 2.1) << lines;
     // The success reset the schedule: two "connected" lines, the second after the refusals.
     EXPECT_GT(lines.rfind("router home: connected to SAR703"), second) << lines;
+}
+
+// The exporter as a host of the session runner, over the failures that the window's test runs
+// too: each ends with its code and is retried, or not, as there; a refused login whose settings
+// never worked is not tried again.
+TEST(ExporterSessionTest, TheScriptedFailuresEndWithTheirCodesAndAreRetriedAsInTheWindow)
+{
+    for (const scripted_failures::SScriptedFailure& failure : scripted_failures::Failures()) {
+        SCOPED_TRACE(failure.name);
+        std::unique_ptr<CSimulatorProcess> router;
+        std::string address = scripted_failures::kNothingListens;
+        if (!failure.nothingListens) {
+            router = std::make_unique<CSimulatorProcess>(
+                scripted_failures::SimulatorArguments(failure), true);
+            ASSERT_TRUE(router->Running());
+            address = "127.0.0.1:" + std::to_string(router->Port());
+        }
+        CExporterInProcess exporter(
+            "[router r]\nmodel = " + std::string(scripted_failures::kModel) +
+            "\naddress = " + address +
+            "\nusername = admin\npassword = " + scripted_failures::kPassword + "\ninterval = 1\n");
+        CRouterMonitor& monitor = *exporter.exporter->Monitors()[0];
+        monitor.SetDriverPause([](unsigned) { return 1u; });
+        // The waits' clock a thousand times faster than real time.
+        const auto start = std::chrono::steady_clock::now();
+        monitor.SetWaitClock(
+            [start] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    (std::chrono::steady_clock::now() - start) * 1000);
+            },
+            1ms);
+        std::string error;
+        ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+
+        const SFailureReason* reason = FindFailureReason(failure.exitCode);
+        ASSERT_NE(reason, nullptr);
+        const std::size_t index = static_cast<std::size_t>(reason - kFailureReasons);
+        ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[index] >= 1; }, 5s))
+            << exporter.Lines();
+        if (failure.retried) {
+            // Another session, which fails alike.
+            EXPECT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[index] >= 2; }, 5s))
+                << exporter.Lines();
+            EXPECT_NE(exporter.Lines().find("router r: reconnecting in "), std::string::npos);
+        } else {
+            std::this_thread::sleep_for(300ms); // five minutes of the waits' clock
+            EXPECT_EQ(exporter.Status(0).failures[index], 1u);
+            const std::string lines = exporter.Lines();
+            EXPECT_EQ(lines.find("reconnecting in"), std::string::npos) << lines;
+            EXPECT_NE(lines.find("router r: not tried again"), std::string::npos) << lines;
+        }
+        // Every session ended with the failure's code.
+        const SRouterStatus status = exporter.Status(0);
+        for (std::size_t other = 0; other < status.failures.size(); ++other) {
+            if (other == index)
+                continue;
+            EXPECT_EQ(status.failures[other], 0u) << kFailureReasons[other].label;
+        }
+    }
 }
 
 } // namespace

@@ -72,7 +72,7 @@ CASES = [
     # The graph reads samples files: nothing of a session or of the rest of the window.
     ("ui/graph/GraphWindow.cpp", '#include "core/RouterThread.h"',
      'ui/graph/GraphWindow.cpp:{line}: the graph layer may not include "core/RouterThread.h" '
-     "(the session layer); it may include: graph, samples, channel, settings, strings"),
+     "(the session layer); it may include: graph, samples, channel, settings, strings, platform"),
     ("ui/graph/GraphLink.cpp", '#include "ui/windows/MainDialog.h"',
      'the graph layer may not include "ui/windows/MainDialog.h" (the ui layer)'),
     ("ui/graph/SpeedChart.h", '#include "watch/Notice.h"',

@@ -14,6 +14,8 @@
 #   wl_start_bus [tray]           a private dbus-daemon as the session bus (with "tray": the
 #                                 test's StatusNotifierWatcher on it, its lines in $wl_sni_out)
 #   wl_watch_notifications        logs the notifications asked of the bus (wl_notices TEXT)
+#   wl_start_notification_service notification-daemon, the notification service
+#   wl_start_controlled_simulator the simulator, told what to do with wl_simulator COMMAND
 #   wl_start_monitor [ARGS...]    the monitor on the compositor
 #   wl_window TITLE [SECONDS]     waits for a top-level window of the monitor, prints its line
 #                                 ("TITLE|LEFT,TOP|RIGHT,BOTTOM")
@@ -99,6 +101,35 @@ wl_watch_notifications() {
     wm_wait_until "grep -q 'NameAcquired\|member=Notify\|signal' '$wm_scratch/notifications.log'" 5 || true
 }
 wl_notices() { grep -cF "string \"$1\"" "$wm_scratch/notifications.log" || true; }
+
+# The router simulator as wm_start_simulator starts it, its control commands (wl_simulator
+# COMMAND) through a pipe that the harness holds open.
+wl_start_controlled_simulator() {
+    mkfifo "$wm_scratch/simulator.in"
+    "$wm_simulator" --model "ASUS AAM6000EV" --user admin --password admin --port 0 \
+        --quit-on-eof --log "$wm_scratch/simulator.log" <"$wm_scratch/simulator.in" \
+        >"$wm_scratch/simulator.out" 2>&1 &
+    wm_pids+=("$!")
+    exec 8>"$wm_scratch/simulator.in"
+    wm_wait_until "grep -qs '^PORT ' '$wm_scratch/simulator.out'" 10 ||
+        wm_fail "the simulator did not start: $(cat "$wm_scratch/simulator.out")"
+    wm_port=$(sed -n 's/^PORT //p' "$wm_scratch/simulator.out")
+}
+wl_simulator() { echo "$1" >&8; }
+
+# Debian's notification-daemon as the desktop's notification service. It draws with GTK on X11
+# only (it asks for an X11 display even under GDK_BACKEND=wayland): it runs on the virtual X
+# server of "wl_start_compositor seat", which is all the same to the monitor, its client over
+# D-Bus.
+wl_start_notification_service() {
+    local daemon=/usr/lib/notification-daemon/notification-daemon
+    [ -x "$daemon" ] || wm_fail "$daemon is missing (scripts/setup installs notification-daemon)"
+    [ -n "${DISPLAY:-}" ] || wm_fail "notification-daemon needs the X server of a compositor with a seat"
+    GDK_BACKEND=x11 "$daemon" >"$wm_scratch/notification-daemon.out" 2>&1 &
+    wm_pids+=("$!")
+    wm_wait_until "gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null | grep -q true" 10 ||
+        wm_fail "notification-daemon did not start: $(cat "$wm_scratch/notification-daemon.out")"
+}
 
 wl_start_monitor() { # arguments of the monitor
     QT_QPA_PLATFORM=wayland "$wm_program" "$@" >"$wm_scratch/monitor.out" 2>&1 &

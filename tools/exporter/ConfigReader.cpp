@@ -1,6 +1,7 @@
 #include "tools/exporter/ConfigReader.h"
 
 #include "core/RouterModels.h"
+#include "platform/TextParsing.h"
 #include "tools/exporter/ConfigError.h"
 #include "tools/exporter/ListenAddress.h"
 
@@ -21,15 +22,12 @@ constexpr const char* kRouterSection = "router";
 // A password file is one short line; anything longer is not one.
 constexpr std::size_t kMaxPasswordFile = 4096;
 constexpr mode_t kOthersBits = 077;
-constexpr unsigned long kHighestPort = 65535;
+// The blanks around a line's parts; a line end is not one, it ends the line.
+constexpr std::string_view kLineBlanks = " \t\r";
 
 std::string Trim(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    return text_parsing::Trim(text, kLineBlanks);
 }
 
 std::string Quoted(const std::string& text)
@@ -41,20 +39,6 @@ bool IsRouterNameCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.';
-}
-
-bool IsDecimalInRange(const std::string& text, unsigned long low, unsigned long high,
-                      unsigned long& value)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return value >= low && value <= high;
 }
 
 std::string ErrnoText(int error)
@@ -198,14 +182,14 @@ private:
             passwordLine = lineNumber;
             router.password = key == "password" ? value : PasswordFromFile(value);
         } else if (key == "interval") {
-            unsigned long seconds = 0;
-            if (!IsDecimalInRange(value, CConfigReader::kMinInterval, CConfigReader::kMaxInterval,
-                                  seconds))
+            const auto seconds = text_parsing::ParseDecimal(value, CConfigReader::kMinInterval,
+                                                            CConfigReader::kMaxInterval);
+            if (!seconds)
                 Fail(lineNumber, "interval is whole seconds from " +
                                      std::to_string(CConfigReader::kMinInterval) + " to " +
                                      std::to_string(CConfigReader::kMaxInterval) + ", got " +
                                      Quoted(value));
-            router.intervalSeconds = static_cast<int>(seconds);
+            router.intervalSeconds = static_cast<int>(*seconds);
         } else {
             Fail(lineNumber, "unknown key " + Quoted(key) + " in [router " + router.name + "]");
         }
@@ -228,9 +212,8 @@ private:
         const std::string host = value.substr(0, colon);
         if (host.empty())
             Fail(lineNumber, "address wants HOST or HOST:PORT, got " + Quoted(value));
-        unsigned long port = 0;
         if (colon != std::string::npos &&
-            !IsDecimalInRange(value.substr(colon + 1), 1, kHighestPort, port))
+            !text_parsing::ParseDecimal(value.substr(colon + 1), 1, text_parsing::kHighestPort))
             Fail(lineNumber, "bad port " + Quoted(value.substr(colon + 1)) +
                                  " in address; a port is a number from 1 to 65535");
     }

@@ -1,9 +1,9 @@
 // corvalink-exporter: polls routers with the session core and serves their readings to
 // Prometheus over HTTP.
-#include "tools/exporter/CommandLine.h"
 #include "tools/exporter/ConfigError.h"
 #include "tools/exporter/ConfigReader.h"
 #include "tools/exporter/Exporter.h"
+#include "tools/exporter/ExporterCommandLine.h"
 #include "tools/exporter/ExporterLog.h"
 
 #include <csignal>
@@ -19,7 +19,7 @@ constexpr int kExitUsage = 2;
 
 // The listen address: the command line's, else the configuration's; beyond loopback only when
 // the configuration allows it.
-bool ChooseListen(const SCommandLine& options, const SExporterConfig& config,
+bool ChooseListen(const SExporterCommandLine& options, const SExporterConfig& config,
                   CListenAddress& listen, std::string& error)
 {
     const std::string text = options.listen.empty() ? config.listen : options.listen;
@@ -50,14 +50,14 @@ sigset_t BlockEndSignals()
 
 int main(int argc, char** argv)
 {
-    SCommandLine options;
+    SExporterCommandLine options;
     std::string error;
-    if (!CCommandLine::Parse(argc, argv, options, error)) {
-        std::cerr << "corvalink-exporter: " << error << "\n" << CCommandLine::Usage();
+    if (!CExporterCommandLine::Parse(argc, argv, options, error)) {
+        std::cerr << "corvalink-exporter: " << error << "\n" << CExporterCommandLine::Usage();
         return kExitUsage;
     }
     if (options.help) {
-        std::cout << CCommandLine::Usage();
+        std::cout << CExporterCommandLine::Usage();
         return kExitOk;
     }
     if (options.version) {

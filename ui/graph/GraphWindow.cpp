@@ -66,8 +66,8 @@ QString SpanLength(std::int64_t seconds)
 
 CGraphWindow::CGraphWindow(std::string samplesFolder, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      loader(std::make_unique<CSamplesLoader>(std::move(samplesFolder))),
-      clock([] { return std::time(nullptr); }), pages(new QTabWidget), spanSelector(new QComboBox),
+      loader(std::make_unique<CSamplesLoader>(std::move(samplesFolder))), pages(new QTabWidget),
+      spanSelector(new QComboBox),
       nowButton(new QPushButton(graph_text::Load(strings::IDS_GRAPH_NOW))),
       ratesBox(new QCheckBox(graph_text::Load(strings::IDS_GRAPH_SHOW_RATES))),
       speedChart(new CSpeedChart), usagePage(new CUsagePage)
@@ -134,7 +134,7 @@ void CGraphWindow::SetClock(Clock newClock)
 
 std::time_t CGraphWindow::Now() const
 {
-    return clock();
+    return clock.Wall();
 }
 
 void CGraphWindow::UpdateLimits()
@@ -226,11 +226,20 @@ void CGraphWindow::ShowSpanLength()
     spanSelector->setCurrentIndex(SpanCount);
 }
 
+bool CGraphWindow::WindowsPlaceThemselves()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void CGraphWindow::SetPlacement(int left, int top, int width, int height)
 {
+    keptLeft = left;
+    keptTop = top;
     if (width <= 0 || height <= 0)
         return;
     resize(width, height);
+    if (!WindowsPlaceThemselves())
+        return;
     const QRect wanted(left, top, width, height);
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen->availableGeometry().intersects(wanted)) {
@@ -242,8 +251,8 @@ void CGraphWindow::SetPlacement(int left, int top, int width, int height)
 
 void CGraphWindow::GetPlacement(int& left, int& top, int& width, int& height) const
 {
-    left = pos().x();
-    top = pos().y();
+    left = WindowsPlaceThemselves() ? pos().x() : keptLeft;
+    top = WindowsPlaceThemselves() ? pos().y() : keptTop;
     width = size().width();
     height = size().height();
 }

@@ -25,7 +25,7 @@ struct STrayRecord
     QIcon icon;
     QString tip;
     // A line shown below the tip and not part of its 63 characters (empty: none), so that the
-    // monitor's state fits beside the specified figures.
+    // monitor's state fits beside the standard tip's figures.
     QString stateLine;
     // The tray menu, for a desktop that shows the icon's menu itself (a StatusNotifierItem
     // host reads it over D-Bus); the right click still comes as the callback message elsewhere.

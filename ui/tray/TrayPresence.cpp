@@ -6,12 +6,12 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "ui/app/DesktopKind.h"
 #include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/WindowStack.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -176,14 +176,9 @@ void CTrayPresence::HideIntoTray()
     tray.ShowWindowAnimated(true, false);
 }
 
-bool CTrayPresence::DesktopReportsMinimise()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 bool CTrayPresence::CloseIntoTray()
 {
-    if (DesktopReportsMinimise() || !InUse() || !window.isVisible())
+    if (!CDesktopKind::IsWayland() || !InUse() || !window.isVisible())
         return false;
     if (!tray.ShowWindowAnimated(true, false))
         return false;

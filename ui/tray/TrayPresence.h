@@ -45,8 +45,6 @@ public:
     // instead of ending, the first time with a notice of where it went and how to end the
     // monitor. False when the window is to close as ever.
     bool CloseIntoTray();
-    // Whether the desktop tells a window that it was minimised (X11 does; Wayland does not).
-    static bool DesktopReportsMinimise();
 
     const QIcon& ActiveIcon() const { return activeIcon; }
     const QIcon& IdleIcon() const { return idleIcon; }

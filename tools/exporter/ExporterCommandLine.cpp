@@ -1,9 +1,9 @@
-#include "tools/exporter/CommandLine.h"
+#include "tools/exporter/ExporterCommandLine.h"
 
 #include "tools/exporter/ExporterConfig.h"
 
-bool CCommandLine::Parse(int argc, const char* const* argv, SCommandLine& options,
-                         std::string& error)
+bool CExporterCommandLine::Parse(int argc, const char* const* argv, SExporterCommandLine& options,
+                                 std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -37,7 +37,7 @@ bool CCommandLine::Parse(int argc, const char* const* argv, SCommandLine& option
     return true;
 }
 
-std::string CCommandLine::Usage()
+std::string CExporterCommandLine::Usage()
 {
     return std::string("Usage: corvalink-exporter --config PATH [--listen ADDR:PORT] [--check]\n"
                        "Polls the routers of the configuration and serves their readings to "

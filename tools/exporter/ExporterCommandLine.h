@@ -3,7 +3,7 @@
 #include <string>
 
 // What the exporter was asked to do on its command line.
-struct SCommandLine
+struct SExporterCommandLine
 {
     std::string configPath;
     std::string listen; // empty: the configuration's
@@ -13,11 +13,12 @@ struct SCommandLine
 };
 
 // Reads the options: --config PATH, --listen ADDR:PORT, --check, --help, --version.
-class CCommandLine
+class CExporterCommandLine
 {
 public:
     // False with the reason in `error` for an unknown option, a missing value or no --config
     // (unless --help or --version was asked for).
-    static bool Parse(int argc, const char* const* argv, SCommandLine& options, std::string& error);
+    static bool Parse(int argc, const char* const* argv, SExporterCommandLine& options,
+                      std::string& error);
     static std::string Usage();
 };
