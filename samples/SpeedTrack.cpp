@@ -22,7 +22,7 @@ void CSpeedTrack::SBucket::Merge(const SBucket& other)
     count += other.count;
 }
 
-void CSpeedTrack::Add(std::int64_t time, double value)
+void CSpeedTrack::Add(std::int64_t time, double value, std::int64_t sliceSeconds)
 {
     if (!buckets.empty() && buckets.back().last == time)
         return; // the same reading again (read from the file and then handed over live)
@@ -38,7 +38,12 @@ void CSpeedTrack::Add(std::int64_t time, double value)
     // Measured from the last reading, not from where its bucket starts: a compacted bucket
     // spans a slice, and the next reading follows its end.
     const bool startsRun = broken || buckets.empty() || time - buckets.back().last > gapSeconds;
-    buckets.push_back({time, time, value, value, value, 1, startsRun});
+    const SBucket reading{time, time, value, value, value, 1, startsRun};
+    if (sliceSeconds > 1 && !startsRun &&
+        SliceOf(buckets.back().first, sliceSeconds) == SliceOf(time, sliceSeconds))
+        buckets.back().Merge(reading);
+    else
+        buckets.push_back(reading);
     broken = false;
 }
 

@@ -38,8 +38,10 @@ public:
     void SetGap(std::int64_t seconds) { gapSeconds = seconds; }
 
     // A value at `time`; a negative value is unknown and ends the run. A reading older than the
-    // last one (the clock was set back) drops the readings after it.
-    void Add(std::int64_t time, double value);
+    // last one (the clock was set back) drops the readings after it. With `sliceSeconds` above
+    // 1 a reading in the last bucket's slice of the same run joins that bucket, as Compact would
+    // merge it.
+    void Add(std::int64_t time, double value, std::int64_t sliceSeconds = 0);
     void Clear();
     void DropBefore(std::int64_t time);
     // Appends the readings of a track that begins after this one ends (the next day's file,

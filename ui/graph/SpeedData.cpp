@@ -41,10 +41,13 @@ void CSpeedData::Clear()
 void CSpeedData::Add(const SSample& sample)
 {
     const bool linkUp = sample.pppUp;
-    tracks[TrackDownstream].Add(sample.time, linkUp ? sample.downSpeed : -1.0);
-    tracks[TrackUpstream].Add(sample.time, linkUp ? sample.upSpeed : -1.0);
-    tracks[TrackDownRate].Add(sample.time, sample.lineUp ? RateInBytes(sample.downRate) : -1.0);
-    tracks[TrackUpRate].Add(sample.time, sample.lineUp ? RateInBytes(sample.upRate) : -1.0);
+    // Thinned as they come: a reading in its slice's bucket costs no room.
+    const std::int64_t slice = sliceSeconds;
+    tracks[TrackDownstream].Add(sample.time, linkUp ? sample.downSpeed : -1.0, slice);
+    tracks[TrackUpstream].Add(sample.time, linkUp ? sample.upSpeed : -1.0, slice);
+    tracks[TrackDownRate].Add(sample.time, sample.lineUp ? RateInBytes(sample.downRate) : -1.0,
+                              slice);
+    tracks[TrackUpRate].Add(sample.time, sample.lineUp ? RateInBytes(sample.upRate) : -1.0, slice);
     outages.Add(sample);
     for (CSpeedTrack& track : tracks) {
         if (sliceSeconds > 1 && track.Size() > kCompactAt)
