@@ -1,9 +1,12 @@
 // Pictures of the graph window over the month's fixture (tests/graph/GraphFixture.h): the
 // 24-hour and 7-day views of the speed page and the usage page, on a light and a dark palette,
 // saved as PNG files into the folder given. scripts/graph-screenshot runs it on a virtual X
-// server.
+// server; with --check (the test graph_screenshots) it also looks at each speed view for a
+// column drawn as a wall from the floor to the top, and fails when it finds one.
 #include "tests/graph/GraphFixture.h"
+#include "tests/graph/GraphWalls.h"
 #include "ui/graph/GraphWindow.h"
+#include "ui/graph/SpeedChart.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -15,11 +18,12 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: graph_shot OUTPUT-FOLDER\n");
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: graph_shot [--check] OUTPUT-FOLDER\n");
         return 2;
     }
-    const std::string out = argv[1];
+    const std::string out = argv[argc - 1];
     char pattern[] = "/tmp/corvalink-graph-shot-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return 1;
@@ -62,6 +66,15 @@ int main(int argc, char** argv)
             if (!window.grab().save(QString::fromStdString(base + ".png")))
                 status = 1;
             std::printf("%s.png\n", base.c_str());
+            CSpeedChart& chart = *window.SpeedChart();
+            const int walls = check ? graph_walls::Walls(chart, chart.grab().toImage(),
+                                                         chart.palette().color(QPalette::Base))
+                                    : 0;
+            if (walls > 0) {
+                std::fprintf(stderr, "graph_shot: %d columns of %s are walls\n", walls,
+                             base.c_str());
+                status = 1;
+            }
             if (view.span == CGraphWindow::Span7Days) {
                 window.Pages()->setCurrentIndex(1);
                 QTest::qWait(200);

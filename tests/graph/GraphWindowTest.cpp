@@ -5,6 +5,7 @@
 
 #include "tests/graph/GraphFixture.h"
 #include "tests/graph/GraphSamples.h"
+#include "tests/graph/GraphWalls.h"
 #include "tests/support/LocalZone.h"
 #include "tests/support/TempDir.h"
 #include "ui/graph/GraphPalette.h"
@@ -382,13 +383,6 @@ TEST_F(GraphWindowTest, LinesStandOutOnLightAndDarkPalettes)
     }
 }
 
-bool Near(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-               std::abs(a.blue() - b.blue()) <
-           60;
-}
-
 // The month's fixture drawn at 24 hours and 7 days on a light and a dark palette: bursts lift
 // the faint band, never a wall from the floor to the top; and the mean line stays low.
 TEST_F(GraphWindowTest, TheBurstFixtureFillsNoColumnFromTheFloorToTheTop)
@@ -405,35 +399,7 @@ TEST_F(GraphWindowTest, TheBurstFixtureFillsNoColumnFromTheFloorToTheTop)
             window->resize(1000, 560);
             ShowAndRead(*window);
             CSpeedChart& chart = *window->SpeedChart();
-            const QColor line = CGraphPalette(chart.palette()).Downstream();
-            const QImage image = chart.grab().toImage();
-            const QRect plot = chart.PlotArea().adjusted(2, 2, -2, -2);
-            // The grid's columns and the outages' shades are not the speeds'.
-            const auto other = [&chart](int x) {
-                for (const CTimeTicks::STick& tick : chart.Ticks())
-                    if (std::abs(chart.XOf(tick.time) - x) <= 1)
-                        return true;
-                for (const COutageTrack::SOutage& outage : chart.OutagesShown())
-                    if (x >= chart.XOf(outage.from) - 1 &&
-                        x <= std::max(chart.XOf(outage.to), chart.XOf(outage.from) + 2) + 1)
-                        return true;
-                return false;
-            };
-            int walls = 0;
-            for (int x = plot.left(); x <= plot.right(); ++x) {
-                if (other(x))
-                    continue;
-                int longest = 0;
-                int run = 0;
-                int solid = 0; // in the line's own colour, not the faint band's
-                for (int y = plot.top(); y <= plot.bottom(); ++y) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    run = pixel == base ? run + 1 : 0;
-                    longest = std::max(longest, run);
-                    solid += Near(pixel, line) ? 1 : 0;
-                }
-                walls += longest < 5 || solid > plot.height() / 2 ? 1 : 0;
-            }
+            const int walls = graph_walls::Walls(chart, chart.grab().toImage(), base);
             EXPECT_EQ(walls, 0) << base.name().toStdString() << " span " << span;
             const auto stats = chart.Data()
                                    .Track(CSpeedChart::TrackDownstream)
