@@ -90,9 +90,9 @@ TEST(SpeedTrackTest, EachColumnHoldsTheMeanAndTheSpreadOfItsReadings)
     EXPECT_DOUBLE_EQ(fine[3].mean, 95.0);
     EXPECT_DOUBLE_EQ(fine[3].low, 95.0);
     // Only the span asked for, and the statistics over it.
-    const std::vector<SColumn> part = track.Columns(kStart + 5000, kStart + 5990, 1000);
-    EXPECT_EQ(part.front().first, kStart + 5000);
-    EXPECT_EQ(part.back().last, kStart + 5990);
+    const std::vector<SColumn> stretch = track.Columns(kStart + 5000, kStart + 5990, 1000);
+    EXPECT_EQ(stretch.front().first, kStart + 5000);
+    EXPECT_EQ(stretch.back().last, kStart + 5990);
     const auto stats = track.Stats(kStart, kStart + 10000);
     ASSERT_TRUE(stats);
     EXPECT_DOUBLE_EQ(stats->low, 0.0);

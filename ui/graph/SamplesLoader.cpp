@@ -155,19 +155,19 @@ void CSamplesLoader::ReadSpan(const SSpanRequest& request)
     // Each day's file apart, on as many threads as there are days and cores (a week at a 1 s
     // interval is 604,800 lines), then joined in their order.
     const std::vector<SDay> days = DaysOf(request.from, request.to);
-    std::vector<CSpeedData> parts(days.size(), CSpeedData(request.gapSeconds));
-    for (CSpeedData& part : parts)
-        part.SetSpan(request.to - request.from);
+    std::vector<CSpeedData> pieces(days.size(), CSpeedData(request.gapSeconds));
+    for (CSpeedData& piece : pieces)
+        piece.SetSpan(request.to - request.from);
     std::atomic<std::size_t> nextDay{0};
     std::atomic<bool> complete{true};
     std::atomic<int> failure{0};
     std::atomic<bool> stopped{false};
     const auto readDays = [&] {
         for (std::size_t day = nextDay++; day < days.size() && !stopped; day = nextDay++) {
-            CSpeedData& part = parts[day];
+            CSpeedData& piece = pieces[day];
             try {
                 if (!ReadDay(days[day], true,
-                             [&part](const SSample& sample) { part.Add(sample); })) {
+                             [&piece](const SSample& sample) { piece.Add(sample); })) {
                     failure = errno;
                     complete = false;
                 }
@@ -188,8 +188,8 @@ void CSamplesLoader::ReadSpan(const SSpanRequest& request)
         throw SStopped{};
     auto data = std::make_shared<CSpeedData>(request.gapSeconds);
     data->SetSpan(request.to - request.from);
-    for (const CSpeedData& part : parts)
-        data->Append(part);
+    for (const CSpeedData& piece : pieces)
+        data->Append(piece);
     if (!complete)
         errno = failure;
     const int serial = request.serial;

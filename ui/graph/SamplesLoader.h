@@ -60,7 +60,7 @@ private:
     struct SStopped
     {
     };
-    // One local day of a span: the part of it in one file.
+    // One local day of a span: the piece of it in one file.
     struct SDay
     {
         std::int64_t from;

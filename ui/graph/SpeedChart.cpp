@@ -367,14 +367,14 @@ QString CSpeedChart::ReadoutAt(const QPoint& position) const
         text = MomentText(TimeAt(position.x()));
     }
     const auto line = [&](ETrack track, const CSpeedTrack::SColumn* c) {
-        QString part = QLatin1Char('\n') + graph_text::Load(NameOf(track)) + QStringLiteral(": ") +
-                       SpeedText(c ? c->mean : -1.0);
+        QString piece = QLatin1Char('\n') + graph_text::Load(NameOf(track)) + QStringLiteral(": ") +
+                        SpeedText(c ? c->mean : -1.0);
         if (c && c->low != c->high)
-            part += QStringLiteral(" (") + graph_text::Load(strings::IDS_GRAPH_MIN) +
-                    QLatin1Char(' ') + SpeedText(c->low) + QStringLiteral(", ") +
-                    graph_text::Load(strings::IDS_GRAPH_MAX) + QLatin1Char(' ') +
-                    SpeedText(c->high) + QLatin1Char(')');
-        return part;
+            piece += QStringLiteral(" (") + graph_text::Load(strings::IDS_GRAPH_MIN) +
+                     QLatin1Char(' ') + SpeedText(c->low) + QStringLiteral(", ") +
+                     graph_text::Load(strings::IDS_GRAPH_MAX) + QLatin1Char(' ') +
+                     SpeedText(c->high) + QLatin1Char(')');
+        return piece;
     };
     text += line(TrackDownstream, down) + line(TrackUpstream, up);
     if (const auto outage = OutageAt(position.x()))
