@@ -41,6 +41,17 @@ void CRouterDriver::Attach(CRouterSocket* connectedSocket)
     socket = connectedSocket;
 }
 
+bool CRouterDriver::Locate(const std::string&)
+{
+    return false; // a console driver is reached through the session's connection
+}
+
+std::chrono::milliseconds CRouterDriver::PromptWait() const
+{
+    const unsigned pauseMs = pause ? pause(kPromptDelayMs) : kPromptDelayMs;
+    return std::chrono::milliseconds(static_cast<long long>(kPromptAttempts) * pauseMs);
+}
+
 bool CRouterDriver::ReadBanner()
 {
     std::string banner;

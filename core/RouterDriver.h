@@ -2,6 +2,7 @@
 
 #include "core/TelnetFilter.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -34,6 +35,17 @@ public:
     virtual bool EnterCommandMode() = 0;
     virtual bool RestartRouter() = 0;
     virtual bool ReadRouterInfo(CRouterInfo& info) = 0;
+
+    // How the session reaches the router. A console driver talks over the one telnet connection
+    // that the session opens and watches; a driver that connects per exchange opens a connection
+    // of its own over the attached socket for each request, and the session watches none.
+    virtual bool ConnectsPerExchange() const { return false; }
+    // For a driver that connects per exchange: finds the router from the address setting as the
+    // user typed it, in place of the connect, the banner and the login.
+    virtual bool Locate(const std::string& address);
+    // After a failed RestartRouter: the router said that it does not take restarts, so there is
+    // nothing to record and the session goes on.
+    virtual bool RestartRefused() const { return false; }
 
     // Channel.
     void Attach(CRouterSocket* connectedSocket);
@@ -79,6 +91,8 @@ protected:
     bool SendLineWithEmptyLine(const std::string& line);
     bool SendKey(const std::string& key);
     bool Await(std::string& reply, const std::string& prompt);
+    // How long a prompt wait lasts, as the pause seam makes it (15 seconds in the product).
+    std::chrono::milliseconds PromptWait() const;
 
     CRouterSocket* socket; // not owned
     CTelnetFilter telnet;  // the commands of what is received, and the refusals of options

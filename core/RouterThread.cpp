@@ -192,6 +192,11 @@ void CRouterThread::OpenConnection()
         FailAfterRelease(ExitConnectFailed);
         return;
     }
+    restartRefusalTold = false;
+    if (driver->ConnectsPerExchange()) {
+        OpenRequestChannel(connection.address);
+        return;
+    }
     std::string host;
     unsigned short port = kTelnetPort;
     SplitAddress(connection.address, host, port);
@@ -208,6 +213,19 @@ void CRouterThread::OpenConnection()
     }
     if (!driver->Login(connection.username, connection.password) || !driver->EnterCommandMode()) {
         FailAfterRelease(ExitLoginFailed);
+        return;
+    }
+    StartTimer();
+    PollRouter();
+}
+
+void CRouterThread::OpenRequestChannel(const std::string& address)
+{
+    // The driver opens a connection per request over the socket: none stays open to be
+    // watched, and there is no banner or login.
+    driver->Attach(socket);
+    if (EndedByQuit() || !driver->Locate(address)) {
+        FailAfterRelease(ExitConnectFailed);
         return;
     }
     StartTimer();
@@ -341,6 +359,14 @@ void CRouterThread::RestartRouter()
     if (!driver->RestartRouter()) {
         if (EndedByQuit())
             return;
+        if (driver->RestartRefused()) {
+            // Nothing restarted: no history entry, and the session goes on. A restart limit asks
+            // at every poll; the refusal is told once.
+            if (!restartRefusalTold)
+                events->OnRestartRefused();
+            restartRefusalTold = true;
+            return;
+        }
         failed = true;
         events->OnSessionCleared();
         events->OnFailure(ExitRestartFailed);

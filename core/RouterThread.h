@@ -105,6 +105,7 @@ private:
     void Dispatch(int command, std::intptr_t argument);
 
     void OpenConnection();
+    void OpenRequestChannel(const std::string& address);
     void ReleaseConnection();
     void DeleteSocket();
     void DeleteInfo();
@@ -132,6 +133,7 @@ private:
     IPollTimer* timer = nullptr;           // not owned
     bool failed = false;                   // from now on only CmdQuit is obeyed
     bool quitting = false;                 // CmdQuit was handled; nothing more is obeyed
+    bool restartRefusalTold = false;       // the router's refusal of restarts was reported
     std::atomic<unsigned> restartWaitMs{kRestartWaitMs};
     SocketMaker socketMaker; // set before the first command, read on the thread
 };

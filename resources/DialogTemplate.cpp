@@ -67,10 +67,15 @@ const SControlTemplate kSettingsControls[] = {
      IDS_OPTION_NOTIFICATIONS},
     {IDC_AUTO_RECONNECT, K::CheckBox, nullptr, 14, 339, 146, 10, StyleNone,
      IDS_OPTION_AUTO_RECONNECT},
+    // The gateways that the search finds, for the UPnP IGD model; below the extras.
+    {IDC_GATEWAY_GROUP, K::GroupBox, nullptr, 7, 358, 191, 50, StyleNone, IDS_UPNP_GATEWAYS},
+    {IDC_GATEWAY_LIST, K::DropDownList, nullptr, 14, 371, 130, 59, StyleVScroll},
+    {IDC_GATEWAY_SEARCH, K::PushButton, nullptr, 148, 370, 43, 14, StyleNone, IDS_UPNP_SEARCH},
+    {IDC_GATEWAY_NOTE, K::Label, nullptr, 14, 390, 177, 8, StyleNone, IDS_UPNP_NOT_USED},
     // The buttons stay the window's last row, where users look for them, and last in the tab
     // order.
-    {IDC_OK, K::DefaultPushButton, "&OK", 89, 360, 50, 14, StyleNone},
-    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 360, 50, 14, StyleNone},
+    {IDC_OK, K::DefaultPushButton, "&OK", 89, 412, 50, 14, StyleNone},
+    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 412, 50, 14, StyleNone},
 };
 
 const SControlTemplate kAboutControls[] = {
@@ -87,7 +92,7 @@ constexpr unsigned kModalStyle = DialogCaption | DialogSystemMenu | DialogModalF
 
 // 275 high without the extras, whose group goes between the options and the buttons.
 const SDialogTemplate kSettingsDialog = {IDD_SETTINGS, "Corvalink: Settings",  205,
-                                         381,          EDialogFont::SansSerif, 8,
+                                         433,          EDialogFont::SansSerif, 8,
                                          kModalStyle,  kSettingsControls};
 
 const SDialogTemplate kHiddenDialog = {

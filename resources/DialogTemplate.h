@@ -128,6 +128,11 @@ constexpr int IDC_NOTIFICATIONS = 1096;
 constexpr int IDC_AUTO_RECONNECT = 1097;
 constexpr int IDC_BILLING_DAY_LABEL = 1098;
 constexpr int IDC_BILLING_DAY_EDIT = 1099;
+// The gateways on the network, for the UPnP IGD model, below the extras.
+constexpr int IDC_GATEWAY_GROUP = 1110;
+constexpr int IDC_GATEWAY_LIST = 1111;
+constexpr int IDC_GATEWAY_SEARCH = 1112;
+constexpr int IDC_GATEWAY_NOTE = 1113;
 
 // Controls of the About window (145).
 constexpr int IDC_EMAIL_LABEL = 1075;

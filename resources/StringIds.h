@@ -231,6 +231,14 @@ constexpr unsigned IDS_EXPORTER_STOPPING = 1404;
 constexpr unsigned IDS_EXPORTER_PAGE_TITLE = 1405;
 constexpr unsigned IDS_EXPORTER_PAGE_LINK = 1406;
 constexpr unsigned IDS_EXPORTER_NOT_RETRIED = 1407;
+// Gateways that speak UPnP IGD: the model, the Settings window's search, the refused restart.
+constexpr unsigned IDS_MODEL_UPNP_IGD = 1700;
+constexpr unsigned IDS_UPNP_GATEWAYS = 1701;
+constexpr unsigned IDS_UPNP_SEARCH = 1702;
+constexpr unsigned IDS_UPNP_SEARCHING = 1703;
+constexpr unsigned IDS_UPNP_NONE_FOUND = 1704;
+constexpr unsigned IDS_UPNP_NOT_USED = 1705;
+constexpr unsigned IDS_UPNP_RESTART_REFUSED = 1706;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

@@ -238,6 +238,13 @@ constexpr SEntry kTable[] = {
     {IDS_EXPORTER_PAGE_TITLE, "Corvalink exporter"},
     {IDS_EXPORTER_PAGE_LINK, "Metrics"},
     {IDS_EXPORTER_NOT_RETRIED, "not tried again: the login was refused before any poll worked"},
+    {IDS_MODEL_UPNP_IGD, "Any router (UPnP IGD)"},
+    {IDS_UPNP_GATEWAYS, "UPnP gateways on this network"},
+    {IDS_UPNP_SEARCH, "Search"},
+    {IDS_UPNP_SEARCHING, "Searching..."},
+    {IDS_UPNP_NONE_FOUND, "No gateway answered the search"},
+    {IDS_UPNP_NOT_USED, "Username and Password are not used by this model."},
+    {IDS_UPNP_RESTART_REFUSED, "The gateway does not take restart requests; no restart was made."},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

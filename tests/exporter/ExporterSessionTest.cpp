@@ -6,6 +6,7 @@
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/upnp/FakeGateway.h"
 #include "tools/exporter/ConfigReader.h"
 #include "tools/exporter/Exporter.h"
 #include "tools/exporter/ExporterLog.h"
@@ -153,6 +154,42 @@ TEST(ExporterSessionTest, ThreeDialectsOneRefusingTwoUpOneDownAndCountersGrow)
     EXPECT_NE(log.find("router cellar: reconnecting in "), std::string::npos);
     for (const char* password : {"home-Q7x", "office-Z9k", "cellar-P4m"})
         EXPECT_EQ(log.find(password), std::string::npos) << log;
+}
+
+TEST(ExporterSessionTest, AUpnpGatewayByItsAliasWithoutPasswordAndWhatItDoesNotCarryLeftOut)
+{
+    CFakeGateway gateway;
+    ASSERT_NE(gateway.Port(), 0);
+    CTempDir folder;
+    const std::string config = folder.File("exporter.ini");
+    CTempDir::WriteFile(config, "[router gw]\nmodel = upnp\naddress = " + gateway.DescriptionUrl() +
+                                    "\ninterval = 1\n");
+    CExporterProcess exporter(config);
+    ASSERT_NE(exporter.Port(), 0);
+    const std::string model = "Any router (UPnP IGD)";
+    std::string metrics;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            metrics = CHttpClient::Get(exporter.Port(), "/metrics").body;
+            return Sample(metrics, Series("corvalink_up", "gw", model)) == 1.0;
+        },
+        10s))
+        << metrics;
+    EXPECT_EQ(Sample(metrics, Series("corvalink_transferred_bytes_total", "gw", model,
+                                     ",direction=\"down\"")),
+              1000.0);
+    EXPECT_EQ(Sample(metrics,
+                     Series("corvalink_transferred_bytes_total", "gw", model, ",direction=\"up\"")),
+              500.0);
+    EXPECT_EQ(Sample(metrics, Series("corvalink_line_rate_bits_per_second", "gw", model,
+                                     ",direction=\"down\"")),
+              8192000.0)
+        << metrics;
+    // Unknown, so not exported at all: never as 0.
+    for (const char* absent : {"corvalink_processor_load_ratio", "corvalink_network_load_ratio",
+                               "corvalink_router_uptime_seconds"})
+        EXPECT_EQ(metrics.find(Series(absent, "gw", model)), std::string::npos) << absent;
+    EXPECT_EQ(exporter.Stop(), 0);
 }
 
 // The exporter in this process, its log kept in memory.

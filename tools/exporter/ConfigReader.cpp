@@ -2,8 +2,11 @@
 
 #include "core/RouterModels.h"
 #include "platform/TextParsing.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "tools/exporter/ConfigError.h"
 #include "tools/exporter/ListenAddress.h"
+#include "upnp/GatewayUrl.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +27,13 @@ constexpr std::size_t kMaxPasswordFile = 4096;
 constexpr mode_t kOthersBits = 077;
 // The blanks around a line's parts; a line end is not one, it ends the line.
 constexpr std::string_view kLineBlanks = " \t\r";
+
+constexpr const char* kUrlScheme = "http://";
+
+bool IsGatewayModel(const std::string& model)
+{
+    return model == CStringTable::Get(strings::IDS_MODEL_UPNP_IGD);
+}
 
 std::string Trim(const std::string& text)
 {
@@ -167,9 +177,12 @@ private:
     void ReadRouterKey(const std::string& key, const std::string& value)
     {
         if (key == "model") {
-            if (std::find(modelNames.begin(), modelNames.end(), value) == modelNames.end())
+            const std::string model = value == CConfigReader::kGatewayAlias
+                                          ? CStringTable::Get(strings::IDS_MODEL_UPNP_IGD)
+                                          : value;
+            if (std::find(modelNames.begin(), modelNames.end(), model) == modelNames.end())
                 Fail(lineNumber, "unknown model " + Quoted(value) + "; " + ModelList());
-            router.model = value;
+            router.model = model;
         } else if (key == "address") {
             CheckAddress(value);
             router.address = value;
@@ -208,6 +221,14 @@ private:
 
     void CheckAddress(const std::string& value)
     {
+        // A gateway's description URL, for the UPnP model (held against the model at the end).
+        if (value.rfind(kUrlScheme, 0) == 0) {
+            SGatewayUrl url;
+            if (!SGatewayUrl::Parse(value, url))
+                Fail(lineNumber, "address " + Quoted(value) + " is not a usable http:// URL");
+            addressLine = lineNumber;
+            return;
+        }
         const auto colon = value.rfind(':');
         const std::string host = value.substr(0, colon);
         if (host.empty())
@@ -237,9 +258,14 @@ private:
         const std::string which = "router " + Quoted(router.name);
         if (router.model.empty())
             Fail(router.line, which + " has no model");
-        if (router.address.empty())
+        // A UPnP gateway needs no password, and is found by the search without an address.
+        const bool gateway = IsGatewayModel(router.model);
+        if (router.address.empty() && !gateway)
             Fail(router.line, which + " has no address");
-        if (passwordLine == 0)
+        if (router.address.rfind(kUrlScheme, 0) == 0 && !gateway)
+            Fail(addressLine, "a URL address is for the model " +
+                                  Quoted(CConfigReader::kGatewayAlias) + " only");
+        if (passwordLine == 0 && !gateway)
             Fail(router.line, which + " has no password or password_file");
         config.routers.push_back(router);
         section = ESection::None;
@@ -250,7 +276,7 @@ private:
         std::string list = "the models are";
         for (std::size_t i = 0; i < modelNames.size(); ++i)
             list += (i == 0 ? " " : ", ") + Quoted(modelNames[i]);
-        return list;
+        return list + " (or " + Quoted(CConfigReader::kGatewayAlias) + " for the last)";
     }
 
     const std::string origin;
@@ -261,6 +287,7 @@ private:
     ESection section = ESection::None;
     std::set<std::string> keysSeen;
     int lineNumber = 0;
+    int addressLine = 0;
     int passwordLine = 0;
     int listenLine = 0;
     bool exporterSeen = false;
@@ -318,7 +345,34 @@ SExporterConfig CConfigReader::Load(const std::string& path)
     {
     };
     const std::string text = ReadWholeFile(path, kMaxConfigFile, status);
-    return Parse(text, path, FolderOf(path));
+    SExporterConfig config = Parse(text, path, FolderOf(path));
+    ResolveGateways(config, path,
+                    [] { return CGatewayDiscovery::Search(CGatewayDiscovery::kSearchMs, -1); });
+    return config;
+}
+
+void CConfigReader::ResolveGateways(SExporterConfig& config, const std::string& origin,
+                                    const std::function<std::vector<SFoundGateway>()>& search)
+{
+    std::vector<SFoundGateway> found;
+    bool searched = false;
+    for (SRouterConfig& router : config.routers) {
+        if (!IsGatewayModel(router.model) || !router.address.empty())
+            continue;
+        if (!searched) {
+            found = search();
+            searched = true;
+        }
+        const std::string which = origin + ":" + std::to_string(router.line) + ": router " +
+                                  Quoted(router.name) + " has no address and ";
+        if (found.empty())
+            throw CConfigError(which + "no UPnP gateway answered the search; give its address");
+        if (found.size() > 1)
+            throw CConfigError(which + std::to_string(found.size()) +
+                               " UPnP gateways answered the search: " +
+                               CGatewayDiscovery::Labels(found) + "; give one as its address");
+        router.address = found.front().descriptionUrl;
+    }
 }
 
 SExporterConfig CConfigReader::Parse(const std::string& text, const std::string& origin,

@@ -50,6 +50,11 @@ void CSessionLink::OnThreadEnded(int exitCode)
     CSessionEvent::Post(window, CodeThreadEnded, exitCode);
 }
 
+void CSessionLink::OnRestartRefused()
+{
+    CSessionEvent::Post(window, CodeRestartRefused, 0);
+}
+
 // IPollTimer: on the session thread. The timer lives on the UI thread, so the request is queued
 // there; the UI thread's one queue keeps it in order with the session events.
 

@@ -26,6 +26,7 @@ public:
     void OnReadings(const CRouterInfo& info) override;
     void OnFailure(int exitCode) override;
     void OnThreadEnded(int exitCode) override;
+    void OnRestartRefused() override;
 
     // IPollTimer, called on the session thread.
     bool Start(unsigned periodMs) override;

@@ -259,6 +259,7 @@ void CMainDialog::OnSessionEvent(CSessionEvent& event)
 {
     switch (event.Code()) {
     case ISessionEvents::CodeSessionCleared:
+        restartsRefused = false; // the next session's router is asked again
         watchWiring.OnSessionCleared();
         ResetDisplay();
         break;
@@ -275,6 +276,11 @@ void CMainDialog::OnSessionEvent(CSessionEvent& event)
         break;
     case ISessionEvents::CodeThreadEnded:
         EndOfSession(event.ExitCode());
+        break;
+    case ISessionEvents::CodeRestartRefused:
+        // The session goes on; its readings are shown whatever the restart limits say.
+        restartsRefused = true;
+        ShowError(IDS_UPNP_RESTART_REFUSED);
         break;
     default:
         break;
@@ -323,7 +329,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
-    if (limit.IsReached(*readings)) {
+    if (!restartsRefused && limit.IsReached(*readings)) {
         watchWiring.TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);

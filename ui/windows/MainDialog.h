@@ -177,6 +177,7 @@ private:
     bool closeRequested = false;
     bool endingSession = false;
     bool disconnectPending = false;
+    bool restartsRefused = false; // this session's router refused a restart
     int exitCode = 2;
     bool initialised = false;
     bool ended = false;
