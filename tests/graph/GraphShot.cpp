@@ -9,6 +9,7 @@
 #include "ui/graph/SpeedChart.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdio>
@@ -76,6 +77,16 @@ int main(int argc, char** argv)
                 status = 1;
             }
             if (view.span == CGraphWindow::Span7Days) {
+                // The crosshair and its read-out over an evening's bursts.
+                const QPoint at(chart.XOf(std::time(nullptr) - 3 * 86400 + 3600),
+                                chart.PlotArea().center().y());
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), chart.mapToGlobal(QPointF(at)),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&chart, &move);
+                const std::string hover = base + "-hover";
+                if (!window.grab().save(QString::fromStdString(hover + ".png")))
+                    status = 1;
+                std::printf("%s.png\n", hover.c_str());
                 window.Pages()->setCurrentIndex(1);
                 QTest::qWait(200);
                 const std::string usage = out + "/graph-usage" + (dark ? "-dark" : "-light");

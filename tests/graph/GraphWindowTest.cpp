@@ -314,9 +314,14 @@ TEST_F(GraphWindowTest, TheWheelZoomsAroundThePointerDraggingPansAndNowReturns)
     window->NowButton()->click();
     EXPECT_TRUE(view.IsLive());
     EXPECT_EQ(view.To(), kNow);
-    // Home does the same after a pan.
+    // Home does the same after a pan, with the focus on the chart or on the page's buttons.
     chart.PanBy(-3600);
     QTest::keyClick(&chart, Qt::Key_Home);
+    EXPECT_EQ(view.To(), kNow);
+    chart.PanBy(-3600);
+    window->activateWindow();
+    window->NowButton()->setFocus();
+    QTest::keyClick(window->NowButton(), Qt::Key_Home);
     EXPECT_EQ(view.To(), kNow);
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -90,6 +91,10 @@ CGraphWindow::CGraphWindow(std::string samplesFolder, QWidget* parent)
     auto* speedLayout = new QVBoxLayout(speedPage);
     speedLayout->addLayout(controls);
     speedLayout->addWidget(speedChart, 1);
+    // Home returns to now wherever the focus is on the page, as the Now button does.
+    auto* home = new QShortcut(QKeySequence(Qt::Key_Home), speedPage);
+    home->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(home, &QShortcut::activated, speedChart, &CSpeedChart::GoLive);
     pages->addTab(speedPage, graph_text::Load(strings::IDS_GRAPH_SPEED_TAB));
     pages->addTab(usagePage, graph_text::Load(strings::IDS_GRAPH_USAGE_TAB));
     auto* layout = new QVBoxLayout(this);
