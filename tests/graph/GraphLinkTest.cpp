@@ -10,7 +10,6 @@
 #include "ui/graph/SpeedChart.h"
 
 #include <QCoreApplication>
-#include <QLineSeries>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -155,14 +154,16 @@ TEST_F(GraphLinkTest, TheGraphShowsTheFilesAndFollowsAndKeepsItsPlace)
     EXPECT_EQ(graph->parentWidget(), &owner);
     EXPECT_TRUE(graph->isVisible());
     EXPECT_EQ(graph->Span(), CGraphWindow::Span1Hour);
-    const auto runs = graph->SpeedChart()->RunsOf(CSpeedChart::TrackDownstream);
+    ASSERT_TRUE(WaitRead(*graph));
+    const auto runs = LinesOf(*graph->SpeedChart(), CSpeedChart::TrackDownstream);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0]->count(), 4) << "the first reading of a connection has no speed";
-    EXPECT_DOUBLE_EQ(runs[0]->at(0).y(), 16.0) << "2 KB/s in Kbps";
+    EXPECT_EQ(runs[0].size(), 4u) << "the first reading of a connection has no speed";
+    EXPECT_DOUBLE_EQ(runs[0][0].mean, 2048.0);
+    EXPECT_EQ(graph->SpeedChart()->Scale().top, 20.0) << "2 KB/s in Kbps: 16 on an axis to 20";
 
     link.OnReadings(Reading(150));
     QCoreApplication::processEvents();
-    EXPECT_EQ(graph->SpeedChart()->RunsOf(CSpeedChart::TrackDownstream)[0]->count(), 5);
+    EXPECT_EQ(LinesOf(*graph->SpeedChart(), CSpeedChart::TrackDownstream)[0].size(), 5u);
 
     graph->SetSpan(CGraphWindow::Span24Hours);
     graph->SetPlacement(50, 40, 640, 400);

@@ -53,6 +53,8 @@ void CGraphLink::ApplyToGraph()
     graph->SetSpeedUnit(options.speedUnit);
     graph->SetPollInterval(options.timerInterval);
     graph->SetMonthlyAllowance(options.monthlyAllowanceGB);
+    graph->SetDaysKept(options.samplesDaysKept);
+    graph->SetBillingDay(options.billingDay);
 }
 
 bool CGraphLink::OnReadings(const CRouterInfo& info)

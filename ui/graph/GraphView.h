@@ -36,6 +36,10 @@ public:
     virtual void SetPollInterval(int seconds) = 0;
     // 0 = none.
     virtual void SetMonthlyAllowance(int gigabytes) = 0;
+    // The day of the month a billing month starts on (1-28).
+    virtual void SetBillingDay(int day) = 0;
+    // How far back the files go: the view pans back over that many days at most.
+    virtual void SetDaysKept(int days) = 0;
     // One of ESpan; another value is the first span.
     virtual void SetSpan(int span) = 0;
     virtual int Span() const = 0;

@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "samples/CivilDate.h"
 #include "samples/Sample.h"
-#include "samples/SamplesReader.h"
 #include "samples/UsageTotals.h"
 #include "ui/graph/GraphView.h"
 
@@ -11,25 +10,31 @@
 #include <QWidget>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+class CSamplesLoader;
 class CSpeedChart;
+class CSpeedData;
 class CUsagePage;
+class QCheckBox;
 class QComboBox;
-class QLabel;
+class QPushButton;
 class QTabWidget;
 
 // The graph window: a resizable window of its own with the pages "Speed" (the current speeds
 // and line rates over a chosen span) and "Usage" (daily and monthly totals). It reads its span
 // from the samples files when it opens, so a restart does not empty it, and then follows every
-// new reading handed to AddSample.
+// new reading handed to AddSample. The files are read on a thread of its own: the span again
+// when the user zooms or pans, the usage totals once, kept up by the readings that come.
 class CGraphWindow : public QWidget, public IGraphView
 {
     Q_OBJECT
 
 public:
     static constexpr int kDefaultWidth = 760;
-    static constexpr int kDefaultHeight = 480;
+    static constexpr int kDefaultHeight = 560;
 
     // The samples files are in `samplesFolder` (as CSamplesLog takes it).
     explicit CGraphWindow(std::string samplesFolder, QWidget* parent = nullptr);
@@ -46,6 +51,10 @@ public:
     void SetPollInterval(int seconds) override;
     // 0 = none.
     void SetMonthlyAllowance(int gigabytes) override;
+    // The day of the month a billing month starts on (1-28).
+    void SetBillingDay(int day) override;
+    // How far back the files go: the view pans back over that many days at most.
+    void SetDaysKept(int days) override;
     // One of ESpan; another value is the first span. Reloads when the window has loaded.
     void SetSpan(int span) override;
     int Span() const override;
@@ -60,14 +69,20 @@ public:
     // Whether a window can place itself and learn its place (X11 yes, Wayland no).
     static bool WindowsPlaceThemselves();
 
-    // Reads the span's samples from the files and draws them; false when a file could not be
-    // read (what could be read is shown).
-    bool Reload();
+    // Reads the span's samples from the files (and, the first time, the usage totals) and
+    // draws them when they have been read; SpanRead tells whether every file could be read
+    // (what could be read is shown).
+    void Reload();
+    // A read of the span or the usage is under way.
+    bool Loading() const;
 
     CSpeedChart* SpeedChart() const { return speedChart; }
     CUsagePage* UsagePage() const { return usagePage; }
     QTabWidget* Pages() const { return pages; }
     QComboBox* SpanSelector() const { return spanSelector; }
+    QPushButton* NowButton() const { return nowButton; }
+    QCheckBox* RatesBox() const { return ratesBox; }
+    CSamplesLoader* Loader() const { return loader.get(); }
     QString Readout() const;
 
 public slots:
@@ -77,6 +92,8 @@ public slots:
 
 signals:
     void Closed();
+    void SpanRead(bool complete);
+    void UsageRead(bool complete);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,22 +104,41 @@ private:
     int keptLeft = 0;
     int keptTop = 0;
     std::time_t Now() const;
-    bool LoadUsage();
+    void LoadSpan();
+    void LoadUsage();
+    void SpanLoaded(int serial, const std::shared_ptr<const CSpeedData>& data, bool complete);
+    void UsageLoaded(std::int64_t to, const std::shared_ptr<const CUsageTotals>& totals,
+                     bool complete);
     void ShowUsage();
-    void PageChanged(int index);
     void RedrawNow();
+    void SpanChosen(int index);
+    void ViewChanged();
+    void ShowSpanLength();
+    void UpdateLimits();
 
-    CSamplesReader reader;
+    std::unique_ptr<CSamplesLoader> loader;
     Clock clock;
     CUsageTotals usage;
     bool loaded = false;
     bool usageLoaded = false;
+    bool usageLoading = false;
+    int spanSerial = 0;
+    int spanLoading = 0;        // the serial of the read under way, 0 when none
+    bool showingLength = false; // the span box shows a zoomed span, not a chosen one
+    int chosenSpan = Span10Minutes;
+    int daysKept = 31;
+    std::int64_t gapSeconds = 40;
+    // Readings that came while a read was under way, added to what it brings.
+    std::vector<SSample> sinceSpanRequest;
+    std::vector<SSample> sinceUsageRequest;
     QTabWidget* pages;
     QComboBox* spanSelector;
+    QPushButton* nowButton;
+    QCheckBox* ratesBox;
     CSpeedChart* speedChart;
-    QLabel* readout;
     CUsagePage* usagePage;
     QTimer tick; // moves the time axis on while no readings come
     QTimer redraw;
+    QTimer viewSettled; // a read once the wheel or the drag has paused
     std::int64_t latestSample = 0;
 };

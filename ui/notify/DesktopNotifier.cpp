@@ -40,25 +40,50 @@ CDesktopNotifier::~CDesktopNotifier()
     EndReaching();
 }
 
+CDesktopNotifier::ETopic CDesktopNotifier::TopicOf(ENoticeKind kind)
+{
+    switch (kind) {
+    case ENoticeKind::LinkDown:
+    case ENoticeKind::LinkBack:
+    case ENoticeKind::Unstable:
+        return TopicLink;
+    case ENoticeKind::LineDown:
+    case ENoticeKind::LineUp:
+        return TopicLine;
+    case ENoticeKind::SessionFailed:
+    case ENoticeKind::Resumed:
+        return TopicMonitoring;
+    case ENoticeKind::RestartLimit:
+        return TopicRestart;
+    }
+    return TopicNone;
+}
+
 void CDesktopNotifier::Notify(const SNotice& notice)
 {
-    Notify(QString::fromLocal8Bit(notice.summary.c_str()),
-           QString::fromLocal8Bit(notice.body.c_str()));
+    Send(QString::fromLocal8Bit(notice.summary.c_str()),
+         QString::fromLocal8Bit(notice.body.c_str()), TopicOf(notice.kind), notice.critical);
 }
 
 void CDesktopNotifier::Notify(const QString& summary, const QString& body)
 {
+    Send(summary, body, TopicNone, false);
+}
+
+void CDesktopNotifier::Send(const QString& summary, const QString& body, ETopic topic,
+                            bool critical)
+{
     if (!enabled)
         return;
     if (bus) {
-        Send(summary, body);
+        Deliver(summary, body, topic, critical);
         return;
     }
     if (waiting.size() >= kMaxWaiting) {
         ShowInTray(summary, body);
         return;
     }
-    waiting.push_back({summary, body});
+    waiting.push_back({summary, body, topic, critical});
     if (!reaching.joinable())
         ReachSessionBus();
 }
@@ -93,7 +118,7 @@ void CDesktopNotifier::OnSessionBusReached(const std::optional<QDBusConnection>&
     held.swap(waiting);
     for (const SWaiting& notice : held) {
         if (bus)
-            Send(notice.summary, notice.body);
+            Deliver(notice.summary, notice.body, notice.topic, notice.critical);
         else
             ShowInTray(notice.summary, notice.body);
     }
@@ -111,27 +136,36 @@ void CDesktopNotifier::EndReaching()
     cancelReaching = -1;
 }
 
-void CDesktopNotifier::Send(const QString& summary, const QString& body)
+void CDesktopNotifier::Deliver(const QString& summary, const QString& body, ETopic topic,
+                               bool critical)
 {
     if (!bus->isConnected()) {
         ShowInTray(summary, body);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-    const uint replacesNone = 0;
-    call << AppName() << replacesNone << QString::fromLatin1(kIconName) << summary << body
-         << QStringList() << QVariantMap() << kServerTimeout;
+    const uint replaces = topic == TopicNone ? 0 : shownIds[topic];
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry));
+    // A byte, the type the notification protocol gives the hint.
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue<uchar>(critical ? kUrgencyCritical : kUrgencyNormal));
+    call << AppName() << replaces << QString::fromLatin1(kIconName) << summary << body
+         << QStringList() << hints << kServerTimeout;
     auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call, kAnswerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, summary, body] {
-        watcher->deleteLater();
-        const QDBusPendingReply<uint> reply = *watcher;
-        if (reply.isError()) {
-            // No service on the bus, or one that does not answer: the tray tells it.
-            ShowInTray(summary, body);
-            return;
-        }
-        emit Shown(true);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, summary, body, topic] {
+                watcher->deleteLater();
+                const QDBusPendingReply<uint> reply = *watcher;
+                if (reply.isError()) {
+                    // No service on the bus, or one that does not answer: the tray tells it.
+                    ShowInTray(summary, body);
+                    return;
+                }
+                if (topic != TopicNone)
+                    shownIds[topic] = reply.value();
+                emit Shown(true);
+            });
 }
 
 void CDesktopNotifier::ShowInTray(const QString& summary, const QString& body)

@@ -58,14 +58,21 @@ TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
     sendOne(notices.OnSessionFailed(CRouterThread::ExitConnectFailed)); // a retry fails again
     sendOne(notices.OnRestartLimit(CConnectionNotices::ELimit::Megabytes, 500));
 
-    const std::pair<const char*, const char*> expected[] = {
+    // Each takes the place of the one before it about the same thing: "back" that of "down"
+    // (the fake service numbers its notices from 1).
+    const struct
+    {
+        const char* summary;
+        const char* body;
+        uint replaces;
+    } expected[] = {
         {"Internet connection down",
-         "It was up for 01 hr(s), 02 min(s), 05 sec(s) and carried 1.50 MB down, 0.25 MB up."},
-        {"Internet connection back", "It was down for 20 sec(s)."},
-        {"DSL line down", "The router shows no line rate."},
-        {"DSL line up", "Line rates 512 Kbps down, 128 Kbps up."},
-        {"Router monitoring interrupted", "Connecting to the router failed."},
-        {"Router restarted", "The connection had carried more than 500 MB."},
+         "It was up for 01 hr(s), 02 min(s), 05 sec(s) and carried 1.50 MB down, 0.25 MB up.", 0},
+        {"Internet connection back", "It was down for 20 sec(s).", 1},
+        {"DSL line down", "The router shows no line rate.", 0},
+        {"DSL line up", "Line rates 512 Kbps down, 128 Kbps up.", 3},
+        {"Router monitoring interrupted", "Connecting to the router failed.", 0},
+        {"Router restarted", "The connection had carried more than 500 MB.", 0},
     };
     ASSERT_EQ(sent.size(), std::size(expected));
     ASSERT_EQ(service->Received().size(), std::size(expected));
@@ -73,13 +80,36 @@ TEST_F(NotifierTest, EachEventSendsOneNotificationWithItsSummaryAndBody)
         const auto& got = service->Received()[i];
         EXPECT_EQ(got.appName, "Corvalink");
         EXPECT_EQ(got.appIcon, "corvalink");
-        EXPECT_EQ(got.replacesId, 0u);
-        EXPECT_EQ(got.summary, expected[i].first);
-        EXPECT_EQ(got.body, expected[i].second);
+        EXPECT_EQ(got.replacesId, expected[i].replaces) << i;
+        EXPECT_EQ(got.summary, expected[i].summary);
+        EXPECT_EQ(got.body, expected[i].body);
+        EXPECT_EQ(got.hints.value("desktop-entry").toString(), "corvalink");
+        EXPECT_EQ(got.hints.value("urgency").typeId(), QMetaType::UChar);
+        EXPECT_EQ(got.hints.value("urgency").value<uchar>(), 1) << "normal";
         EXPECT_TRUE(got.actions.isEmpty());
         EXPECT_EQ(got.expireTimeout, -1);
     }
     EXPECT_TRUE(tray.shown.empty());
+}
+
+TEST_F(NotifierTest, AFailureThatStopsMonitoringIsCriticalAndTheResumeReplacesIt)
+{
+    StartService();
+    CDesktopNotifier notifier(clientBus, tray);
+    CConnectionNotices notices;
+    notices.OnReadings(Online(100), seconds(0));
+    std::optional<SNotice> failed = notices.OnSessionFailed(CRouterThread::ExitConnectFailed);
+    ASSERT_TRUE(failed);
+    failed->critical = true;
+    NotifyAndWait(notifier, *failed);
+    const std::vector<SNotice> resumed = notices.OnReadings(Online(200), seconds(100));
+    ASSERT_EQ(resumed.size(), 1u);
+    NotifyAndWait(notifier, resumed[0]);
+    ASSERT_EQ(service->Received().size(), 2u);
+    EXPECT_EQ(service->Received()[0].hints.value("urgency").value<uchar>(), 2) << "critical";
+    EXPECT_EQ(service->Received()[1].summary, "Monitoring resumed");
+    EXPECT_EQ(service->Received()[1].replacesId, 1u);
+    EXPECT_EQ(service->Received()[1].hints.value("urgency").value<uchar>(), 1);
 }
 
 TEST_F(NotifierTest, WithNoServiceOnTheBusTheTrayTellsIt)
