@@ -1,10 +1,10 @@
 #pragma once
 
 #include "samples/Sample.h"
-#include "ui/graph/ViewSpan.h"
 #include "ui/graph/SpeedData.h"
 #include "ui/graph/TimeTicks.h"
 #include "ui/graph/ValueScale.h"
+#include "ui/graph/ViewSpan.h"
 
 #include <QWidget>
 #include <array>
