@@ -34,6 +34,25 @@ std::size_t VisitLines(std::string_view text, const CSamplesReader::Visitor& vis
     }
 }
 
+// Closes the file however the read ends, a visitor that throws to stop it included, and keeps
+// the cause of a failure for the caller.
+class CClosedAtEnd
+{
+public:
+    explicit CClosedAtEnd(int fd) : fd(fd) {}
+    ~CClosedAtEnd()
+    {
+        const int cause = errno; // a failed read's cause outlives the close
+        close(fd);
+        errno = cause;
+    }
+    CClosedAtEnd(const CClosedAtEnd&) = delete;
+    CClosedAtEnd& operator=(const CClosedAtEnd&) = delete;
+
+private:
+    const int fd;
+};
+
 } // namespace
 
 CSamplesReader::CSamplesReader(std::string directory) : directory(std::move(directory)) {}
@@ -43,14 +62,13 @@ bool CSamplesReader::ReadFile(const std::string& path, const Visitor& visit)
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
+    const CClosedAtEnd closer(fd);
     struct stat info
     {
     };
     const bool statted = fstat(fd, &info) == 0;
     if (!statted || !S_ISREG(info.st_mode)) {
-        const int error = statted ? EINVAL : errno;
-        close(fd);
-        errno = error;
+        errno = statted ? EINVAL : errno;
         return false;
     }
     std::string pending;
@@ -60,12 +78,8 @@ bool CSamplesReader::ReadFile(const std::string& path, const Visitor& visit)
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
+        if (got < 0)
             return false;
-        }
         if (got == 0)
             break; // what is left in `pending` is a line that was never finished
         std::string_view piece(chunk, static_cast<std::size_t>(got));
@@ -90,7 +104,6 @@ bool CSamplesReader::ReadFile(const std::string& path, const Visitor& visit)
             skipping = true;
         }
     }
-    close(fd);
     return true;
 }
 
