@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -25,18 +26,26 @@ SRun RunExporter(const std::vector<std::string>& arguments)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, program.Log()};
 }
 
+// Long and short forms alike; the help ends with the model names a section may give.
 TEST(CommandLineTest, HelpAndVersionNeedNoConfiguration)
 {
-    const SRun help = RunExporter({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.output.rfind("Usage: corvalink-exporter --config PATH [--listen ADDR:PORT] "
-                                "[--check]\n",
-                                0),
-              0u)
-        << help.output;
-    const SRun version = RunExporter({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output, std::string("corvalink-exporter ") + CORVALINK_VERSION + "\n");
+    for (const char* option : {"--help", "-h"}) {
+        const SRun help = RunExporter({option});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.output.rfind("Usage: corvalink-exporter --config PATH "
+                                    "[--web.listen-address ADDR:PORT] [--check]\n",
+                                    0),
+                  0u)
+            << help.output;
+        for (const char* model : {"\nModels:\n  ASUS AAM6000BI\n", "\n  SAR703\n",
+                                  "\n  NetGear DM602\n", "\n  Efficient Networks 5861\n"})
+            EXPECT_NE(help.output.find(model), std::string::npos) << model << help.output;
+    }
+    for (const char* option : {"--version", "-V"}) {
+        const SRun version = RunExporter({option});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.output, std::string("corvalink-exporter ") + CORVALINK_VERSION + "\n");
+    }
 }
 
 TEST(CommandLineTest, CheckReadsTheConfigurationAndEnds)
@@ -47,9 +56,21 @@ TEST(CommandLineTest, CheckReadsTheConfigurationAndEnds)
     const SRun good = RunExporter({"--config", path, "--check"});
     EXPECT_EQ(good.exitCode, 0);
     EXPECT_EQ(good.output, path + ": 1 router, listening on 127.0.0.1:9860\n");
-    const SRun overridden =
-        RunExporter({"--config", path, "--listen", "127.0.0.2:9000", "--check"});
-    EXPECT_EQ(overridden.output, path + ": 1 router, listening on 127.0.0.2:9000\n");
+    const struct
+    {
+        std::vector<std::string> option;
+        std::string listening;
+    } overrides[] = {
+        {{"--listen", "127.0.0.2:9000"}, "127.0.0.2:9000"},
+        {{"--web.listen-address", "[::1]:9000"}, "[::1]:9000"},
+        {{"--web.listen-address", "localhost:9000"}, "127.0.0.1:9000"},
+    };
+    for (const auto& o : overrides) {
+        std::vector<std::string> arguments = {"--config", path, "--check"};
+        arguments.insert(arguments.end(), o.option.begin(), o.option.end());
+        EXPECT_EQ(RunExporter(arguments).output,
+                  path + ": 1 router, listening on " + o.listening + "\n");
+    }
 
     CTempDir::WriteFile(path, kRouter + "interval = 0\n");
     const SRun bad = RunExporter({"--config", path, "--check"});
@@ -57,6 +78,26 @@ TEST(CommandLineTest, CheckReadsTheConfigurationAndEnds)
     EXPECT_EQ(bad.output, "corvalink-exporter: " + path +
                               ":5: interval is whole seconds from 1 to 3600, got \"0\"\n");
     EXPECT_EQ(bad.output.find("hunter2"), std::string::npos);
+}
+
+// The user's guide's example is what a user copies first: it must pass its own check.
+TEST(CommandLineTest, TheGuidesExampleConfigurationPassesTheCheck)
+{
+    const std::string guide =
+        CTempDir::ReadFile(std::string(CORVALINK_SOURCE_DIR) + "/docs/exporter.md");
+    const std::string open = "```ini\n";
+    const auto start = guide.find(open);
+    ASSERT_NE(start, std::string::npos) << "docs/exporter.md has no INI block";
+    const auto end = guide.find("```", start + open.size());
+    ASSERT_NE(end, std::string::npos);
+    CTempDir folder;
+    const std::string path = folder.File("exporter.ini");
+    CTempDir::WriteFile(path, guide.substr(start + open.size(), end - start - open.size()));
+    CTempDir::WriteFile(folder.File("home.password"), "secret\n");
+    chmod(folder.File("home.password").c_str(), 0600);
+    const SRun check = RunExporter({"--config", path, "--check"});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(check.output, path + ": 2 routers, listening on 127.0.0.1:9860\n");
 }
 
 TEST(CommandLineTest, MistakesEndWithTheUsage)
@@ -73,10 +114,14 @@ TEST(CommandLineTest, MistakesEndWithTheUsage)
         {{"--config"}, "--config needs a value"},
         {{"--config", path, "--verbose"}, "unknown option --verbose"},
         {{"--config", path, "--listen", "9860"},
-         "--listen wants ADDRESS:PORT (an IPv4 address), got \"9860\""},
-        {{"--config", path, "--listen", "0.0.0.0:9860"},
-         "--listen 0.0.0.0:9860 reaches beyond this machine; the configuration must say "
+         "--web.listen-address wants ADDRESS:PORT, HOST:PORT, [IPV6]:PORT or :PORT, got "
+         "\"9860\""},
+        {{"--config", path, "--web.listen-address", ":9860"},
+         "--web.listen-address :9860 reaches beyond this machine; the configuration must say "
          "allow_remote = yes"},
+        {{"--config", path, "--listen", "0.0.0.0:9860"},
+         "--web.listen-address 0.0.0.0:9860 reaches beyond this machine; the configuration must "
+         "say allow_remote = yes"},
     };
     for (const auto& c : cases) {
         const SRun run = RunExporter(c.arguments);

@@ -7,6 +7,7 @@
 #include "tools/exporter/RouterMonitor.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ public:
     bool Start(std::string& error);
     // Stops serving, ends every session and waits for their threads.
     void Stop();
+    // Applies a configuration read again: routers added start, routers removed stop, routers
+    // whose section changed start again; the others keep their sessions and counters. One log
+    // line says what changed. The server's own settings take effect at the next start.
+    void Reload(const SExporterConfig& config);
+
+    // The log line's start for a configuration that was refused and its mistake.
+    static constexpr const char* kReloadRefused =
+        "configuration not reloaded, the running one is kept: ";
 
     std::uint16_t Port() const { return server.Port(); }
     std::string RenderMetrics() const;
@@ -39,9 +48,14 @@ public:
     static SHttpLimits LimitsFor(const CListenAddress& listen, std::size_t routers);
 
 private:
+    std::unique_ptr<CRouterMonitor> MakeMonitor(const SRouterConfig& router);
+
     const CListenAddress listen;
     CExporterLog& log;
+    SExporterConfig running;
     CPollScheduler scheduler;
+    // Changed by Reload on the main thread while the server's thread renders from it.
+    mutable std::mutex monitorsLock;
     std::vector<std::unique_ptr<CRouterMonitor>> monitors;
     CHttpServer server;
     bool started = false;

@@ -4,9 +4,11 @@
 #include "resources/StringTable.h"
 #include "tools/exporter/MetricsExposition.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <microhttpd.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -30,6 +32,31 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
     return queued;
 }
 
+void OnConnectionNotice(void* self, MHD_Connection* connection, void**,
+                        MHD_ConnectionNotificationCode code)
+{
+    auto* server = static_cast<CHttpServer*>(self);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info != nullptr)
+            server->OnConnectionOpened(connection, info->connect_fd);
+    } else {
+        server->OnConnectionClosed(connection);
+    }
+}
+
+void OnRequestCompleted(void* self, MHD_Connection* connection, void**, MHD_RequestTerminationCode)
+{
+    static_cast<CHttpServer*>(self)->OnRequestDone(connection);
+}
+
+// How often the watchdog looks: a request is cut off at most a quarter of its time late.
+std::chrono::milliseconds WatchPeriod(std::chrono::milliseconds timeout)
+{
+    return std::max(timeout / 4, std::chrono::milliseconds(1));
+}
+
 } // namespace
 
 CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits)
@@ -44,17 +71,21 @@ CHttpServer::~CHttpServer()
 
 bool CHttpServer::Start(const CListenAddress& address, std::string& error)
 {
-    sockaddr_in socketAddress = address.SocketAddress();
     // epoll (MHD_USE_AUTO picks it on Linux) has no limit of 1024 descriptors as select has.
-    const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+    if (address.IsIpv6())
+        flags |= MHD_USE_IPv6;
+    if (address.IsEveryAddress())
+        flags |= MHD_USE_DUAL_STACK;
     errno = 0;
     daemon = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &socketAddress,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(limits.maxPerAddress),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits.idleTimeoutSeconds),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(limits.connectionMemory),
-        MHD_OPTION_END);
+        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, address.SocketAddress(),
+        MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this, MHD_OPTION_NOTIFY_COMPLETED,
+        &OnRequestCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(limits.maxPerAddress), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        static_cast<size_t>(limits.connectionMemory), MHD_OPTION_END);
     if (daemon == nullptr) {
         const int cause = errno;
         error = "cannot listen on " + address.Host() + ":" + std::to_string(address.Port()) +
@@ -63,6 +94,8 @@ bool CHttpServer::Start(const CListenAddress& address, std::string& error)
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     port = info != nullptr ? info->port : address.Port();
+    stopping = false;
+    watchdog = std::thread([this] { CutOffSlowRequests(); });
     return true;
 }
 
@@ -70,8 +103,50 @@ void CHttpServer::Stop()
 {
     if (daemon == nullptr)
         return;
+    {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        stopping = true;
+    }
+    stopped.notify_one();
+    watchdog.join();
     MHD_stop_daemon(daemon);
     daemon = nullptr;
+}
+
+void CHttpServer::OnConnectionOpened(MHD_Connection* connection, int fd)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    connections[connection] = {fd, Clock::now(), false};
+}
+
+void CHttpServer::OnRequestDone(MHD_Connection* connection)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    const auto found = connections.find(connection);
+    if (found != connections.end())
+        found->second.since = Clock::now();
+}
+
+void CHttpServer::OnConnectionClosed(MHD_Connection* connection)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    connections.erase(connection);
+}
+
+void CHttpServer::CutOffSlowRequests()
+{
+    std::unique_lock<std::mutex> guard(connectionsLock);
+    while (!stopping) {
+        stopped.wait_for(guard, WatchPeriod(limits.requestTimeout));
+        const Clock::time_point limit = Clock::now() - limits.requestTimeout;
+        for (auto& [connection, open] : connections) {
+            if (open.cut || open.since > limit)
+                continue;
+            // The server's thread sees the end of the stream and closes the connection.
+            shutdown(open.fd, SHUT_RDWR);
+            open.cut = true;
+        }
+    }
 }
 
 CHttpServer::SReply CHttpServer::Answer(const std::string& method, const std::string& url) const

@@ -2,11 +2,17 @@
 
 #include "tools/exporter/ListenAddress.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
+struct MHD_Connection;
 struct MHD_Daemon;
 
 // What one client may take of the server: libmicrohttpd enforces each.
@@ -20,6 +26,9 @@ struct SHttpLimits
     unsigned maxPerAddress = 0;
     // A connection that sends nothing for this long is closed.
     unsigned idleTimeoutSeconds = 10;
+    // A request that has not been answered this long after its connection opened (or after the
+    // connection's previous answer) is cut off, however steadily its bytes trickle in.
+    std::chrono::milliseconds requestTimeout{10000};
     // Each connection's buffer for the request line, headers and the reply's headers; a
     // request that does not fit is answered with an error and the connection closed.
     std::size_t connectionMemory = 16 * 1024;
@@ -59,9 +68,36 @@ public:
     // The page at "/".
     static std::string IndexPage();
 
+    // libmicrohttpd's notices of a connection opened, a request answered and a connection
+    // closed, on the server's thread.
+    void OnConnectionOpened(MHD_Connection* connection, int fd);
+    void OnRequestDone(MHD_Connection* connection);
+    void OnConnectionClosed(MHD_Connection* connection);
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    struct SOpenConnection
+    {
+        int fd;
+        Clock::time_point since; // opened, or answered last
+        bool cut;
+    };
+
+    // Shuts down the sockets of requests over their time, so that the server's thread closes
+    // them; runs until Stop.
+    void CutOffSlowRequests();
+
     const MetricsSource metrics;
     const SHttpLimits limits;
     MHD_Daemon* daemon = nullptr;
     std::uint16_t port = 0;
+
+    std::mutex connectionsLock;
+    std::condition_variable stopped;
+    bool stopping = false;
+    // Entries leave on the close notice, which comes before libmicrohttpd closes the socket,
+    // so a socket shut down here is always still the connection's.
+    std::map<MHD_Connection*, SOpenConnection> connections;
+    std::thread watchdog;
 };

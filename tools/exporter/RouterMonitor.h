@@ -44,6 +44,7 @@ public:
     void StopMonitoring();
 
     SRouterStatus GetStatus() const;
+    const SRouterConfig& Config() const { return config; }
 
     // ISessionEvents, called on the session thread.
     void OnSessionCleared() override;

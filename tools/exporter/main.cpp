@@ -1,5 +1,6 @@
 // corvalink-exporter: polls routers with the session core and serves their readings to
 // Prometheus over HTTP.
+#include "core/RouterModels.h"
 #include "tools/exporter/CommandLine.h"
 #include "tools/exporter/ConfigError.h"
 #include "tools/exporter/ConfigReader.h"
@@ -17,6 +18,13 @@ constexpr int kExitOk = 0;
 constexpr int kExitCannotServe = 1;
 constexpr int kExitUsage = 2;
 
+std::vector<std::string> ModelNames()
+{
+    std::vector<std::string> names;
+    CRouterModels().GetModelNames(names);
+    return names;
+}
+
 // The listen address: the command line's, else the configuration's; beyond loopback only when
 // the configuration allows it.
 bool ChooseListen(const SCommandLine& options, const SExporterConfig& config,
@@ -24,26 +32,40 @@ bool ChooseListen(const SCommandLine& options, const SExporterConfig& config,
 {
     const std::string text = options.listen.empty() ? config.listen : options.listen;
     if (!CListenAddress::Parse(text, listen)) {
-        error = "--listen wants ADDRESS:PORT (an IPv4 address), got \"" + text + "\"";
+        error = std::string("--web.listen-address wants ") + CListenAddress::kForms + ", got \"" +
+                text + "\"";
         return false;
     }
     if (!listen.IsLoopback() && !config.allowRemote) {
-        error = "--listen " + text +
+        error = "--web.listen-address " + text +
                 " reaches beyond this machine; the configuration must say allow_remote = yes";
         return false;
     }
     return true;
 }
 
-// Blocks the end signals in every thread, so that only the main thread's sigwait sees them.
-sigset_t BlockEndSignals()
+// Blocks the signals the main thread waits for in every thread, so that only its sigwait
+// sees them: the end signals, and SIGHUP for a reload.
+sigset_t BlockWatchedSignals()
 {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;
+}
+
+// SIGHUP: the file read again and applied, or refused with its mistake while the running
+// configuration stays.
+void Reload(const SCommandLine& options, CExporter& exporter, CExporterLog& log)
+{
+    try {
+        exporter.Reload(CConfigReader::Load(options.configPath));
+    } catch (const CConfigError& failure) {
+        log.Write(std::string(CExporter::kReloadRefused) + failure.what());
+    }
 }
 
 } // namespace
@@ -53,11 +75,11 @@ int main(int argc, char** argv)
     SCommandLine options;
     std::string error;
     if (!CCommandLine::Parse(argc, argv, options, error)) {
-        std::cerr << "corvalink-exporter: " << error << "\n" << CCommandLine::Usage();
+        std::cerr << "corvalink-exporter: " << error << "\n" << CCommandLine::Usage(ModelNames());
         return kExitUsage;
     }
     if (options.help) {
-        std::cout << CCommandLine::Usage();
+        std::cout << CCommandLine::Usage(ModelNames());
         return kExitOk;
     }
     if (options.version) {
@@ -87,15 +109,20 @@ int main(int argc, char** argv)
     // A reader of the log that has gone must not end the exporter; sockets send with
     // MSG_NOSIGNAL already.
     std::signal(SIGPIPE, SIG_IGN);
-    const sigset_t endSignals = BlockEndSignals();
+    const sigset_t watched = BlockWatchedSignals();
     CExporterLog log;
     CExporter exporter(config, listen, log);
     if (!exporter.Start(error)) {
         log.Write(error);
         return kExitCannotServe;
     }
-    int received = 0;
-    sigwait(&endSignals, &received);
+    for (;;) {
+        int received = 0;
+        sigwait(&watched, &received);
+        if (received != SIGHUP)
+            break;
+        Reload(options, exporter, log);
+    }
     exporter.Stop();
     return kExitOk;
 }
