@@ -87,6 +87,7 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
 {
     reply = pending;
     pending.clear();
+    lastWaitTimedOut = false;
     if (socket == nullptr)
         return false;
     const unsigned pauseMs = pause ? pause(delayMs) : delayMs;
@@ -110,8 +111,10 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
         }
         // A closed connection sends nothing more: the wait ends now, as it would at its end.
         const auto now = socket->Now();
-        if (closed || now >= deadline)
+        if (closed || now >= deadline) {
+            lastWaitTimedOut = !closed && !expected.empty();
             return expected.empty() ? FinishReply(reply) : false;
+        }
         // A quit of the session ends the wait at once, like a failure.
         const CRouterSocket::EWaitResult waited = socket->WaitReadable(deadline - now);
         if (waited == CRouterSocket::EWaitResult::Failed ||

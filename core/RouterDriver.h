@@ -45,6 +45,9 @@ public:
     // Test seam: shortens the waits (tests run the 15-second waits in milliseconds); an empty
     // function keeps the caller's pause.
     void SetPause(PauseFunction pauseFunction) { pause = std::move(pauseFunction); }
+    // The last prompt wait ended at its deadline with nothing that it waited for: the router
+    // stopped answering (rather than answering wrong or closing).
+    bool LastWaitTimedOut() const { return lastWaitTimedOut; }
 
     // Parsing helpers.
     static bool ExtractField(const std::string& text, std::string& value,
@@ -92,6 +95,7 @@ private:
     void AnswerNegotiation(unsigned char verb, unsigned char option, std::string& answers);
 
     PauseFunction pause;
+    bool lastWaitTimedOut = false;
     std::vector<std::string> spareAnswers; // strings of ended exchanges, emptied, capacity kept
     std::unique_ptr<char[]> receiveBuffer; // made at the first read, kept for the connection
 };

@@ -197,6 +197,7 @@ constexpr unsigned IDS_EXPORTER_RECONNECTING = 1403;
 constexpr unsigned IDS_EXPORTER_STOPPING = 1404;
 constexpr unsigned IDS_EXPORTER_PAGE_TITLE = 1405;
 constexpr unsigned IDS_EXPORTER_PAGE_LINK = 1406;
+constexpr unsigned IDS_EXPORTER_TIMEOUT = 1407;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

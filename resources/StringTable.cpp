@@ -203,6 +203,7 @@ constexpr SEntry kTable[] = {
     {IDS_EXPORTER_STOPPING, "stopping"},
     {IDS_EXPORTER_PAGE_TITLE, "Corvalink exporter"},
     {IDS_EXPORTER_PAGE_LINK, "Metrics"},
+    {IDS_EXPORTER_TIMEOUT, "The router stopped answering."},
     {IDS_APP_TITLE, "Corvalink"},
 };
 

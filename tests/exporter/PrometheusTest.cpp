@@ -22,7 +22,9 @@ using namespace std::chrono_literals;
 
 const std::string kPrometheus = "/usr/bin/prometheus";
 const std::string kPromtool = "/usr/bin/promtool";
-const std::string kQuery = "/api/v1/query?query=corvalink_line_rate_bits_per_second";
+const std::string kQuery = "/api/v1/query?query=corvalink_line_rate_bytes_per_second";
+// A console's kbps are SI: 1000 bit/s, 125 bytes/s.
+constexpr long kBytesPerKbps = 125;
 
 // A loopback port that was free a moment ago, for a program that takes no port 0.
 unsigned short FreePort()
@@ -42,11 +44,11 @@ unsigned short FreePort()
 
 // Prometheus answered the query with this router's rate in this direction.
 bool HasRate(const std::string& answer, const std::string& router, const std::string& direction,
-             long bitsPerSecond)
+             long bytesPerSecond)
 {
     // Labels come sorted: __name__, direction, instance, job, model, router.
     const std::regex series("\"direction\":\"" + direction + "\"[^}]*\"router\":\"" + router +
-                            "\"\\},\"value\":\\[[0-9.]+,\"" + std::to_string(bitsPerSecond) +
+                            "\"\\},\"value\":\\[[0-9.]+,\"" + std::to_string(bytesPerSecond) +
                             "\"\\]");
     return std::regex_search(answer, series);
 }
@@ -89,17 +91,17 @@ TEST(PrometheusTest, PrometheusScrapesTheRatesOfEveryRouter)
                                 "--web.listen-address=127.0.0.1:" + std::to_string(apiPort)});
     ASSERT_TRUE(prometheus.Started());
 
-    // The simulator's rates in kbps, times 1024, as Prometheus stored them.
+    // The simulator's rates in kbps as SI bytes per second, as Prometheus stored them.
     std::string answer;
     const auto end = std::chrono::steady_clock::now() + 60s;
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(250ms);
         answer = CHttpClient::Get(apiPort, kQuery, 2000).body;
-        seen = HasRate(answer, "home", "down", 8128 * 1024) &&
-               HasRate(answer, "home", "up", 832 * 1024) &&
-               HasRate(answer, "office", "down", 4000 * 1024) &&
-               HasRate(answer, "office", "up", 500 * 1024);
+        seen = HasRate(answer, "home", "down", 8128 * kBytesPerKbps) &&
+               HasRate(answer, "home", "up", 832 * kBytesPerKbps) &&
+               HasRate(answer, "office", "down", 4000 * kBytesPerKbps) &&
+               HasRate(answer, "office", "up", 500 * kBytesPerKbps);
     }
     EXPECT_TRUE(seen) << answer << "\n" << prometheus.Log();
     const int status = prometheus.Stop();
@@ -121,7 +123,7 @@ TEST(PrometheusTest, PromtoolAcceptsTheExposition)
     ASSERT_NE(exporter.Port(), 0);
     std::string metrics;
     const auto end = std::chrono::steady_clock::now() + 10s;
-    while (metrics.find("corvalink_line_rate_bits_per_second{") == std::string::npos &&
+    while (metrics.find("corvalink_line_rate_bytes_per_second{") == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(100ms);
         metrics = CHttpClient::Get(exporter.Port(), "/metrics").body;
@@ -131,14 +133,11 @@ TEST(PrometheusTest, PromtoolAcceptsTheExposition)
                                 " > " + folder.File("promtool.txt") + " 2>&1";
     const int status = std::system(command.c_str());
     const std::string report = CTempDir::ReadFile(folder.File("promtool.txt"));
-    // It parses the whole text and finds one thing to say: the line rate is named in bits, the
-    // unit routers and users give it, where promtool's style rule prefers bytes. Any other
-    // remark, or a parse error (status 1), fails.
-    EXPECT_EQ(report, "corvalink_line_rate_bits_per_second use base unit \"bytes\" instead of "
-                      "\"bits\"\n")
-        << metrics;
-    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3))
-        << report;
+    // It parses the whole text, the exporter's own and process figures too, and has nothing to
+    // say: any remark (status 3) or a parse error (status 1) fails.
+    EXPECT_NE(metrics.find("\nprocess_open_fds "), std::string::npos) << metrics;
+    EXPECT_EQ(report, "") << metrics;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "resources/StringTable.h"
 #include "tools/exporter/ExporterLog.h"
 #include "tools/exporter/MetricsExposition.h"
+#include "tools/exporter/SelfMetrics.h"
 
 #include <algorithm>
 #include <sys/resource.h>
@@ -153,7 +154,7 @@ std::string CExporter::RenderMetrics() const
         for (const auto& monitor : monitors)
             statuses.push_back(monitor->GetStatus());
     }
-    return CMetricsExposition::Render(statuses);
+    return CMetricsExposition::Render(statuses) + CSelfMetrics::Render();
 }
 
 SHttpLimits CExporter::LimitsFor(const CListenAddress& listen, std::size_t routers)

@@ -122,7 +122,10 @@ void CRouterMonitor::ScheduleReconnect()
 
 void CRouterMonitor::CountFailure(int exitCode)
 {
-    const SFailureReason* reason = FindFailureReason(exitCode);
+    // On the session thread, whose driver lives on until the next session creates another.
+    const CRouterDriver* driver = models.LastDriver();
+    const SFailureReason* reason =
+        FindFailureReason(exitCode, driver != nullptr && driver->LastWaitTimedOut());
     std::string text = CStringTable::Get(strings::IDS_EXPORTER_FAILED);
     if (reason == nullptr) {
         text += " exit code " + std::to_string(exitCode);
