@@ -1,9 +1,9 @@
 // Reading the samples files back, as the graph window does at start and the usage page does for
 // its month: a day of 10-second polls is 8,640 lines.
 #include "bench/SampleFolder.h"
-#include "core/CivilDate.h"
-#include "core/SamplesReader.h"
-#include "core/UsageTotals.h"
+#include "samples/CivilDate.h"
+#include "samples/SamplesReader.h"
+#include "samples/UsageTotals.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

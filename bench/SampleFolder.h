@@ -2,7 +2,7 @@
 
 // A temporary folder of samples files for the benchmarks: one steady connection polled every
 // ten seconds, a day being 8,640 lines.
-#include "core/SamplesLog.h"
+#include "samples/SamplesLog.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // A samples file of any content read back, its lines reformatted and read again, and the
 // usage totals summed over what was read.
-#include "core/SampleLine.h"
-#include "core/SamplesReader.h"
-#include "core/UsageTotals.h"
 #include "fuzz/FuzzFolder.h"
+#include "samples/SampleLine.h"
+#include "samples/SamplesReader.h"
+#include "samples/UsageTotals.h"
 
 #include <cstdlib>
 #include <vector>

@@ -189,6 +189,8 @@ constexpr unsigned IDS_STATE_DISCONNECTED = 1222;
 constexpr unsigned IDS_COMMAND_LINE_USAGE = 1300;
 constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
 constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
+constexpr unsigned IDS_NO_DISPLAY = 1303;
+constexpr unsigned IDS_UNKNOWN_OPTION = 1304;
 // The Prometheus exporter's log events and its page.
 constexpr unsigned IDS_EXPORTER_LISTENING = 1400;
 constexpr unsigned IDS_EXPORTER_CONNECTED = 1401;

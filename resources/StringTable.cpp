@@ -196,6 +196,8 @@ constexpr SEntry kTable[] = {
      "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted as well.\n"},
     {IDS_DESKTOP_COMMENT, "Shows the line, the connection and the traffic of a home ADSL router"},
     {IDS_DESKTOP_GENERIC_NAME, "Router Monitor"},
+    {IDS_NO_DISPLAY, "corvalink: no display; it needs a desktop session (X11 or Wayland)"},
+    {IDS_UNKNOWN_OPTION, "corvalink: unknown option '%s'"},
     {IDS_EXPORTER_LISTENING, "listening on"},
     {IDS_EXPORTER_CONNECTED, "connected to"},
     {IDS_EXPORTER_FAILED, "failed:"},

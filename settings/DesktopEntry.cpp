@@ -9,8 +9,10 @@ namespace {
 constexpr const char* kReservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
 constexpr const char* kEscapedInQuotes = "\"`$\\";
 
-// What only the menu's entry says: where it goes in the menu, and which windows are its.
+// What only the menu's entry says: where it goes in the menu, the words a search finds it by,
+// and which windows are its.
 constexpr const char* kMenuLines = "Categories=Network;Monitor;\n"
+                                   "Keywords=router;ADSL;modem;bandwidth;traffic;internet;\n"
                                    "StartupWMClass=Corvalink\n";
 // What only the log-on entry says: the notification area may come up a little after log-on,
 // and the program needs it.

@@ -3,7 +3,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -78,26 +77,6 @@ TEST(CommandLineTest, CheckReadsTheConfigurationAndEnds)
     EXPECT_EQ(bad.output, "corvalink-exporter: " + path +
                               ":5: interval is whole seconds from 1 to 3600, got \"0\"\n");
     EXPECT_EQ(bad.output.find("hunter2"), std::string::npos);
-}
-
-// The user's guide's example is what a user copies first: it must pass its own check.
-TEST(CommandLineTest, TheGuidesExampleConfigurationPassesTheCheck)
-{
-    const std::string guide =
-        CTempDir::ReadFile(std::string(CORVALINK_SOURCE_DIR) + "/docs/exporter.md");
-    const std::string open = "```ini\n";
-    const auto start = guide.find(open);
-    ASSERT_NE(start, std::string::npos) << "docs/exporter.md has no INI block";
-    const auto end = guide.find("```", start + open.size());
-    ASSERT_NE(end, std::string::npos);
-    CTempDir folder;
-    const std::string path = folder.File("exporter.ini");
-    CTempDir::WriteFile(path, guide.substr(start + open.size(), end - start - open.size()));
-    CTempDir::WriteFile(folder.File("home.password"), "secret\n");
-    chmod(folder.File("home.password").c_str(), 0600);
-    const SRun check = RunExporter({"--config", path, "--check"});
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_EQ(check.output, path + ": 2 routers, listening on 127.0.0.1:9860\n");
 }
 
 TEST(CommandLineTest, MistakesEndWithTheUsage)

@@ -2,7 +2,7 @@
 #include "ui/graph/GraphLink.h"
 
 #include "core/RouterInfo.h"
-#include "core/SamplesReader.h"
+#include "samples/SamplesReader.h"
 #include "tests/graph/GraphSamples.h"
 #include "tests/support/LocalZone.h"
 #include "tests/support/TempDir.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SamplesLog.h"
+#include "samples/SamplesLog.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The whole program against the router simulator: two runs of the built `corvalink` a few polls
 // each, one after the other, leave their samples in the day's file beside the program, and the
 // graph window made over that folder shows both runs with a gap between them.
-#include "core/SamplesReader.h"
+#include "samples/SamplesReader.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"

@@ -1,5 +1,5 @@
 // One line of a samples file, formatted and read back.
-#include "core/SampleLine.h"
+#include "samples/SampleLine.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,10 +1,10 @@
 // The samples file on disk: its exact bytes, a cut last line, entries planted at its name and
 // the removal of old files.
-#include "core/SamplesLog.h"
+#include "samples/SamplesLog.h"
 
 #include "core/RouterInfo.h"
-#include "core/SampleLine.h"
-#include "core/SamplesReader.h"
+#include "samples/SampleLine.h"
+#include "samples/SamplesReader.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/LocalZone.h"
 #include "tests/support/TempDir.h"

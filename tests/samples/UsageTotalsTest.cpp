@@ -1,5 +1,5 @@
 // Daily and monthly sums of the router's counters over sequences of samples.
-#include "core/UsageTotals.h"
+#include "samples/UsageTotals.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -440,6 +440,8 @@ TEST_F(StartupRegistrationTest, TheMenuEntryAndTheLogOnEntryNameTheSameProgramIc
     EXPECT_EQ(menu.at("Exec"), "\"/opt/Corva Link/bin/corvalink\"");
     EXPECT_EQ(logOn.at("Exec"), menu.at("Exec") + " /AutoLoad");
     EXPECT_EQ(menu.at("Categories"), "Network;Monitor;");
+    EXPECT_EQ(menu.at("Keywords"), "router;ADSL;modem;bandwidth;traffic;internet;");
+    EXPECT_EQ(logOn.count("Keywords"), 0u);
     EXPECT_EQ(menu.count("X-GNOME-Autostart-enabled"), 0u);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/PollTimer.h"
-#include "core/ReconnectBackoff.h"
 #include "core/RouterModels.h"
 #include "core/RouterThread.h"
 #include "core/SessionEvents.h"
 #include "settings/Settings.h"
 #include "tools/exporter/ExporterConfig.h"
 #include "tools/exporter/RouterStatus.h"
+#include "watch/ReconnectBackoff.h"
 
 #include <chrono>
 #include <functional>

@@ -44,6 +44,13 @@ bool CCommandLine::IsQtOption(const std::string& argument, bool& takesValue)
 
 CCommandLine::EAction CCommandLine::Parse(int argc, const char* const* argv)
 {
+    std::string unknownOption;
+    return Parse(argc, argv, unknownOption);
+}
+
+CCommandLine::EAction CCommandLine::Parse(int argc, const char* const* argv,
+                                          std::string& unknownOption)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h")
@@ -54,15 +61,18 @@ CCommandLine::EAction CCommandLine::Parse(int argc, const char* const* argv)
         if (argument.size() < 2 || argument[0] != '-')
             continue;
         bool takesValue = false;
-        if (!IsQtOption(argument, takesValue))
+        if (!IsQtOption(argument, takesValue)) {
+            unknownOption = argument;
             return EAction::Unknown;
+        }
         if (takesValue)
             ++i;
     }
     return EAction::Run;
 }
 
-bool CCommandLine::Answer(EAction action, std::FILE* out, std::FILE* err, int& exitCode)
+bool CCommandLine::Answer(EAction action, const std::string& unknownOption, std::FILE* out,
+                          std::FILE* err, int& exitCode)
 {
     switch (action) {
     case EAction::Run:
@@ -76,6 +86,7 @@ bool CCommandLine::Answer(EAction action, std::FILE* out, std::FILE* err, int& e
         exitCode = 0;
         break;
     case EAction::Unknown:
+        std::fputs(UnknownOption(unknownOption).c_str(), err);
         std::fputs(Usage().c_str(), err);
         exitCode = kUsageError;
         break;
@@ -89,6 +100,15 @@ bool CCommandLine::Answer(EAction action, std::FILE* out, std::FILE* err, int& e
 std::string CCommandLine::Usage()
 {
     return CStringTable::Get(strings::IDS_COMMAND_LINE_USAGE);
+}
+
+std::string CCommandLine::UnknownOption(const std::string& option)
+{
+    std::string text = CStringTable::Get(strings::IDS_UNKNOWN_OPTION);
+    const std::size_t mark = text.find("%s");
+    if (mark != std::string::npos)
+        text.replace(mark, 2, option);
+    return text + "\n";
 }
 
 std::string CCommandLine::Version()

@@ -4,7 +4,7 @@
 #include "ui/graph/GraphWindow.h"
 
 CGraphLink::CGraphLink(std::string folder, QWidget* owner)
-    : folder(folder), owner(owner), log(folder), clock([] { return std::time(nullptr); })
+    : folder(folder), owner(owner), recorder(folder), clock([] { return std::time(nullptr); })
 {
 }
 
@@ -25,9 +25,7 @@ void CGraphLink::SetClock(Clock newClock)
 bool CGraphLink::Start(const SOptions& newOptions)
 {
     options = newOptions;
-    if (!options.samplesLog)
-        return true;
-    return log.RemoveOldFiles(options.samplesDaysKept, SCivilDate::Local(clock())) >= 0;
+    return recorder.Start(options.samplesLog, options.samplesDaysKept, clock());
 }
 
 void CGraphLink::Apply(const SOptions& newOptions)
@@ -36,11 +34,7 @@ void CGraphLink::Apply(const SOptions& newOptions)
     const SOptions placed = options;
     options = newOptions;
     CopyPlacement(placed, options);
-    // Turned off, the log starts afresh when it is turned on again, a failure told anew.
-    if (!options.samplesLog) {
-        log.Close();
-        failing = false;
-    }
+    recorder.SetLogOn(options.samplesLog);
     ApplyToGraph();
 }
 
@@ -55,16 +49,10 @@ void CGraphLink::ApplyToGraph()
 
 bool CGraphLink::OnReadings(const CRouterInfo& info)
 {
-    const SSample sample = CSamplesLog::MakeSample(info, clock());
-    bool reported = true;
-    if (options.samplesLog) {
-        const bool written = log.Append(sample);
-        reported = written || failing;
-        failing = !written;
-    }
+    const CSamplesRecorder::SRecorded recorded = recorder.Record(info, clock());
     if (graph)
-        graph->AddSample(sample);
-    return reported;
+        graph->AddSample(recorded.sample);
+    return recorded.reported;
 }
 
 void CGraphLink::ShowGraph()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SamplesLog.h"
+#include "samples/SamplesRecorder.h"
 #include "settings/SettingsValues.h"
 
 #include <QPointer>
@@ -27,7 +27,8 @@ public:
     };
     using Clock = std::function<std::time_t()>;
 
-    // The samples files are in `folder` (as CSamplesLog takes it), the window owned by `owner`.
+    // The samples files are in `folder` (as CSamplesRecorder takes it), the window owned by
+    // `owner`.
     CGraphLink(std::string folder, QWidget* owner);
     ~CGraphLink();
     CGraphLink(const CGraphLink&) = delete;
@@ -61,9 +62,8 @@ private:
 
     const std::string folder;
     QWidget* owner;
-    CSamplesLog log;
+    CSamplesRecorder recorder;
     SOptions options;
     Clock clock;
-    bool failing = false;
     QPointer<CGraphWindow> graph;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/CivilDate.h"
-#include "core/Sample.h"
-#include "core/SamplesReader.h"
-#include "core/UsageTotals.h"
+#include "samples/CivilDate.h"
+#include "samples/Sample.h"
+#include "samples/SamplesReader.h"
+#include "samples/UsageTotals.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Sample.h"
-#include "ui/graph/SpeedTrack.h"
+#include "samples/Sample.h"
+#include "samples/SpeedTrack.h"
 
 #include <QChartView>
 #include <array>

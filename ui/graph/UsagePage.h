@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CivilDate.h"
-#include "core/UsageTotals.h"
+#include "samples/CivilDate.h"
+#include "samples/UsageTotals.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "ui/notify/DesktopNotifier.h"
 
-#include "core/Notice.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "ui/notify/TrayMessages.h"
+#include "watch/Notice.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

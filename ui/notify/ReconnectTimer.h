@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ReconnectScheduler.h"
+#include "watch/ReconnectScheduler.h"
 
 #include <QObject>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "core/ExitMessages.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
-#include "core/StateLine.h"
+#include "watch/StateLine.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ConnectionNotices.h"
 #include "core/DisplayTexts.h"
 #include "ui/notify/DesktopNotifier.h"
 #include "ui/notify/ReconnectTimer.h"
+#include "watch/ConnectionNotices.h"
 
 #include <QObject>
 #include <optional>

@@ -3,13 +3,13 @@
 #include "core/HistoryLog.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
-#include "core/StateLine.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
 #include "ui/app/LocalText.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
+#include "watch/StateLine.h"
 
 #include <QWidget>
 

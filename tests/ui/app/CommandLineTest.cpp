@@ -1,11 +1,14 @@
 // The command lines of the built programs, run as a user would type them on a console: without
 // a display and without a Qt platform named. Help and version answer on standard output and
-// touch nothing; an unknown option answers with the usage on standard error.
+// touch nothing; an unknown option is named, with the usage, on standard error; a start without
+// a display says so in one line.
 
 #include "ui/app/CommandLine.h"
 
 #include "tests/support/TempDir.h"
+#include "ui/app/DisplayCheck.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -138,15 +141,71 @@ TEST_F(CommandLineTest, HelpNamesTheLogOnSwitchAndBothOptions)
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 
-TEST_F(CommandLineTest, UnknownOptionPrintsTheUsageOnStandardErrorAndExitsTwo)
+TEST_F(CommandLineTest, UnknownOptionIsNamedBeforeTheUsageOnStandardErrorAndExitsTwo)
 {
     for (const std::string option : {"--frobnicate", "-x", "--version=2", "--"}) {
         SCOPED_TRACE(option);
-        const SRun run = RunProgram(scratch, Program(), {option});
+        const SRun run = RunProgram(scratch, Program(), {"/AutoLoad", option, "--bogus"});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.substr(0, kUsageStart.size()), kUsageStart);
+        // The first unknown one, then the usage.
+        const std::string named = "corvalink: unknown option '" + option + "'\n";
+        EXPECT_EQ(run.err.substr(0, named.size()), named);
+        EXPECT_EQ(run.err.substr(named.size(), kUsageStart.size()), kUsageStart);
         EXPECT_EQ(FilesLeft(), std::vector<std::string>());
+    }
+}
+
+TEST_F(CommandLineTest, WithoutADisplayItSaysSoInOneLineAndExitsOne)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"/AutoLoad"},
+          std::vector<std::string>{"-style", "fusion"}}) {
+        SCOPED_TRACE(arguments.empty() ? "" : arguments.front());
+        const SRun run = RunProgram(scratch, Program(), arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "corvalink: no display; it needs a desktop session (X11 or Wayland)\n");
+        // Nothing is loaded or created: no settings, no history, no lock.
+        EXPECT_EQ(FilesLeft(), std::vector<std::string>());
+    }
+}
+
+TEST(DisplayCheckTest, ADisplayOrANamedPlatformLetsQtTry)
+{
+    const struct
+    {
+        std::vector<const char*> environment; // NAME=VALUE
+        std::vector<const char*> arguments;
+        bool found;
+    } cases[] = {
+        {{}, {}, false},
+        {{"DISPLAY="}, {"/AutoLoad"}, false},
+        {{"WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {}, false},
+        {{"DISPLAY=:0"}, {}, true},
+        {{"WAYLAND_DISPLAY=wayland-0"}, {}, true},
+        // The tests' and the demo's way: a platform named to Qt, which opens it or says why not.
+        {{"QT_QPA_PLATFORM=offscreen"}, {}, true},
+        {{}, {"-platform", "offscreen"}, true},
+        {{}, {"--platform=xcb"}, true},
+        {{}, {"-platform"}, false},
+        {{}, {"-platform="}, false},
+        {{}, {"/platform", "xcb"}, false},
+    };
+    static std::vector<std::string> current;
+    for (const auto& c : cases) {
+        current.assign(c.environment.begin(), c.environment.end());
+        const auto getEnv = [](const char* name) -> const char* {
+            for (const std::string& variable : current)
+                if (variable.rfind(std::string(name) + "=", 0) == 0)
+                    return variable.c_str() + std::strlen(name) + 1;
+            return nullptr;
+        };
+        std::vector<const char*> argv = {"corvalink"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(CDisplayCheck::Found(static_cast<int>(argv.size()), argv.data(), getEnv), c.found)
+            << (c.environment.empty() ? "" : c.environment.front()) << " "
+            << (c.arguments.empty() ? "" : c.arguments.front());
     }
 }
 

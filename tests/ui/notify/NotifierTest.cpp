@@ -1,9 +1,9 @@
 // Desktop notices through a notification service on a private session bus, and the tray's
 // balloon where no service answers.
-#include "core/ConnectionNotices.h"
 #include "core/RouterThread.h"
 #include "tests/ui/notify/NotifyTestBus.h"
 #include "ui/notify/DesktopNotifier.h"
+#include "watch/ConnectionNotices.h"
 
 #include <QSignalSpy>
 #include <QTest>

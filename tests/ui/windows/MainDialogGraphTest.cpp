@@ -1,8 +1,8 @@
 // The main window's samples log and graph window: readings become samples while the log is on,
 // old files go at start, a failure to write is told once, and the graph's place and span are
 // saved with the settings.
-#include "core/SamplesLog.h"
-#include "core/SamplesReader.h"
+#include "samples/SamplesLog.h"
+#include "samples/SamplesReader.h"
 #include "tests/ui/windows/MainDialogFixture.h"
 #include "ui/graph/GraphWindow.h"
 

@@ -1,0 +1,212 @@
+#include "samples/SamplesLog.h"
+
+#include "core/RouterInfo.h"
+#include "samples/SampleLine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kPrefix = "Samples-";
+constexpr std::string_view kSuffix = ".csv";
+constexpr std::string_view kDateShape = "YYYY-MM-DD";
+constexpr std::uint8_t kUnknownPercent = 255;
+constexpr mode_t kFileMode = 0666; // as the history file: the user's umask decides
+
+int KnownPercent(std::uint8_t percent)
+{
+    return percent == kUnknownPercent ? -1 : percent;
+}
+
+// Whether the regular file behind `fd` ends with a line feed (or is empty). It is read through a
+// second descriptor of the same file, so the writer stays write-only.
+bool EndsWithLineFeed(const std::string& path, const struct stat& written)
+{
+    if (written.st_size == 0)
+        return true;
+    const int reader = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0)
+        return false;
+    struct stat info
+    {
+    };
+    char last = 0;
+    const bool same =
+        fstat(reader, &info) == 0 && info.st_dev == written.st_dev && info.st_ino == written.st_ino;
+    const bool read = same && pread(reader, &last, 1, info.st_size - 1) == 1;
+    close(reader);
+    return read && last == '\n';
+}
+
+} // namespace
+
+CSamplesLog::CSamplesLog(std::string directory) : directory(std::move(directory)) {}
+
+CSamplesLog::~CSamplesLog()
+{
+    Close();
+}
+
+SSample CSamplesLog::MakeSample(const CRouterInfo& info, std::time_t when)
+{
+    SSample sample;
+    sample.time = when;
+    SCivilDate::Local(when, &sample.utcOffset);
+    sample.pppUp = info.connected;
+    // The readings hold line rates only while the line is up.
+    sample.lineUp = info.downRate >= 0 && info.upRate >= 0;
+    sample.downRate = CRouterInfo::SiBitsPerSecond(info.downRate);
+    sample.upRate = CRouterInfo::SiBitsPerSecond(info.upRate);
+    sample.bytesReceived = info.bytesDown;
+    sample.bytesSent = info.bytesUp;
+    sample.downSpeed = info.curDownSpeed;
+    sample.upSpeed = info.curUpSpeed;
+    sample.networkLoad = KnownPercent(info.networkLoad);
+    sample.processorLoad = KnownPercent(info.processorLoad);
+    sample.connectionSeconds = info.connectionDuration;
+    sample.uptimeSeconds = info.uptime;
+    return sample;
+}
+
+std::string CSamplesLog::FileName(SCivilDate date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return std::string(kPrefix) + text + std::string(kSuffix);
+}
+
+std::optional<SCivilDate> CSamplesLog::DateOfFileName(std::string_view name)
+{
+    if (name.size() != kPrefix.size() + kDateShape.size() + kSuffix.size() ||
+        name.substr(0, kPrefix.size()) != kPrefix ||
+        name.substr(name.size() - kSuffix.size()) != kSuffix)
+        return std::nullopt;
+    const std::string_view text = name.substr(kPrefix.size(), kDateShape.size());
+    SCivilDate date;
+    int* const parts[] = {&date.year, &date.month, &date.day};
+    const std::size_t starts[] = {0, 5, 8};
+    const std::size_t lengths[] = {4, 2, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
+        int value = 0;
+        for (std::size_t k = starts[i]; k < starts[i] + lengths[i]; ++k) {
+            if (text[k] < '0' || text[k] > '9')
+                return std::nullopt;
+            value = value * 10 + (text[k] - '0');
+        }
+        *parts[i] = value;
+    }
+    if (text[4] != '-' || text[7] != '-' || !date.IsValid())
+        return std::nullopt;
+    return date;
+}
+
+bool CSamplesLog::Open(SCivilDate date)
+{
+    Close();
+    const std::string path = directory + FileName(date);
+    // Never through a link, never blocked on a FIFO that someone planted under the name.
+    const int opened =
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+             kFileMode);
+    if (opened < 0)
+        return false;
+    struct stat info
+    {
+    };
+    const bool statted = fstat(opened, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode)) {
+        const int error = statted ? EINVAL : errno;
+        close(opened);
+        errno = error;
+        return false;
+    }
+    fd = opened;
+    openDate = date;
+    needsHeader = info.st_size == 0;
+    needsLineEnd = !EndsWithLineFeed(path, info);
+    return true;
+}
+
+void CSamplesLog::Close()
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+bool CSamplesLog::WriteOnce(const std::string& text)
+{
+    for (;;) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == static_cast<ssize_t>(text.size()))
+            return true;
+        // Nothing more is written for this line: a second write could land after another
+        // writer's line. What went out is a cut line that readers skip.
+        if (written > 0) {
+            needsLineEnd = true;
+            errno = ENOSPC;
+        }
+        return false;
+    }
+}
+
+bool CSamplesLog::Append(const SSample& sample)
+{
+    const SCivilDate date = SCivilDate::AtOffset(sample.time, sample.utcOffset);
+    if ((fd < 0 || date != openDate) && !Open(date))
+        return false;
+    std::string text;
+    if (needsLineEnd)
+        text += CSampleLine::kLineEnd;
+    if (needsHeader) {
+        text += CSampleLine::kHeader;
+        text += CSampleLine::kLineEnd;
+    }
+    text += CSampleLine::Format(sample);
+    text += CSampleLine::kLineEnd;
+    if (!WriteOnce(text))
+        return false;
+    needsHeader = false;
+    needsLineEnd = false;
+    return true;
+}
+
+int CSamplesLog::RemoveOldFiles(int daysKept, SCivilDate today) const
+{
+    const std::string folder = directory.empty() ? "." : directory;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return -1;
+    const std::int64_t firstKept = today.ToDays() - (daysKept < 1 ? 0 : daysKept - 1);
+    int removed = 0;
+    int failure = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::optional<SCivilDate> date = DateOfFileName(entry->d_name);
+        if (!date || date->ToDays() >= firstKept)
+            continue;
+        struct stat info
+        {
+        };
+        // Only the files this log writes: a link or a folder of that name is left alone.
+        if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        if (unlinkat(dirfd(listing), entry->d_name, 0) == 0)
+            ++removed;
+        else
+            failure = errno;
+    }
+    closedir(listing);
+    if (failure != 0) {
+        errno = failure;
+        return -1;
+    }
+    return removed;
+}

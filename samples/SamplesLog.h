@@ -1,0 +1,54 @@
+#pragma once
+
+#include "samples/CivilDate.h"
+#include "samples/Sample.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CRouterInfo;
+
+// Appends one line per poll to the samples file of the day, "Samples-YYYY-MM-DD.csv" (local
+// date) in the given folder. Each line goes out with one write on a file opened for appending
+// without following links, so a crash loses at most the line being written.
+class CSamplesLog
+{
+public:
+    // `directory` ends with '/', or is empty for the current folder.
+    explicit CSamplesLog(std::string directory);
+    ~CSamplesLog();
+    CSamplesLog(const CSamplesLog&) = delete;
+    CSamplesLog& operator=(const CSamplesLog&) = delete;
+
+    // The sample that a reading gives at `when`, with the local clock's offset at that moment.
+    static SSample MakeSample(const CRouterInfo& info, std::time_t when);
+
+    // Appends the sample to the file of its local date, opening that file when the day changed.
+    // False (errno set) when the file cannot be opened, is not a plain file, or the write fails.
+    bool Append(const SSample& sample);
+    void Close();
+
+    // Removes the samples files dated before the last `daysKept` days up to `today`; the number
+    // removed, or -1 (errno set) when the folder cannot be read or a file cannot be removed.
+    int RemoveOldFiles(int daysKept, SCivilDate today) const;
+
+    static std::string FileName(SCivilDate date);
+    // The date in a samples file's name; nothing for any other name.
+    static std::optional<SCivilDate> DateOfFileName(std::string_view name);
+
+    const std::string& Directory() const { return directory; }
+
+private:
+    bool Open(SCivilDate date);
+    bool WriteOnce(const std::string& text);
+
+    const std::string directory;
+    int fd = -1;
+    SCivilDate openDate;
+    bool needsHeader = false;
+    // The file ends inside a line (a crash or a failed write): end it before the next line, so
+    // that only the cut line is lost.
+    bool needsLineEnd = false;
+};
