@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,32 @@ TEST(PollSchedulerTest, ARepeatedJobKeepsItsBeatUntilCancelled)
     EXPECT_LE(seen, 11);
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(ticks.load(), seen);
+}
+
+// A tick held up for ten periods is not made up for with ten at once: a router behind a stall
+// gets its next poll a period later, not a burst.
+TEST(PollSchedulerTest, AfterAStallTheBeatGoesOnWithoutABurst)
+{
+    CPollScheduler scheduler;
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> runs;
+    std::atomic<bool> stalled{false};
+    const int id = scheduler.Repeat(10ms, [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            runs.push_back(std::chrono::steady_clock::now());
+        }
+        if (!stalled.exchange(true))
+            std::this_thread::sleep_for(110ms); // the thread is held for eleven periods
+    });
+    std::this_thread::sleep_for(200ms);
+    scheduler.Cancel(id);
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(runs.size(), 4u);
+    // Every run after the stall keeps at least most of a period from the one before.
+    for (std::size_t i = 2; i < runs.size(); ++i)
+        EXPECT_GE(runs[i] - runs[i - 1], 7ms) << "run " << i << " of " << runs.size();
+    EXPECT_LE(runs.size(), 12u);
 }
 
 TEST(PollSchedulerTest, AJobOnceRunsOnceAfterItsDelay)
