@@ -7,6 +7,7 @@
 #include "tools/exporter/SelfMetrics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <sys/resource.h>
 
 namespace {
@@ -46,7 +47,10 @@ std::string Named(const char* what, const std::vector<std::string>& names)
 
 CExporter::CExporter(const SExporterConfig& config, const CListenAddress& listen, CExporterLog& log)
     : listen(listen), log(log), running(config),
-      server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()))
+      server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()),
+             [this](std::chrono::milliseconds bound, std::function<void()> ready) {
+                 TakeFreshReadings(bound, std::move(ready));
+             })
 {
     for (const SRouterConfig& router : config.routers)
         monitors.push_back(MakeMonitor(router));
@@ -155,6 +159,37 @@ std::string CExporter::RenderMetrics() const
             statuses.push_back(monitor->GetStatus());
     }
     return CMetricsExposition::Render(statuses) + CSelfMetrics::Render();
+}
+
+void CExporter::TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready)
+{
+    // Told once: by the last router's readings or by the bound, whichever comes first.
+    struct SRound
+    {
+        std::function<void()> ready;
+        std::atomic<std::size_t> outstanding{0};
+        std::atomic<bool> told{false};
+        void Tell()
+        {
+            if (!told.exchange(true))
+                ready();
+        }
+    };
+    auto round = std::make_shared<SRound>();
+    round->ready = std::move(ready);
+    std::lock_guard<std::mutex> guard(monitorsLock);
+    // One more than the routers, for this loop itself: no router's answer ends the round
+    // before every router has been asked.
+    round->outstanding = monitors.size() + 1;
+    const auto answered = [round] {
+        if (--round->outstanding == 0)
+            round->Tell();
+    };
+    for (const auto& monitor : monitors)
+        monitor->RequestFreshReadings(answered);
+    if (scheduler.Once(bound, [round] { round->Tell(); }) == 0)
+        round->Tell(); // stopping: nothing will come
+    answered();
 }
 
 SHttpLimits CExporter::LimitsFor(const CListenAddress& listen, std::size_t routers)

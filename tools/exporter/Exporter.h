@@ -39,6 +39,9 @@ public:
 
     std::uint16_t Port() const { return server.Port(); }
     std::string RenderMetrics() const;
+    // New readings from every router that is logged in; `ready` once they are all in, or
+    // when `bound` has passed.
+    void TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready);
     // The monitors, in the order of the configuration (tests shorten their waits).
     const std::vector<std::unique_ptr<CRouterMonitor>>& Monitors() const { return monitors; }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <microhttpd.h>
 #include <sys/socket.h>
@@ -16,12 +17,27 @@ constexpr const char* kHtmlType = "text/html; charset=utf-8";
 constexpr const char* kPlainType = "text/plain; charset=utf-8";
 constexpr const char* kNotFound = "Not Found\n";
 
+constexpr const char* kScrapeTimeoutHeader = "X-Prometheus-Scrape-Timeout-Seconds";
+
+using WaitingScrape = std::shared_ptr<CHttpServer::SWaitingScrape>;
+
 // libmicrohttpd's request callback: every request is answered on its first call, before any
-// body is read, so a body never takes memory.
+// body is read, so a body never takes memory; a scrape that waits for fresh readings is
+// answered on the call after it is let go again.
 MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
-                     const char*, const char*, size_t*, void**)
+                     const char*, const char*, size_t*, void** context)
 {
-    const CHttpServer::SReply reply = static_cast<const CHttpServer*>(self)->Answer(method, url);
+    auto* server = static_cast<CHttpServer*>(self);
+    const bool metrics =
+        std::strcmp(url, "/metrics") == 0 && std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    if (metrics && *context == nullptr) {
+        auto* scrape = new WaitingScrape(
+            std::make_shared<CHttpServer::SWaitingScrape>(CHttpServer::SWaitingScrape{connection}));
+        *context = scrape;
+        if (server->HoldForFreshReadings(connection, *scrape))
+            return MHD_YES;
+    }
+    const CHttpServer::SReply reply = server->Answer(method, url);
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr)
@@ -46,9 +62,24 @@ void OnConnectionNotice(void* self, MHD_Connection* connection, void**,
     }
 }
 
-void OnRequestCompleted(void* self, MHD_Connection* connection, void**, MHD_RequestTerminationCode)
+void OnRequestCompleted(void* self, MHD_Connection* connection, void** context,
+                        MHD_RequestTerminationCode)
 {
+    delete static_cast<WaitingScrape*>(*context);
+    *context = nullptr;
     static_cast<CHttpServer*>(self)->OnRequestDone(connection);
+}
+
+// Half the scrape's time for the readings, the rest for the answer; never past the request's
+// own bound.
+std::chrono::milliseconds FreshBound(const char* header, std::chrono::milliseconds requestTimeout)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(header, &end);
+    if (end == header || !(seconds > 0))
+        return std::chrono::milliseconds::zero();
+    const auto half = std::chrono::milliseconds(static_cast<long long>(seconds * 500.0));
+    return std::min(half, requestTimeout / 2);
 }
 
 // How often the watchdog looks: a request is cut off at most a quarter of its time late.
@@ -59,9 +90,42 @@ std::chrono::milliseconds WatchPeriod(std::chrono::milliseconds timeout)
 
 } // namespace
 
-CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits)
-    : metrics(std::move(metrics)), limits(limits)
+CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits, FreshReadings fresh)
+    : metrics(std::move(metrics)), limits(limits), fresh(std::move(fresh))
 {
+}
+
+bool CHttpServer::HoldForFreshReadings(MHD_Connection* connection, const WaitingScrape& scrape)
+{
+    if (!fresh)
+        return false;
+    const char* header =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kScrapeTimeoutHeader);
+    if (header == nullptr)
+        return false;
+    const std::chrono::milliseconds bound = FreshBound(header, limits.requestTimeout);
+    if (bound.count() <= 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        if (stopping)
+            return false;
+        waiting.insert(scrape);
+        MHD_suspend_connection(connection);
+    }
+    // `ready` may come at once, on this thread, or later on another; the scrape is let go once.
+    fresh(bound, [this, weak = std::weak_ptr<SWaitingScrape>(scrape)] {
+        if (const auto held = weak.lock())
+            Release(held);
+    });
+    return true;
+}
+
+void CHttpServer::Release(const WaitingScrape& scrape)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    if (waiting.erase(scrape) != 0)
+        MHD_resume_connection(scrape->connection);
 }
 
 CHttpServer::~CHttpServer()
@@ -72,7 +136,7 @@ CHttpServer::~CHttpServer()
 bool CHttpServer::Start(const CListenAddress& address, std::string& error)
 {
     // epoll (MHD_USE_AUTO picks it on Linux) has no limit of 1024 descriptors as select has.
-    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (address.IsIpv6())
         flags |= MHD_USE_IPv6;
     if (address.IsEveryAddress())
@@ -106,6 +170,10 @@ void CHttpServer::Stop()
     {
         std::lock_guard<std::mutex> guard(connectionsLock);
         stopping = true;
+        // libmicrohttpd stops only with every connection let go.
+        for (const WaitingScrape& scrape : waiting)
+            MHD_resume_connection(scrape->connection);
+        waiting.clear();
     }
     stopped.notify_one();
     watchdog.join();

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -41,10 +43,17 @@ class CHttpServer
 public:
     // Called for each GET /metrics, on the server's thread.
     using MetricsSource = std::function<std::string()>;
+    // Asked, on the server's thread, when a scrape says how long it may take (Prometheus's
+    // X-Prometheus-Scrape-Timeout-Seconds): new readings are to be taken, and `ready` called
+    // once, on any thread, when they are in or `bound` has passed. The scrape is answered
+    // then, with figures as of the scrape's own time at any scrape interval.
+    using FreshReadings =
+        std::function<void(std::chrono::milliseconds bound, std::function<void()> ready)>;
 
     static constexpr unsigned kMaxPerRemoteAddress = 32;
 
-    CHttpServer(MetricsSource metrics, const SHttpLimits& limits);
+    CHttpServer(MetricsSource metrics, const SHttpLimits& limits,
+                FreshReadings fresh = FreshReadings());
     ~CHttpServer();
     CHttpServer(const CHttpServer&) = delete;
     CHttpServer& operator=(const CHttpServer&) = delete;
@@ -68,6 +77,16 @@ public:
     // The page at "/".
     static std::string IndexPage();
 
+    // A scrape that waits for new readings: held (suspended) until they are in.
+    struct SWaitingScrape
+    {
+        MHD_Connection* connection;
+    };
+    // On the server's thread, for a GET /metrics; false when the request is to be answered at
+    // once (no timeout said, or no fresh readings to be had).
+    bool HoldForFreshReadings(MHD_Connection* connection,
+                              const std::shared_ptr<SWaitingScrape>& scrape);
+
     // libmicrohttpd's notices of a connection opened, a request answered and a connection
     // closed, on the server's thread.
     void OnConnectionOpened(MHD_Connection* connection, int fd);
@@ -84,12 +103,15 @@ private:
         bool cut;
     };
 
+    void Release(const std::shared_ptr<SWaitingScrape>& scrape);
+
     // Shuts down the sockets of requests over their time, so that the server's thread closes
     // them; runs until Stop.
     void CutOffSlowRequests();
 
     const MetricsSource metrics;
     const SHttpLimits limits;
+    const FreshReadings fresh;
     MHD_Daemon* daemon = nullptr;
     std::uint16_t port = 0;
 
@@ -99,5 +121,6 @@ private:
     // Entries leave on the close notice, which comes before libmicrohttpd closes the socket,
     // so a socket shut down here is always still the connection's.
     std::map<MHD_Connection*, SOpenConnection> connections;
+    std::set<std::shared_ptr<SWaitingScrape>> waiting; // held until released, or until Stop
     std::thread watchdog;
 };

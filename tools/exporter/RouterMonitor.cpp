@@ -59,8 +59,10 @@ void CRouterMonitor::StartMonitoring()
 void CRouterMonitor::StopMonitoring()
 {
     std::shared_ptr<const CRouterThread::CEndSignal> end;
+    SToldWhenGone told;
     {
         std::lock_guard<std::mutex> guard(lock);
+        told.callers.swap(freshWaiters);
         stopping = true;
         scheduler.Cancel(reconnectJob);
         reconnectJob = 0;
@@ -151,7 +153,9 @@ void CRouterMonitor::OnHistoryEvent(const CRouterInfo&)
 void CRouterMonitor::OnReadings(const CRouterInfo& info)
 {
     const auto now = Clock::now();
+    SToldWhenGone told;
     std::lock_guard<std::mutex> guard(lock);
+    told.callers.swap(freshWaiters);
     if (pollsOutstanding > 0) {
         status.pollDurationSeconds = Seconds(now - pollStarted);
         // The waiting poll starts as this one ends.
@@ -172,7 +176,9 @@ void CRouterMonitor::OnReadings(const CRouterInfo& info)
 
 void CRouterMonitor::OnFailure(int exitCode)
 {
+    SToldWhenGone told;
     std::lock_guard<std::mutex> guard(lock);
+    told.callers.swap(freshWaiters);
     status.up = false;
     status.readings = CRouterInfo();
     pollsOutstanding = 0;
@@ -215,8 +221,25 @@ bool CRouterMonitor::Stop()
 void CRouterMonitor::Tick()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (thread == nullptr)
+    if (thread != nullptr)
+        PostPoll();
+}
+
+void CRouterMonitor::RequestFreshReadings(ReadingsDone done)
+{
+    SToldWhenGone told;
+    std::lock_guard<std::mutex> guard(lock);
+    // Logged in: the session's timer runs.
+    if (thread == nullptr || timerJob == 0 || stopping) {
+        told.callers.push_back(std::move(done));
         return;
+    }
+    freshWaiters.push_back(std::move(done));
+    PostPoll();
+}
+
+void CRouterMonitor::PostPoll()
+{
     if (pollsOutstanding == 0)
         pollStarted = Clock::now();
     if (pollsOutstanding < kMaxPollsOutstanding)

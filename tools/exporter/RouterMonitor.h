@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CExporterLog;
 class CPollScheduler;
@@ -46,6 +47,11 @@ public:
     SRouterStatus GetStatus() const;
     const SRouterConfig& Config() const { return config; }
 
+    using ReadingsDone = std::function<void()>;
+    // Asks for a poll now; `done` is called once, without the monitor's lock, when the next
+    // readings are in or the session fails or ends; at once when no session is logged in.
+    void RequestFreshReadings(ReadingsDone done);
+
     // ISessionEvents, called on the session thread.
     void OnSessionCleared() override;
     void OnHistoryEvent(const CRouterInfo& info) override;
@@ -60,10 +66,23 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The callers of RequestFreshReadings to be told, taken under the lock and told as the
+    // object goes, after the lock's guard declared after it.
+    struct SToldWhenGone
+    {
+        std::vector<ReadingsDone> callers;
+        ~SToldWhenGone()
+        {
+            for (const ReadingsDone& done : callers)
+                done();
+        }
+    };
+
     void StartSession();
     void ScheduleReconnect();
     void CountFailure(int exitCode);
     void Tick();
+    void PostPoll(); // with the lock held
 
     const SRouterConfig config;
     CRouterModels models; // one registry per router: it owns the driver of the current session
@@ -84,5 +103,6 @@ private:
     // (a tick posted while another waits is dropped).
     int pollsOutstanding = 0;
     Clock::time_point pollStarted;
+    std::vector<ReadingsDone> freshWaiters;
     SRouterStatus status;
 };
