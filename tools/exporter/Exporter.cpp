@@ -126,8 +126,9 @@ bool CExporter::Start(std::string& error)
     if (!server.Start(listen, error))
         return false;
     started = true;
-    log.Write(CStringTable::Get(strings::IDS_EXPORTER_LISTENING) + " http://" + listen.Host() +
-              ":" + std::to_string(server.Port()) + "/");
+    log.Write(CStringTable::Get(strings::IDS_EXPORTER_LISTENING) +
+              (server.Tls() ? " https://" : " http://") + listen.Host() + ":" +
+              std::to_string(server.Port()) + "/");
     std::lock_guard<std::mutex> guard(monitorsLock);
     for (const auto& monitor : monitors)
         monitor->StartMonitoring();

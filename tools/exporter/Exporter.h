@@ -23,6 +23,8 @@ public:
     CExporter(const CExporter&) = delete;
     CExporter& operator=(const CExporter&) = delete;
 
+    // TLS and basic auth, before Start.
+    void SetWebConfig(const SWebConfig& web) { server.SetWebConfig(web); }
     // Starts serving and watching; false with the reason in `error` when the server cannot
     // listen (nothing is left running then).
     bool Start(std::string& error);

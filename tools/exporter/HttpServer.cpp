@@ -17,6 +17,8 @@ constexpr const char* kHtmlType = "text/html; charset=utf-8";
 constexpr const char* kPlainType = "text/plain; charset=utf-8";
 constexpr const char* kNotFound = "Not Found\n";
 
+constexpr const char* kRealm = "corvalink-exporter";
+constexpr const char* kUnauthorised = "Unauthorized\n";
 constexpr const char* kScrapeTimeoutHeader = "X-Prometheus-Scrape-Timeout-Seconds";
 
 using WaitingScrape = std::shared_ptr<CHttpServer::SWaitingScrape>;
@@ -28,6 +30,17 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
                      const char*, const char*, size_t*, void** context)
 {
     auto* server = static_cast<CHttpServer*>(self);
+    // A scrape let go after its fresh readings was authorised at its first call.
+    if (*context == nullptr && !server->Authorised(connection)) {
+        MHD_Response* refusal = MHD_create_response_from_buffer(
+            std::strlen(kUnauthorised), const_cast<char*>(kUnauthorised), MHD_RESPMEM_PERSISTENT);
+        if (refusal == nullptr)
+            return MHD_NO;
+        MHD_add_response_header(refusal, MHD_HTTP_HEADER_CONTENT_TYPE, kPlainType);
+        const MHD_Result queued = MHD_queue_basic_auth_fail_response(connection, kRealm, refusal);
+        MHD_destroy_response(refusal);
+        return queued;
+    }
     const bool metrics =
         std::strcmp(url, "/metrics") == 0 && std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
     if (metrics && *context == nullptr) {
@@ -95,6 +108,28 @@ CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits, Fresh
 {
 }
 
+void CHttpServer::SetWebConfig(const SWebConfig& config)
+{
+    web = config;
+    auth = config.Auth() ? std::make_unique<CBasicAuth>(config.users) : nullptr;
+}
+
+bool CHttpServer::Authorised(MHD_Connection* connection)
+{
+    if (auth == nullptr)
+        return true;
+    char* password = nullptr;
+    char* user = MHD_basic_auth_get_username_password(connection, &password);
+    const bool passed = user != nullptr && password != nullptr && auth->Check(user, password);
+    if (password != nullptr) {
+        std::memset(password, 0, std::strlen(password));
+        MHD_free(password);
+    }
+    if (user != nullptr)
+        MHD_free(user);
+    return passed;
+}
+
 bool CHttpServer::HoldForFreshReadings(MHD_Connection* connection, const WaitingScrape& scrape)
 {
     if (!fresh)
@@ -141,11 +176,21 @@ bool CHttpServer::Start(const CListenAddress& address, std::string& error)
         flags |= MHD_USE_IPv6;
     if (address.IsEveryAddress())
         flags |= MHD_USE_DUAL_STACK;
+    // The TLS options only for a server with a certificate (libmicrohttpd refuses them else).
+    MHD_OptionItem tls[] = {
+        {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(web.certificatePem.c_str())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(web.keyPem.c_str())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    if (Tls())
+        flags |= MHD_USE_TLS;
+    else
+        tls[0] = {MHD_OPTION_END, 0, nullptr};
     errno = 0;
     daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, address.SocketAddress(),
-        MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this, MHD_OPTION_NOTIFY_COMPLETED,
-        &OnRequestCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
+        MHD_OPTION_ARRAY, tls, MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &OnRequestCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(limits.maxPerAddress), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,

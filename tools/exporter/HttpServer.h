@@ -1,6 +1,8 @@
 #pragma once
 
+#include "tools/exporter/BasicAuth.h"
 #include "tools/exporter/ListenAddress.h"
+#include "tools/exporter/WebConfig.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -58,6 +60,13 @@ public:
     CHttpServer(const CHttpServer&) = delete;
     CHttpServer& operator=(const CHttpServer&) = delete;
 
+    // TLS and basic auth, before Start.
+    void SetWebConfig(const SWebConfig& config);
+    bool Tls() const { return !web.certificatePem.empty(); }
+    // True when the request may be answered (no auth, or a user's right password); on the
+    // server's thread.
+    bool Authorised(MHD_Connection* connection);
+
     // Binds and starts serving; false with the reason in `error`.
     bool Start(const CListenAddress& address, std::string& error);
     // The port bound (the one chosen when the address asked for port 0).
@@ -112,6 +121,8 @@ private:
     const MetricsSource metrics;
     const SHttpLimits limits;
     const FreshReadings fresh;
+    SWebConfig web;
+    std::unique_ptr<CBasicAuth> auth;
     MHD_Daemon* daemon = nullptr;
     std::uint16_t port = 0;
 

@@ -6,6 +6,7 @@
 #include "tools/exporter/ConfigReader.h"
 #include "tools/exporter/Exporter.h"
 #include "tools/exporter/ExporterLog.h"
+#include "tools/exporter/WebConfig.h"
 
 #include <csignal>
 #include <cstdio>
@@ -26,8 +27,8 @@ std::vector<std::string> ModelNames()
 }
 
 // The listen address: the command line's, else the configuration's; beyond loopback only when
-// the configuration allows it.
-bool ChooseListen(const SCommandLine& options, const SExporterConfig& config,
+// the configuration allows it, or with TLS and basic auth both configured.
+bool ChooseListen(const SCommandLine& options, const SExporterConfig& config, const SWebConfig& web,
                   CListenAddress& listen, std::string& error)
 {
     const std::string text = options.listen.empty() ? config.listen : options.listen;
@@ -36,9 +37,10 @@ bool ChooseListen(const SCommandLine& options, const SExporterConfig& config,
                 text + "\"";
         return false;
     }
-    if (!listen.IsLoopback() && !config.allowRemote) {
+    if (!listen.IsLoopback() && !config.allowRemote && !(web.Tls() && web.Auth())) {
         error = "--web.listen-address " + text +
-                " reaches beyond this machine; the configuration must say allow_remote = yes";
+                " reaches beyond this machine; the configuration must say allow_remote = yes "
+                "(or --web.config.file give TLS and basic auth)";
         return false;
     }
     return true;
@@ -88,21 +90,25 @@ int main(int argc, char** argv)
     }
 
     SExporterConfig config;
+    SWebConfig web;
     CListenAddress listen;
     try {
         config = CConfigReader::Load(options.configPath);
+        if (!options.webConfigPath.empty())
+            web = SWebConfig::Load(options.webConfigPath);
     } catch (const CConfigError& failure) {
         std::cerr << "corvalink-exporter: " << failure.what() << "\n";
         return kExitUsage;
     }
-    if (!ChooseListen(options, config, listen, error)) {
+    if (!ChooseListen(options, config, web, listen, error)) {
         std::cerr << "corvalink-exporter: " << error << "\n";
         return kExitUsage;
     }
     if (options.check) {
         std::cout << options.configPath << ": " << config.routers.size()
                   << (config.routers.size() == 1 ? " router" : " routers") << ", listening on "
-                  << listen.Host() << ":" << listen.Port() << "\n";
+                  << listen.Host() << ":" << listen.Port() << (web.Tls() ? " with TLS" : "")
+                  << (web.Auth() ? " and basic auth" : "") << "\n";
         return kExitOk;
     }
 
@@ -112,6 +118,7 @@ int main(int argc, char** argv)
     const sigset_t watched = BlockWatchedSignals();
     CExporterLog log;
     CExporter exporter(config, listen, log);
+    exporter.SetWebConfig(web);
     if (!exporter.Start(error)) {
         log.Write(error);
         return kExitCannotServe;
