@@ -3,9 +3,10 @@
 // scraper, with nothing else. One thread, a blocking poll() for each wait, every reply read in
 // as few calls as the kernel allows, no telnet answers, no parsing. What it spends is the
 // kernel's share of the exchange (loopback TCP, waking the router, sleeping and being woken),
-// which no client can go below.
+// which no client can go below. With an interval it sleeps between polls as a monitor does,
+// so the kernel's wake-ups at that cadence count too.
 //
-//   bench_floor --port N [--host 127.0.0.1] [--password secret] [--polls 1000]
+//   bench_floor --port N [--host 127.0.0.1] [--password secret] [--polls 1000] [--interval-ms 0]
 #include "bench/BenchOptions.h"
 
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct SOptions
     std::string port;
     std::string password = "secret";
     int polls = 1000;
+    int intervalMs = 0; // between the starts of two polls; 0 polls back to back
 };
 
 bool ParseOptions(int argc, char** argv, SOptions& options)
@@ -45,8 +48,9 @@ bool ParseOptions(int argc, char** argv, SOptions& options)
         {{"--host", [&](const char* value) { options.host = value; }},
          {"--port", [&](const char* value) { options.port = value; }},
          {"--password", [&](const char* value) { options.password = value; }},
-         {"--polls", [&](const char* value) { options.polls = std::atoi(value); }}});
-    return known && !options.port.empty() && options.polls > 0;
+         {"--polls", [&](const char* value) { options.polls = std::atoi(value); }},
+         {"--interval-ms", [&](const char* value) { options.intervalMs = std::atoi(value); }}});
+    return known && !options.port.empty() && options.polls > 0 && options.intervalMs >= 0;
 }
 
 int Connect(const SOptions& options)
@@ -118,7 +122,8 @@ int main(int argc, char** argv)
 {
     SOptions options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: bench_floor --port N [--host H] [--password P] [--polls N]\n");
+        std::fprintf(stderr, "usage: bench_floor --port N [--host H] [--password P] [--polls N] "
+                             "[--interval-ms N]\n");
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -131,7 +136,12 @@ int main(int argc, char** argv)
     bool working = client.WaitFor(kCredentialPrompt) && client.Command(options.password) &&
                    client.Command("home");
     long long firstReadingsUs = -1;
+    auto nextPoll = std::chrono::steady_clock::now();
     for (int poll = 0; working && poll < options.polls; ++poll) {
+        if (options.intervalMs > 0) {
+            std::this_thread::sleep_until(nextPoll);
+            nextPoll += std::chrono::milliseconds(options.intervalMs);
+        }
         for (const char* command : kPollCommands)
             working = working && client.Command(command);
         if (poll == 0)

@@ -15,7 +15,9 @@ Figures:
     and the simulator with 256 KiB answers (bench/peer/pieces.py in front of it);
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
-  - the desktop program's CPU per poll, thread by thread, polling every second;
+  - the desktop program's CPU per poll, thread by thread, polling every second, from after its
+    splash and first readings, beside the floor client polling at the same cadence and back to
+    back;
   - the desktop program's context switches per second, thread by thread, polling every 10 s,
     beside the empty Qt dialog's;
   - the soak's long form, valgrind over a short soak, the kill test's long form;
@@ -222,9 +224,26 @@ def memory_against_qt(build, settle):
         f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
 
 
+def samples_taken(folder):
+    """The polls the program has recorded: the data lines of its samples files, one a poll."""
+    return sum(max(0, len(path.read_bytes().splitlines()) - 1)
+               for path in folder.glob("Samples-*.csv"))
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"{what} did not happen within {seconds} s")
+        time.sleep(0.05)
+
+
 def threads_per_poll(build, seconds):
     """The desktop program polling the simulator every second: CPU per poll of each of its
-    threads (from /proc/PID/task/*/stat) and of the whole program, beside the floor client's."""
+    threads (from /proc/PID/task/*/stat) and of the whole program, beside two floor clients on
+    the same simulator: one polling back to back, one at the program's own cadence (the kernel's
+    wake-ups between polls are part of any client's cost there). The program is measured from
+    after its splash and first readings, and its polls are counted from its samples log."""
     program = build / "ui/program/corvalink"
     writer = build / "tools/demosettings/corvalink-demo-settings"
     floor = build / "bench" / "bench_floor"
@@ -235,30 +254,41 @@ def threads_per_poll(build, seconds):
         with monitor_folder(build, router, 1) as (folder, environment):
             ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
                                     stderr=subprocess.DEVNULL)
-            time.sleep(3)  # started, connected, first readings shown
-            before, began = procstat.threads(ours.pid), time.monotonic()
+            # The splash, the connection, the first readings and their first painting are not
+            # what a poll costs: two samples after the first one, the window is up and polling.
+            wait_for(lambda: samples_taken(folder) >= 3, 30, "the program's first polls")
+            before, began_polls = procstat.threads(ours.pid), samples_taken(folder)
+            paced = subprocess.Popen([str(floor), "--password", PASSWORD, "--polls", str(seconds),
+                                      "--interval-ms", "1000", "--port", str(router.port)],
+                                     stdout=subprocess.DEVNULL)
             time.sleep(seconds)
-            after, ended = procstat.threads(ours.pid), time.monotonic()
+            after, polls = procstat.threads(ours.pid), samples_taken(folder) - began_polls
             procstat.end(ours)
-            floor_run = run_client([str(floor), "--password", PASSWORD, "--polls", "1000", "--port",
-                                    str(router.port)])
+            _, status, paced_usage = os.wait4(paced.pid, 0)
+            back_to_back = run_client([str(floor), "--password", PASSWORD, "--polls", "1000",
+                                       "--port", str(router.port)])
     finally:
         router.close()
-    if floor_run is None:
-        return fail("the floor client failed")
-    polls = ended - began  # one poll a second
+    if back_to_back is None or os.waitstatus_to_exitcode(status) != 0:
+        return fail("a floor client failed")
+    if polls <= 0:
+        return fail("the program recorded no poll while it was measured")
     total = 0
     for tid, thread in sorted(after.items()):
         spent = thread.run_ns - (before[tid].run_ns if tid in before else 0)
         total += spent
         label = f"{thread.name} (main)" if tid == ours.pid else thread.name
-        row(f"whole program, {polls:.0f} polls at 1 s: thread {tid - ours.pid} {label}",
+        row(f"whole program, {polls} polls at 1 s: thread {tid - ours.pid} {label}",
             f"{spent / 1e3 / polls:.0f} us per poll")
-    least = 1e6 * (floor_run[0] + floor_run[1]) / 1000
-    ratio = total / 1e3 / polls / least
-    row("whole program / floor CPU per poll",
-        f"{total / 1e3 / polls:.0f} us against {least:.0f} us: {ratio:.1f}x "
-        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'})")
+    paced_us = 1e6 * (paced_usage.ru_utime + paced_usage.ru_stime) / seconds
+    back_us = 1e6 * (back_to_back[0] + back_to_back[1]) / 1000
+    row("floor client polling back to back", f"{back_us:.0f} us per poll")
+    row("floor client polling once a second", f"{paced_us:.0f} us per poll")
+    ours_us = total / 1e3 / polls
+    ratio = ours_us / paced_us
+    row("whole program / floor at the same cadence",
+        f"{ours_us:.0f} us against {paced_us:.0f} us: {ratio:.1f}x "
+        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'}); against back to back {ours_us / back_us:.1f}x")
 
 
 def idle_wakeups(build, seconds):

@@ -142,6 +142,7 @@ def one_round(build, polls, tray, trace, frozen, labels, in_tray):
         arguments = ["/AutoLoad"] if in_tray else []
         program = subprocess.Popen([str(folder / "program/corvalink"), *arguments], env=environment,
                                    cwd=folder / "program", stderr=subprocess.DEVNULL)
+        program_pid = program.pid
         # Two polls first: the connection and the first readings are not what is measured.
         wait_until(lambda: polls_done(log) >= 2, START_SECONDS, "the first polls")
         before, start = procstat.threads(program.pid), polls_done(log)
@@ -151,7 +152,7 @@ def one_round(build, polls, tray, trace, frozen, labels, in_tray):
         procstat.end(program)
         program = None
         yardstick = yardstick_cpu_us(build, desktop.environment, labels, polls)
-        return before, after, done - start, lookups, yardstick
+        return before, after, done - start, lookups, yardstick, program_pid
     finally:
         if program:
             procstat.end(program)
@@ -197,10 +198,9 @@ def main():
 
     results, yardsticks = [], []
     for round_number in range(args.rounds):
-        before, after, polls, lookups, yardstick = one_round(build, args.polls, not args.no_tray,
-                                                             args.strace, args.frozen, args.labels,
-                                                             args.in_tray)
-        pid = min(after)  # the main thread's id is the process's
+        before, after, polls, lookups, yardstick, pid = one_round(
+            build, args.polls, not args.no_tray, args.strace, args.frozen, args.labels, args.in_tray)
+        # The main thread's id is the process's (not the lowest: thread ids wrap around).
         roles = per_thread(before, after, polls, pid)
         results.append(roles)
         print(f"round {round_number + 1}: {polls} polls", flush=True)

@@ -23,24 +23,48 @@ int KnownPercent(std::uint8_t percent)
     return percent == kUnknownPercent ? -1 : percent;
 }
 
-// Whether the regular file behind `fd` ends with a line feed (or is empty). It is read through a
-// second descriptor of the same file, so the writer stays write-only.
-bool EndsWithLineFeed(const std::string& path, const struct stat& written)
+constexpr std::size_t kBackChunk = 4096;
+
+// The length of the file at `path` up to and with its last line feed, 0 when it has none, or -1
+// (errno set) when it cannot be read. It is read through a second descriptor of the same file
+// (`written`), so the writer stays write-only.
+off_t LengthOfWholeLines(const std::string& path, const struct stat& written)
 {
-    if (written.st_size == 0)
-        return true;
     const int reader = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (reader < 0)
-        return false;
+        return -1;
     struct stat info
     {
     };
-    char last = 0;
-    const bool same =
-        fstat(reader, &info) == 0 && info.st_dev == written.st_dev && info.st_ino == written.st_ino;
-    const bool read = same && pread(reader, &last, 1, info.st_size - 1) == 1;
+    if (fstat(reader, &info) != 0 || info.st_dev != written.st_dev ||
+        info.st_ino != written.st_ino) {
+        close(reader);
+        errno = ESTALE;
+        return -1;
+    }
+    char chunk[kBackChunk];
+    off_t end = written.st_size;
+    while (end > 0) {
+        const off_t start = end > static_cast<off_t>(kBackChunk) ? end - kBackChunk : 0;
+        const ssize_t got = pread(reader, chunk, static_cast<std::size_t>(end - start), start);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != end - start) {
+            const int error = got < 0 ? errno : EIO;
+            close(reader);
+            errno = error;
+            return -1;
+        }
+        for (ssize_t i = got; i > 0; --i) {
+            if (chunk[i - 1] == '\n') {
+                close(reader);
+                return start + i;
+            }
+        }
+        end = start;
+    }
     close(reader);
-    return read && last == '\n';
+    return 0;
 }
 
 } // namespace
@@ -127,8 +151,26 @@ bool CSamplesLog::Open(SCivilDate date)
     }
     fd = opened;
     openDate = date;
-    needsHeader = info.st_size == 0;
-    needsLineEnd = !EndsWithLineFeed(path, info);
+    if (!CutToWholeLines()) {
+        const int error = errno;
+        Close();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool CSamplesLog::CutToWholeLines()
+{
+    struct stat info
+    {
+    };
+    if (fstat(fd, &info) != 0)
+        return false;
+    const off_t whole = LengthOfWholeLines(directory + FileName(openDate), info);
+    if (whole < 0 || (whole < info.st_size && ftruncate(fd, whole) != 0))
+        return false;
+    needsHeader = whole == 0;
     return true;
 }
 
@@ -147,10 +189,12 @@ bool CSamplesLog::WriteOnce(const std::string& text)
             continue;
         if (written == static_cast<ssize_t>(text.size()))
             return true;
-        // Nothing more is written for this line: a second write could land after another
-        // writer's line. What went out is a cut line that readers skip.
-        if (written > 0) {
-            needsLineEnd = true;
+        // Nothing more is written for this line (the disk is full): what went out is cut off
+        // again, so that the next line starts at a line end. Should that fail, the file is
+        // opened anew for the next line, which cuts it then.
+        if (written >= 0) {
+            if (!CutToWholeLines())
+                Close();
             errno = ENOSPC;
         }
         return false;
@@ -163,8 +207,6 @@ bool CSamplesLog::Append(const SSample& sample)
     if ((fd < 0 || date != openDate) && !Open(date))
         return false;
     std::string text;
-    if (needsLineEnd)
-        text += CSampleLine::kLineEnd;
     if (needsHeader) {
         text += CSampleLine::kHeader;
         text += CSampleLine::kLineEnd;
@@ -174,7 +216,6 @@ bool CSamplesLog::Append(const SSample& sample)
     if (!WriteOnce(text))
         return false;
     needsHeader = false;
-    needsLineEnd = false;
     return true;
 }
 

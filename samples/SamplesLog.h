@@ -12,7 +12,8 @@ class CRouterInfo;
 
 // Appends one line per poll to the samples file of the day, "Samples-YYYY-MM-DD.csv" (local
 // date) in the given folder. Each line goes out with one write on a file opened for appending
-// without following links, so a crash loses at most the line being written.
+// without following links, so a crash loses at most the line being written: a line left
+// unfinished is cut off when the file is opened again.
 class CSamplesLog
 {
 public:
@@ -42,13 +43,13 @@ public:
 
 private:
     bool Open(SCivilDate date);
+    // Cuts a line that a crash or a full disk left unfinished at the end of the open file, so
+    // that its fragment can never read as a sample; false (errno set) when that fails.
+    bool CutToWholeLines();
     bool WriteOnce(const std::string& text);
 
     const std::string directory;
     int fd = -1;
     SCivilDate openDate;
     bool needsHeader = false;
-    // The file ends inside a line (a crash or a failed write): end it before the next line, so
-    // that only the cut line is lost.
-    bool needsLineEnd = false;
 };

@@ -9,6 +9,9 @@ namespace {
 
 constexpr const char* kProgramSubfolder = "/corvalink/";
 constexpr const char* kProbeName = ".corvalink-probe-";
+// The system's packages own everything under /usr: a packaged program keeps its files in the
+// user's folders even when its user may write there (root).
+constexpr const char* kSystemPrefix = "/usr/";
 
 // The program's folder under an XDG base folder, created when missing; empty without a base
 // or when it cannot be made.
@@ -31,7 +34,7 @@ CFileLocations::CFileLocations(std::string settingsFolder, std::string historyFo
 
 CFileLocations CFileLocations::ForProgramFolder(const std::string& programFolder)
 {
-    if (TakesNewFiles(programFolder))
+    if (!IsSystemFolder(programFolder) && TakesNewFiles(programFolder))
         return CFileLocations(programFolder, programFolder);
     const std::string settings = OwnFolder(xdg::ConfigHome());
     const std::string history = OwnFolder(xdg::StateHome());
@@ -39,6 +42,11 @@ CFileLocations CFileLocations::ForProgramFolder(const std::string& programFolder
     if (settings.empty() || history.empty())
         return CFileLocations(programFolder, programFolder);
     return CFileLocations(settings, history);
+}
+
+bool CFileLocations::IsSystemFolder(const std::string& folder)
+{
+    return folder.rfind(kSystemPrefix, 0) == 0;
 }
 
 bool CFileLocations::TakesNewFiles(const std::string& folder)

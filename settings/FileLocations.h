@@ -3,7 +3,8 @@
 #include <string>
 
 // Where the settings and the history live, chosen once at start: beside the program while its
-// folder takes new files (a copied program keeps its files with it), otherwise in the user's
+// folder takes new files (a copied program keeps its files with it) and is not under /usr,
+// where the system's packages put it; otherwise in the user's
 // folders, $XDG_CONFIG_HOME/corvalink/ for the settings and $XDG_STATE_HOME/corvalink/ for the
 // history and the samples, created owner-only.
 class CFileLocations
@@ -14,6 +15,8 @@ public:
     // Whether a new file can be made in `folder`, tried for real: the permission bits alone do
     // not say it (root, read-only mounts, access lists).
     static bool TakesNewFiles(const std::string& folder);
+    // Whether `folder` (absolute, as the program's path gives it) is the system's, under /usr.
+    static bool IsSystemFolder(const std::string& folder);
 
     // Each ends with '/'.
     const std::string& SettingsFolder() const { return settingsFolder; }

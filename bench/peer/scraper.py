@@ -12,13 +12,10 @@ current speeds, their minimum and maximum).
 """
 import argparse
 import re
+import select
+import socket
 import sys
 import time
-import warnings
-
-with warnings.catch_warnings():
-    warnings.simplefilter("ignore", DeprecationWarning)
-    import telnetlib  # in the standard library up to Python 3.12
 
 CREDENTIAL_PROMPT = b": "
 CONSOLE_PROMPT = b"> "
@@ -79,9 +76,80 @@ def word_seconds(match):
     return int(match.group(1)) * first + (int(match.group(3)) * second if second else 0)
 
 
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+REFUSAL = {DO: WONT, WILL: DONT}
+
+
+class TelnetReader:
+    """Reads a telnet stream until a prompt, refusing every option on the way. Each byte is
+    looked at once: the prompt is searched for only where new bytes could complete it, so a
+    large answer costs what it weighs (the standard library's telnetlib scans its whole buffer
+    again after every read)."""
+
+    def __init__(self, host, port):
+        self.socket = socket.create_connection((host, port), PROMPT_TIMEOUT)
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.pending = b""  # a telnet command cut by the end of a read
+        self.ahead = b""  # data read past the last prompt
+
+    def write(self, data):
+        self.socket.sendall(data)
+
+    def read_until(self, prompt, timeout):
+        answer, self.ahead = bytearray(self.ahead), b""
+        deadline = time.monotonic() + timeout
+        searched = 0
+        while True:
+            found = answer.find(prompt, searched)
+            if found >= 0:
+                end = found + len(prompt)
+                self.ahead = bytes(answer[end:])
+                return bytes(answer[:end])
+            searched = max(0, len(answer) - len(prompt) + 1)
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.socket], [], [], left)[0]:
+                return bytes(answer)
+            chunk = self.socket.recv(65536)
+            if not chunk:
+                return bytes(answer)
+            answer += self.data_of(self.pending + chunk)
+
+    def data_of(self, chunk):
+        """The data bytes of `chunk`, answering its option offers; keeps a cut command."""
+        self.pending = b""
+        if IAC not in chunk:
+            return chunk
+        data, index = bytearray(), 0
+        while index < len(chunk):
+            at = chunk.find(IAC, index)
+            if at < 0:
+                data += chunk[index:]
+                break
+            data += chunk[index:at]
+            if at + 1 >= len(chunk) or (chunk[at + 1] in REFUSAL and at + 2 >= len(chunk)):
+                self.pending = chunk[at:]
+                break
+            verb = chunk[at + 1]
+            if verb in REFUSAL:
+                self.write(bytes([IAC, REFUSAL[verb], chunk[at + 2]]))
+                index = at + 3
+            elif verb == SB:
+                end = chunk.find(bytes([IAC, SE]), at)
+                if end < 0:
+                    self.pending = chunk[at:]
+                    break
+                index = end + 2
+            elif verb == IAC:
+                data.append(IAC)
+                index = at + 2
+            else:
+                index = at + 2
+        return bytes(data)
+
+
 class Scraper:
     def __init__(self, host, port, password):
-        self.telnet = telnetlib.Telnet(host, port, PROMPT_TIMEOUT)
+        self.telnet = TelnetReader(host, port)
         self.expect(CREDENTIAL_PROMPT)
         self.command(password.encode())
         self.command(b"home")

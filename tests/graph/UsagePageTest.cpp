@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,25 @@ TEST(UsagePageTest, BarsPerDayTablePerMonth)
     AddConnection(large, kNow - 5 * 3600, kNow, 512 * kMegabyte);
     page.Show(large, kToday);
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2.50 GB"));
+}
+
+TEST(UsagePageTest, AmountsTurnToGigabytesWhereTheMegabytesWouldReach1024)
+{
+    CLocalZone zone(CLocalZone::kCentralEurope);
+    constexpr std::int64_t kGigabyte = 1024 * kMegabyte;
+    const std::vector<std::pair<std::int64_t, const char*>> cases = {
+        {kMegabyte, "1.00 MB"},     {kGigabyte - kMegabyte * 6 / 1000, "1,023.99 MB"},
+        {kGigabyte - 2, "1.00 GB"}, // not "1,024.00 MB"
+        {kGigabyte, "1.00 GB"},     {kGigabyte + kGigabyte / 2, "1.50 GB"},
+    };
+    CUsagePage page;
+    for (const auto& [received, text] : cases) {
+        CUsageTotals totals;
+        // One hour's connection today that receives it all.
+        AddConnection(totals, kNow - 3600, kNow, received);
+        page.Show(totals, kToday);
+        EXPECT_EQ(page.MonthTable()->item(0, 1)->text().toStdString(), text) << received;
+    }
 }
 
 TEST(UsagePageTest, TheWindowSumsTheFilesAndFollowsNewReadings)

@@ -37,6 +37,30 @@ TEST(SampleLineTest, ALineReadsBackAsTheSampleItCameFrom)
     EXPECT_EQ(unknown, (SSample{.time = 1798084810, .utcOffset = 3600}));
 }
 
+TEST(SampleLineTest, ZerosAreFiguresNotUnknowns)
+{
+    // A line that is up and idle: a graph draws it at zero, not as a gap.
+    constexpr const char* kIdle = "2026-12-24T05:00:10+01:00,1,1,0,0,0,0,0.0,0.0,0,0,0,0";
+    SSample sample;
+    ASSERT_TRUE(CSampleLine::Parse(kIdle, sample));
+    const SSample zeros{.time = 1798084810,
+                        .utcOffset = 3600,
+                        .lineUp = true,
+                        .pppUp = true,
+                        .downRate = 0,
+                        .upRate = 0,
+                        .bytesReceived = 0,
+                        .bytesSent = 0,
+                        .downSpeed = 0.0,
+                        .upSpeed = 0.0,
+                        .networkLoad = 0,
+                        .processorLoad = 0,
+                        .connectionSeconds = 0,
+                        .uptimeSeconds = 0};
+    EXPECT_EQ(sample, zeros);
+    EXPECT_EQ(CSampleLine::Format(zeros), kIdle);
+}
+
 TEST(SampleLineTest, QuotedFieldsAreRead)
 {
     SSample sample;
@@ -67,6 +91,9 @@ TEST(SampleLineTest, WhatIsNotASampleIsRefused)
         {"blank in a number", "2026-12-24T05:00:10+01:00,1,1,5 ,851968,1,1,1.0,1.0,7,13,1,1"},
         {"time without offset", "2026-12-24T05:00:10,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
         {"no such date", "2026-02-30T05:00:10+01:00,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
+        {"no 31st of September", "2026-09-31T05:00:10+01:00,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
+        {"hour 24", "2026-12-24T24:30:00+01:00,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
+        {"minute 60", "2026-12-24T05:60:00+01:00,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
         {"quote not closed", "\"2026-12-24T05:00:10+01:00,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
         {"text after a quote", "\"2026-12-24T05:00:10+01:00\"x,1,1,5,851968,1,1,1.0,1.0,7,13,1,1"},
         {"counter too large", "2026-12-24T05:00:10+01:00,1,1,5,851968,99999999999999999999,1,1.0,"
@@ -90,6 +117,8 @@ TEST(SampleLineTest, TimesCarryTheOffsetOfTheirMoment)
     };
     const std::vector<SCase> cases = {
         {0, 0, "1970-01-01T00:00:00+00:00"},
+        {0, -18000, "1969-12-31T19:00:00-05:00"},    // New York at the start of 1970
+        {3600, -36000, "1969-12-31T15:00:00-10:00"}, // Hawaii
         {1798084800, 3600, "2026-12-24T05:00:00+01:00"},
         {1782900000, 7200, "2026-07-01T12:00:00+02:00"},
         {1798084800, -12600, "2026-12-24T00:30:00-03:30"}, // Newfoundland

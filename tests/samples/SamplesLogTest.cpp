@@ -5,16 +5,19 @@
 #include "core/RouterInfo.h"
 #include "samples/SampleLine.h"
 #include "samples/SamplesReader.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/LocalZone.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -148,32 +151,107 @@ TEST_F(SamplesLogTest, ALaterRunAppendsWithoutASecondHeader)
               expected + "2026-12-24T05:00:40+01:00,0,0,,,,,,,,,,\r\n");
 }
 
-TEST_F(SamplesLogTest, ACutLastLineIsIgnoredAndEndedBeforeTheNextLine)
+// Three lines of a later run, after the reading cases' four.
+constexpr std::time_t kLaterTimes[] = {kChristmasEve + 50, kChristmasEve + 60, kChristmasEve + 70};
+constexpr const char* kLaterLines = "2026-12-24T05:00:50+01:00,0,0,,,,,,,,,,\r\n"
+                                    "2026-12-24T05:01:00+01:00,0,0,,,,,,,,,,\r\n"
+                                    "2026-12-24T05:01:10+01:00,0,0,,,,,,,,,,\r\n";
+
+bool AppendLaterLines(CSamplesLog& log)
 {
+    bool appended = true;
+    for (std::time_t when : kLaterTimes)
+        appended = log.Append(CSamplesLog::MakeSample(CRouterInfo(), when)) && appended;
+    return appended;
+}
+
+TEST_F(SamplesLogTest, ACutLastLineIsIgnoredAndCutOffByTheNextRun)
+{
+    std::string whole;
     {
         CSamplesLog log(folder.Path());
-        AppendReadingCases(log);
+        whole = AppendReadingCases(log);
     }
-    // A crash in the middle of the fifth line.
-    const std::string whole = CTempDir::ReadFile(TodaysFile());
-    CTempDir::WriteFile(TodaysFile(), whole + "2026-12-24T05:00:40+01:00,1,1,83230");
+    const std::string fifth = "2026-12-24T05:00:40+01:00,1,1,8323072,851968,52449280,10487808,"
+                              "1024.0,102.4,7,13,3620,86430\r\n";
+    struct SCut
+    {
+        const char* name;
+        std::string before; // the file as the crash left it
+        std::string kept;   // what of it a later run keeps
+    };
+    const std::vector<SCut> cuts = {
+        // Ended, the fragment would read as a sample of a router up for 864 s.
+        {"inside the last field", whole + fifth.substr(0, fifth.size() - 4), whole},
+        {"between the carriage return and the line feed", whole + fifth.substr(0, fifth.size() - 1),
+         whole},
+        {"inside the time", whole + fifth.substr(0, 12), whole},
+        {"inside the header", std::string(kHeaderLine).substr(0, 30), kHeaderLine},
+    };
+    for (const SCut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        CTempDir::WriteFile(TodaysFile(), cut.before);
+        std::vector<SSample> read;
+        ASSERT_TRUE(CSamplesReader(folder.Path()).Load(kChristmasEve, kChristmasEve + 80, read));
+        EXPECT_EQ(read.size(), cut.kept == whole ? 4u : 0u) << "the cut line is not read";
 
-    std::vector<SSample> read;
-    ASSERT_TRUE(CSamplesReader(folder.Path()).Load(kChristmasEve, kChristmasEve + 60, read));
-    ASSERT_EQ(read.size(), 4u);
-    EXPECT_EQ(read.back().time, kChristmasEve + 30);
+        CSamplesLog log(folder.Path());
+        EXPECT_TRUE(AppendLaterLines(log));
+        log.Close();
+        EXPECT_EQ(CTempDir::ReadFile(TodaysFile()), cut.kept + kLaterLines);
+    }
+}
 
-    // The next run's first line is not glued to the cut one.
-    CSamplesLog log(folder.Path());
-    EXPECT_TRUE(log.Append(CSamplesLog::MakeSample(CRouterInfo(), kChristmasEve + 50)));
-    log.Close();
-    read.clear();
-    ASSERT_TRUE(CSamplesReader(folder.Path()).Load(kChristmasEve, kChristmasEve + 60, read));
-    ASSERT_EQ(read.size(), 5u);
-    EXPECT_EQ(read.back().time, kChristmasEve + 50);
-    EXPECT_EQ(CTempDir::ReadFile(TodaysFile()), whole +
-                                                    "2026-12-24T05:00:40+01:00,1,1,83230\r\n"
-                                                    "2026-12-24T05:00:50+01:00,0,0,,,,,,,,,,\r\n");
+// A write cut short by a full disk, made so by the file size limit in a child.
+TEST_F(SamplesLogTest, ALineCutByAFullDiskIsCutOffAndTheNextLineKept)
+{
+    std::string whole;
+    {
+        CSamplesLog log(folder.Path());
+        whole = AppendReadingCases(log);
+    }
+    struct SFull
+    {
+        const char* name;
+        std::string before;
+        std::size_t room; // bytes the disk takes beyond `before`
+        std::string kept; // the file after the failed write
+    };
+    const std::vector<SFull> cases = {
+        {"inside a sample line", whole, 30, whole},
+        {"inside the header of a new file", "", 30, ""},
+        {"right after the header of a new file", "", std::string(kHeaderLine).size(), kHeaderLine},
+    };
+    for (const SFull& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir::WriteFile(TodaysFile(), c.before);
+        const rlim_t full = c.before.size() + c.room;
+        const int code = RunInChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            CSamplesLog log(folder.Path());
+            rlimit limit{full, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+            errno = 0;
+            if (log.Append(CSamplesLog::MakeSample(CRouterInfo(), kChristmasEve + 40)))
+                return 11;
+            if (errno != ENOSPC)
+                return 12;
+            struct stat info
+            {
+            };
+            if (stat(TodaysFile().c_str(), &info) != 0 ||
+                static_cast<std::size_t>(info.st_size) != c.kept.size())
+                return 13; // the fragment is still there
+            limit.rlim_cur = RLIM_INFINITY;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 14;
+            return AppendLaterLines(log) ? 0 : 15;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(CTempDir::ReadFile(TodaysFile()),
+                  (c.kept.empty() ? std::string(kHeaderLine) : c.kept) + kLaterLines);
+    }
 }
 
 TEST_F(SamplesLogTest, ReadingSkipsWhatIsNotASample)
@@ -187,6 +265,36 @@ TEST_F(SamplesLogTest, ReadingSkipsWhatIsNotASample)
     ASSERT_EQ(read.size(), 2u) << "a second header, a damaged and an overlong line are skipped";
     EXPECT_EQ(read[0], read[1]);
     EXPECT_EQ(read[0].bytesSent, 2);
+}
+
+// A file of several read chunks, with a first line of every length up to a sample line's, so
+// that the chunks' ends fall at every place of a line: each sample is read once, in order.
+TEST_F(SamplesLogTest, EveryLineOfAFileLongerThanTheReadChunkIsRead)
+{
+    constexpr int kLines = 5000; // 234 KiB: three chunk ends
+    std::string lines;
+    std::size_t lineLength = 0;
+    for (int i = 0; i < kLines; ++i) {
+        SSample sample{.time = kChristmasEve + i, .utcOffset = 3600, .bytesReceived = 1000000 + i};
+        const std::string line = CSampleLine::Format(sample) + std::string(CSampleLine::kLineEnd);
+        lineLength = line.size();
+        lines += line;
+    }
+    ASSERT_GT(lines.size(), std::size_t{3} << 16);
+    for (std::size_t shift = 0; shift <= lineLength + 1; ++shift) {
+        SCOPED_TRACE(testing::Message() << "a first line of " << shift << " bytes");
+        const std::string first = shift == 0 ? "" : std::string(shift - 1, '#') + "\n";
+        CTempDir::WriteFile(TodaysFile(), first + lines);
+        int count = 0;
+        bool inOrder = true;
+        ASSERT_TRUE(CSamplesReader::ReadFile(TodaysFile(), [&](const SSample& sample) {
+            inOrder = inOrder && sample.time == kChristmasEve + count &&
+                      sample.bytesReceived == 1000000 + count;
+            ++count;
+        }));
+        EXPECT_EQ(count, kLines);
+        EXPECT_TRUE(inOrder);
+    }
 }
 
 struct SPlantedCase

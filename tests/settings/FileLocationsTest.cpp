@@ -1,7 +1,7 @@
 #include "settings/FileLocations.h"
 
 #include "settings/Settings.h"
-#include "tests/settings/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -70,6 +70,19 @@ TEST_F(FileLocationsTest, AReadOnlyProgramFolderPutsTheFilesInTheUsersFolders)
     EXPECT_EQ(ModeOf(Home() + "state/corvalink"), std::filesystem::perms::owner_all);
     EXPECT_TRUE(CTempDir::Exists(Home() + "config/corvalink/Corvalink.ini"));
     EXPECT_TRUE(std::filesystem::is_empty(Program()));
+}
+
+TEST_F(FileLocationsTest, AProgramUnderUsrKeepsItsFilesInTheUsersFoldersEvenForRoot)
+{
+    // The packaged program's folder: root, whom CI runs as, may write there; nothing is made.
+    const std::string packaged = "/usr/lib/corvalink/";
+    const CFileLocations chosen = CFileLocations::ForProgramFolder(packaged);
+    EXPECT_EQ(chosen.SettingsFolder(), Home() + "config/corvalink/");
+    EXPECT_EQ(chosen.HistoryFolder(), Home() + "state/corvalink/");
+    for (const char* folder : {"/usr/", "/usr/local/lib/corvalink/", "/usr/lib/corvalink/"})
+        EXPECT_TRUE(CFileLocations::IsSystemFolder(folder)) << folder;
+    for (const char* folder : {"/opt/corvalink/", "/home/u/.local/lib/corvalink/", "/usrx/", ""})
+        EXPECT_FALSE(CFileLocations::IsSystemFolder(folder)) << folder;
 }
 
 TEST_F(FileLocationsTest, UserFoldersThatCannotBeMadeLeaveTheFilesBesideTheProgram)

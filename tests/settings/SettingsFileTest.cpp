@@ -3,8 +3,8 @@
 #include "resources/StringTable.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
-#include "tests/settings/ChildProcess.h"
 #include "tests/settings/SettingsValuesPrinter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 

@@ -3,16 +3,18 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/DesktopEntry.h"
-#include "tests/settings/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -506,6 +508,41 @@ TEST_F(StartupRegistrationTest, AFolderThatCannotBeWrittenFailsAndLeavesNothing)
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(FolderContents(Folder()).empty());
+}
+
+// The file size limit in a child makes the entry's write fail part way, as a full disk does.
+TEST_F(StartupRegistrationTest, AFullDiskFailsAndLeavesNoTemporaryFileInTheFolder)
+{
+    const std::string oldEntry = EntryWithExec("/usr/bin/elsewhere /AutoLoad");
+    const struct
+    {
+        const char* name;
+        const char* before; // the entry's text before, or none
+    } cases[] = {
+        {"no entry yet", nullptr},
+        {"an entry of another program path", oldEntry.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Folder());
+        MakeFolder();
+        if (c.before != nullptr)
+            CTempDir::WriteFile(Entry(), c.before);
+        const int code = RunInChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 3;
+            return registration.Sync(true) ? 1 : 0;
+        });
+        EXPECT_EQ(code, 0);
+        if (c.before == nullptr) {
+            EXPECT_TRUE(FolderContents(Folder()).empty());
+        } else {
+            EXPECT_EQ(FolderContents(Folder()), std::vector<std::string>{"Corvalink.desktop"});
+            EXPECT_EQ(CTempDir::ReadFile(Entry()), c.before);
+        }
+    }
 }
 
 TEST_F(StartupRegistrationTest, TheProgramPathDefaultsToTheRunningProgram)

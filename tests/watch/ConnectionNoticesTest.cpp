@@ -111,6 +111,20 @@ TEST(ConnectionNoticesTest, AReconnectThatFindsTheSameConnectionTellsNothing)
     EXPECT_TRUE(notices.OnReadings(Online(3845), seconds(220)).empty());
 }
 
+TEST(ConnectionNoticesTest, AConnectionTimeThatStandsStillIsTheSameConnection)
+{
+    // Two polls within the router's second, or a router whose clock is slow: the time only
+    // falling means a new connection.
+    CConnectionNotices notices;
+    notices.OnReadings(Online(3725), seconds(100));
+    EXPECT_TRUE(notices.OnReadings(Online(3725), seconds(101)).empty());
+    EXPECT_TRUE(notices.OnReadings(Online(3726), seconds(102)).empty());
+    ExpectNotices(notices.OnReadings(Offline(), seconds(103)),
+                  {{ENoticeKind::LinkDown, "Internet connection down",
+                    "It was up for 01 hr(s), 02 min(s), 06 sec(s) and carried "
+                    "1.50 MB down, 0.25 MB up."}});
+}
+
 TEST(ConnectionNoticesTest, TheLineLosingAndRegainingItsRates)
 {
     CConnectionNotices notices;

@@ -18,12 +18,14 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr double kBytesPerGigabyte = 1073741824.0;
 constexpr double kHeadroom = 1.1;
+constexpr double kHundredths = 100.0; // the amounts' two decimals
 constexpr int kPercent = 100;
 constexpr int kUprightLabels = -90; // 31 dates side by side fit only standing up
 
@@ -38,10 +40,13 @@ enum EColumn
     ColumnCount
 };
 
-// Below a gigabyte in megabytes, so that a quiet month does not read 0.00.
+// Below a gigabyte in megabytes, so that a quiet month does not read 0.00; in gigabytes from
+// where the megabytes would read 1024.00.
 QString Amount(std::int64_t bytes)
 {
-    const bool large = static_cast<double>(bytes) >= kBytesPerGigabyte;
+    const double hundredthsOfMegabytes =
+        std::round(static_cast<double>(bytes) / kBytesPerMegabyte * kHundredths);
+    const bool large = hundredthsOfMegabytes >= kBytesPerGigabyte / kBytesPerMegabyte * kHundredths;
     return QLocale().toString(static_cast<double>(bytes) /
                                   (large ? kBytesPerGigabyte : kBytesPerMegabyte),
                               'f', 2) +

@@ -25,6 +25,13 @@ bool CGroupBoxCache::IsCurrent(const QGroupBox& box, const SPicture& picture) co
            picture.title == box.title();
 }
 
+const QPixmap* CGroupBoxCache::Picture(const QGroupBox& box) const
+{
+    const auto found = pictures.find(&box);
+    return found != pictures.end() && IsCurrent(box, found->second) ? &found->second.pixmap
+                                                                    : nullptr;
+}
+
 void CGroupBoxCache::Draw(QGroupBox& box, SPicture& picture)
 {
     const qreal ratio = box.devicePixelRatioF();
@@ -38,6 +45,7 @@ void CGroupBoxCache::Draw(QGroupBox& box, SPicture& picture)
     picture.pixmap = pixmap;
     picture.title = box.title();
     ++drawings;
+    emit Drawn(&box);
 }
 
 void CGroupBoxCache::QueueDrawing(QGroupBox& box)

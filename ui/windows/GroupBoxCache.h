@@ -13,6 +13,8 @@ class QGroupBox;
 // paint: on each reading that cost more than the labels themselves.
 class CGroupBoxCache : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit CGroupBoxCache(QObject* parent = nullptr);
 
@@ -22,6 +24,13 @@ public:
 
     // How many times a box's picture was drawn (for tests).
     int Drawings() const { return drawings; }
+    // The picture of `box` as it looks now (frame and title on a transparent ground), or null
+    // until it is drawn.
+    const QPixmap* Picture(const QGroupBox& box) const;
+
+signals:
+    // A new picture of `box` was drawn.
+    void Drawn(const QGroupBox* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

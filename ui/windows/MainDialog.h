@@ -20,6 +20,7 @@
 #include <memory>
 
 class CRouterInfo;
+class CValuePanel;
 class CSettings;
 class CTrayIcon;
 class CWindowMessageEvent;
@@ -87,6 +88,7 @@ public:
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
     QLabel* ValueLabel(int id) const { return readingsDisplay.ValueLabel(id); }
+    const CValuePanel* ValuePanel(int id) const { return readingsDisplay.PanelOf(id); }
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }

@@ -5,6 +5,7 @@
 #include "ui/app/LocalText.h"
 #include "ui/clipboard/ClipboardReport.h"
 #include "ui/windows/TextColours.h"
+#include "ui/windows/ValuePanel.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -43,6 +44,39 @@ void CReadingsDisplay::Prepare(const std::function<void(int valueLabelId)>& onVa
         label->setTextFormat(Qt::PlainText);
         QObject::connect(label, &CClickableLabel::Clicked, label, onValueClicked);
     }
+    MakePanels();
+}
+
+// One panel per group box draws the values that lie in it.
+void CReadingsDisplay::MakePanels()
+{
+    for (int boxId : kValueGroupBoxes) {
+        auto* box = controls.Get<QGroupBox>(boxId);
+        CValuePanel* panel = nullptr;
+        for (const SFieldCopy& field : FieldCopyTable()) {
+            auto* label = controls.Get<CClickableLabel>(field.valueLabelId);
+            if (!box->geometry().contains(label->geometry()))
+                continue;
+            if (!panel)
+                panel = new CValuePanel(*box, groupBoxes);
+            panel->Take(*label);
+            panels[field.valueLabelId] = panel;
+        }
+    }
+}
+
+const CValuePanel* CReadingsDisplay::PanelOf(int id) const
+{
+    const auto found = panels.find(id);
+    return found == panels.end() ? nullptr : found->second;
+}
+
+void CReadingsDisplay::SetValue(int id, const std::string& text)
+{
+    auto* label = controls.Get<CClickableLabel>(id);
+    label->setText(LocalText(text));
+    if (const auto found = panels.find(id); found != panels.end())
+        found->second->TextChanged(*label);
 }
 
 void CReadingsDisplay::Show(const SDisplayTexts& shown)
@@ -64,7 +98,7 @@ void CReadingsDisplay::ShowOnStatusLabel(const std::string& text)
     std::lock_guard<std::mutex> guard(lock);
     if (labelsSet && onLabels.statusText == text)
         return;
-    ValueLabel(IDC_STATUS_VALUE)->setText(LocalText(text));
+    SetValue(IDC_STATUS_VALUE, text);
     onLabels.statusText = text;
 }
 
@@ -93,7 +127,7 @@ void CReadingsDisplay::RefreshLabels()
         std::string& shown = onLabels.*field.text;
         if (labelsSet && shown == text)
             continue;
-        ValueLabel(field.valueLabelId)->setText(LocalText(text));
+        SetValue(field.valueLabelId, text);
         shown = text;
     }
     labelsSet = true;

@@ -4,9 +4,12 @@
 #include "ui/windows/GroupBoxCache.h"
 
 #include <functional>
+#include <map>
 #include <mutex>
 
+class CClickableLabel;
 class CDialogControls;
+class CValuePanel;
 class QLabel;
 
 // The nineteen value labels of the main window and the texts they show. The texts are guarded
@@ -34,16 +37,21 @@ public:
     SDisplayTexts Texts() const;
     QLabel* ValueLabel(int id) const;
     const CGroupBoxCache& GroupBoxes() const { return groupBoxes; }
+    // The panel that draws the value label `id`.
+    const CValuePanel* PanelOf(int id) const;
 
     // For the partners that read the texts under the lock.
     const SDisplayTexts& Shown() const { return texts; }
     std::mutex& Lock() const { return lock; }
 
 private:
+    void MakePanels();
+    void SetValue(int id, const std::string& text);
     void RefreshLabels();
 
     const CDialogControls& controls;
     CGroupBoxCache groupBoxes;
+    std::map<int, CValuePanel*> panels; // by value label; owned by the window
     SDisplayTexts texts;
     // What the labels show, once the first refresh has set them all: setting a label repaints
     // it and what lies beneath, so only changed texts are set again.

@@ -25,6 +25,16 @@ protected:
             QTest::qWait(5);
     }
 
+    // No wait runs: the clock is no longer read, and nothing is counted down.
+    void ExpectIdle()
+    {
+        countdown.clear();
+        const int before = clockReads;
+        QTest::qWait(20);
+        EXPECT_EQ(clockReads, before) << "the ticker still runs";
+        EXPECT_EQ(countdown.count(), 0);
+    }
+
     milliseconds Clock()
     {
         ++clockReads;
@@ -78,6 +88,7 @@ TEST_F(ReconnectTimerTest, ConnectAndDisconnectEndTheWaitWithoutAReconnect)
 {
     ASSERT_TRUE(timer.OnSessionEnded(CRouterThread::ExitUpdateFailed));
     timer.ConnectNow();
+    ExpectIdle();
     AdvanceTo(60'000);
     EXPECT_EQ(due.count(), 0);
     EXPECT_FALSE(timer.IsWaiting());
@@ -85,6 +96,7 @@ TEST_F(ReconnectTimerTest, ConnectAndDisconnectEndTheWaitWithoutAReconnect)
     ASSERT_TRUE(timer.OnSessionEnded(CRouterThread::ExitUpdateFailed));
     EXPECT_EQ(timer.PendingWait(), milliseconds(20'000));
     timer.Stop();
+    ExpectIdle();
     AdvanceTo(600'000);
     EXPECT_EQ(due.count(), 0);
     EXPECT_EQ(timer.SecondsLeft(), 0);

@@ -129,6 +129,22 @@ TEST_F(SessionWatchTest, DisconnectDuringAWaitStopsRetrying)
     ExpectNotices(2);
 }
 
+TEST_F(SessionWatchTest, TurningReconnectionOffDuringAWaitEndsIt)
+{
+    QSignalSpy countdown(watch.get(), &CSessionWatch::Countdown);
+    QSignalSpy due(watch.get(), &CSessionWatch::ReconnectDue);
+    EXPECT_EQ(watch->OnSessionEnded(CRouterThread::ExitConnectionLost, false),
+              EEndAction::Reconnecting);
+    WaitUntil(103'000);
+    watch->SetAutoReconnect(false);
+    EXPECT_FALSE(watch->IsReconnecting());
+    EXPECT_EQ(watch->StateLine(Speeds()), "Disconnected");
+    countdown.clear();
+    WaitUntil(1'000'000);
+    EXPECT_EQ(due.count(), 0);
+    EXPECT_EQ(countdown.count(), 0);
+}
+
 TEST_F(SessionWatchTest, ALoginRefusedWithNewSettingsIsShownAsAlways)
 {
     EXPECT_EQ(watch->OnSessionEnded(CRouterThread::ExitLoginFailed, true), EEndAction::ShowMessage);

@@ -3,6 +3,7 @@
 #include "tests/support/HostileEntry.h"
 #include "tests/support/HostileRouter.h"
 #include "tests/ui/windows/MainDialogFixture.h"
+#include "ui/windows/ValuePanel.h"
 
 #include <chrono>
 #include <filesystem>
@@ -281,6 +282,36 @@ TEST_F(MainDialogTest, ReadingsFillEveryLabelInTheChosenUnit)
 
 // A label is set only when its text changes: a mark put on every label stays where the next
 // readings give the same text and goes where they give a new one.
+// Every value is drawn by the panel of its group box, over the label's place, with the label's
+// text; the label itself is not shown.
+TEST_F(MainDialogTest, EveryValueIsDrawnByItsGroupsPanelWithItsLabelsText)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        Deliver(w, [&] { w.Session().OnReadings(Readings()); });
+        ASSERT_TRUE(WaitFor([&] {
+            return w.ValuePanel(IDC_ADDRESS_VALUE) &&
+                   w.ValuePanel(IDC_ADDRESS_VALUE)
+                           ->DrawnText(*static_cast<CClickableLabel*>(
+                               w.ValueLabel(IDC_ADDRESS_VALUE))) == QStringLiteral("10.0.0.1");
+        }));
+        for (int id : kValueLabels) {
+            const CValuePanel* panel = w.ValuePanel(id);
+            ASSERT_NE(panel, nullptr) << id;
+            auto* label = static_cast<CClickableLabel*>(w.ValueLabel(id));
+            EXPECT_FALSE(label->isVisible()) << id;
+            EXPECT_TRUE(panel->isVisible()) << id;
+            EXPECT_TRUE(panel->geometry().contains(label->geometry())) << id;
+            EXPECT_EQ(panel->DrawnText(*label), label->text()) << id;
+        }
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 TEST_F(MainDialogTest, OnlyTheLabelsWhoseTextChangedAreSetAgain)
 {
     WriteSettings({});

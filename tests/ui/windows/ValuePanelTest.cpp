@@ -1,0 +1,222 @@
+// Values drawn by one panel per group box look as the labels they stand for, on light and dark
+// palettes and at 1x and 2x; a new text repaints its own value alone; clicks reach the label.
+#include "ui/windows/ValuePanel.h"
+
+#include "resources/DialogBuilder.h"
+#include "ui/windows/GroupBoxCache.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct SLabelCase
+{
+    QRect place;
+    Qt::Alignment alignment;
+    const char* text;
+};
+
+// As in the main window: a titled box with left-aligned and centred values in it, one of them
+// longer than its place.
+const SLabelCase kLabels[] = {
+    {{120, 30, 100, 16}, Qt::AlignLeft | Qt::AlignTop, "203.0.113.45"},
+    {{120, 48, 100, 16}, Qt::AlignLeft | Qt::AlignTop, "Connected, 8128 Kbps down and more"},
+    {{40, 70, 80, 16}, Qt::AlignHCenter | Qt::AlignTop, "1.50 MB"},
+    {{130, 70, 80, 16}, Qt::AlignHCenter | Qt::AlignTop, "45.2 KB/s"},
+};
+
+QPalette DarkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    return palette;
+}
+
+class CValuesWindow
+{
+public:
+    explicit CValuesWindow(const QPalette& palette)
+    {
+        window.setPalette(palette);
+        window.resize(240, 100);
+        box = new QGroupBox(QStringLiteral("Activity"), &window);
+        box->setGeometry(10, 5, 220, 90);
+        int id = 1;
+        for (const SLabelCase& row : kLabels) {
+            auto* label = new CClickableLabel(id++, &window);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(row.alignment);
+            label->setGeometry(row.place);
+            label->setText(QString::fromLatin1(row.text));
+            labels.push_back(label);
+        }
+        boxes.Attach(box);
+    }
+
+    void DrawWithPanel()
+    {
+        panel = new CValuePanel(*box, boxes);
+        for (CClickableLabel* label : labels)
+            panel->Take(*label);
+    }
+
+    void Settle()
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    QImage Picture(qreal scale)
+    {
+        QPixmap pixmap(window.size() * scale);
+        pixmap.setDevicePixelRatio(scale);
+        window.render(&pixmap);
+        return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget window;
+    QGroupBox* box = nullptr;
+    std::vector<CClickableLabel*> labels;
+    CGroupBoxCache boxes;
+    CValuePanel* panel = nullptr;
+};
+
+// The pixels that differ by more than anti-aliasing can.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int spread =
+                std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())});
+            if (spread > 32)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+struct SLookCase
+{
+    const char* name;
+    bool dark;
+    qreal scale;
+};
+
+class ValuePanelLookTest : public testing::TestWithParam<SLookCase>
+{
+};
+
+TEST_P(ValuePanelLookTest, ThePanelLooksAsTheLabelsItStandsFor)
+{
+    const SLookCase& look = GetParam();
+    const QPalette palette = look.dark ? DarkPalette() : QApplication::palette();
+    CValuesWindow labels(palette);
+    labels.Settle();
+    CValuesWindow panel(palette);
+    panel.DrawWithPanel();
+    panel.Settle();
+    const QImage before = labels.Picture(look.scale), after = panel.Picture(look.scale);
+    EXPECT_EQ(DifferingPixels(before, after), 0) << look.name;
+    if (::testing::Test::HasFailure()) {
+        before.save(QStringLiteral("/tmp/value-panel-%1-labels.png").arg(look.name));
+        after.save(QStringLiteral("/tmp/value-panel-%1-panel.png").arg(look.name));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ValuePanelLookTest,
+                         testing::Values(SLookCase{"light_1x", false, 1.0},
+                                         SLookCase{"dark_1x", true, 1.0},
+                                         SLookCase{"light_2x", false, 2.0},
+                                         SLookCase{"dark_2x", true, 2.0}),
+                         [](const auto& look) { return std::string(look.param.name); });
+
+// Counts the areas the panel is asked to paint.
+class CPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> painted;
+};
+
+TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
+{
+    CValuesWindow shown(QApplication::palette());
+    shown.DrawWithPanel();
+    shown.Settle();
+    for (CClickableLabel* label : shown.labels)
+        EXPECT_FALSE(label->isVisible());
+    CPaintWatch watch;
+    shown.panel->installEventFilter(&watch);
+
+    CClickableLabel& changed = *shown.labels[2];
+    changed.setText(QStringLiteral("2.75 MB"));
+    shown.panel->TextChanged(changed);
+    QApplication::processEvents();
+
+    ASSERT_EQ(watch.painted.size(), 1u);
+    const QRect area = changed.geometry().translated(-shown.panel->pos());
+    EXPECT_EQ(watch.painted[0].boundingRect(), area);
+    EXPECT_EQ(shown.panel->DrawnText(changed), QStringLiteral("2.75 MB"));
+    EXPECT_EQ(shown.panel->DrawnText(*shown.labels[0]), QStringLiteral("203.0.113.45"));
+}
+
+TEST(ValuePanelTest, AHiddenPanelDrawsNothingAndIsBroughtUpToDateWhenShown)
+{
+    CValuesWindow window(QApplication::palette());
+    window.DrawWithPanel();
+    window.Settle();
+    window.window.hide();
+    CClickableLabel& changed = *window.labels[0];
+    changed.setText(QStringLiteral("198.51.100.7"));
+    window.panel->TextChanged(changed);
+    QApplication::processEvents();
+    EXPECT_EQ(window.panel->DrawnText(changed), QString());
+
+    window.Settle();
+    EXPECT_EQ(window.panel->DrawnText(changed), QStringLiteral("198.51.100.7"));
+}
+
+TEST(ValuePanelTest, AClickOnAValueIsTheLabelsClick)
+{
+    CValuesWindow window(QApplication::palette());
+    window.DrawWithPanel();
+    window.Settle();
+    CClickableLabel& target = *window.labels[3];
+    QSignalSpy clicks(&target, &CClickableLabel::Clicked);
+    const QPoint inside = target.geometry().center() - window.panel->pos();
+    QTest::mouseClick(window.panel, Qt::LeftButton, Qt::NoModifier, inside);
+    QTest::mouseClick(window.panel, Qt::RightButton, Qt::NoModifier, inside);
+    // Between two values nothing is clicked.
+    QTest::mouseClick(window.panel, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(window.labels[2]->geometry().right() + 5, inside.y()) -
+                          QPoint(window.panel->pos().x(), 0));
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), target.Id());
+}
+
+} // namespace

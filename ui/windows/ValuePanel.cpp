@@ -1,0 +1,150 @@
+#include "ui/windows/ValuePanel.h"
+
+#include "resources/DialogBuilder.h"
+#include "ui/windows/GroupBoxCache.h"
+
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+CValuePanel::CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures)
+    : QWidget(box.parentWidget()), box(box), boxPictures(boxPictures)
+{
+    // Everything under the panel is painted by the panel: nothing beneath is painted for it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QObject::connect(&boxPictures, &CGroupBoxCache::Drawn, this, [this](const QGroupBox* drawn) {
+        if (drawn == &this->box)
+            update();
+    });
+}
+
+void CValuePanel::Take(CClickableLabel& label)
+{
+    const QRect covered = values.empty() ? label.geometry() : geometry().united(label.geometry());
+    setGeometry(covered);
+    values.push_back({&label, QRect(), QStaticText(), false});
+    for (SValue& value : values)
+        value.area = value.label->geometry().translated(-covered.topLeft());
+    label.hide();
+    raise();
+    update();
+}
+
+void CValuePanel::TextChanged(const CClickableLabel& label)
+{
+    for (SValue& value : values) {
+        if (value.label != &label)
+            continue;
+        value.current = false;
+        // A hidden panel draws nothing; it brings every value up to date when it is shown.
+        if (isVisible())
+            update(value.area);
+    }
+}
+
+QString CValuePanel::DrawnText(const CClickableLabel& label) const
+{
+    const SValue* value = ValueOf(label);
+    return value && value->current ? value->text.text() : QString();
+}
+
+void CValuePanel::Bring(SValue& value) const
+{
+    if (value.current)
+        return;
+    value.text.setTextFormat(Qt::PlainText);
+    value.text.setText(value.label->text());
+    value.text.prepare(QTransform(), value.label->font());
+    value.current = true;
+}
+
+// Where a label of the same place, font and alignment draws its single line.
+QPointF CValuePanel::TextPosition(const SValue& value) const
+{
+    const Qt::Alignment alignment = value.label->alignment();
+    const QSizeF size = value.text.size();
+    const QRectF area(value.area);
+    qreal x = area.left();
+    if (alignment & Qt::AlignRight)
+        x = area.right() + 1 - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = area.left() + (area.width() - size.width()) / 2;
+    qreal y = area.top();
+    if (alignment & Qt::AlignBottom)
+        y = area.bottom() + 1 - size.height();
+    else if (alignment & Qt::AlignVCenter)
+        y = area.top() + (area.height() - size.height()) / 2;
+    return {x, y};
+}
+
+// The window's background and the part of the box that lies under `area`.
+void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
+{
+    const QWidget* window = parentWidget();
+    painter.fillRect(area, window->palette().brush(window->backgroundRole()));
+    if (const QPixmap* picture = boxPictures.Picture(box))
+        painter.drawPixmap(box.pos() - pos(), *picture);
+}
+
+void CValuePanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    PaintBackground(painter, event->rect());
+    for (SValue& value : values) {
+        if (!event->region().intersects(value.area))
+            continue;
+        Bring(value);
+        painter.save();
+        painter.setClipRect(value.area, Qt::IntersectClip);
+        painter.setFont(value.label->font());
+        painter.setPen(value.label->palette().color(value.label->foregroundRole()));
+        painter.drawStaticText(TextPosition(value), value.text);
+        painter.restore();
+    }
+}
+
+void CValuePanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click is a press and release of the left button over the value, as on the label.
+    SValue* value = ValueAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && value)
+        emit value->label->Clicked(value->label->Id());
+}
+
+void CValuePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    update();
+}
+
+void CValuePanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A new font or style lays every text out again.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ApplicationFontChange) {
+        for (SValue& value : values)
+            value.current = false;
+    }
+    update();
+}
+
+CValuePanel::SValue* CValuePanel::ValueAt(const QPoint& point)
+{
+    for (SValue& value : values) {
+        if (value.area.contains(point))
+            return &value;
+    }
+    return nullptr;
+}
+
+const CValuePanel::SValue* CValuePanel::ValueOf(const CClickableLabel& label) const
+{
+    for (const SValue& value : values) {
+        if (value.label == &label)
+            return &value;
+    }
+    return nullptr;
+}

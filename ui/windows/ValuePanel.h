@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStaticText>
+#include <QWidget>
+#include <vector>
+
+class CClickableLabel;
+class CGroupBoxCache;
+class QGroupBox;
+
+// Draws the value labels of one group box in one opaque widget laid over them. The labels stay,
+// hidden, as the holders of their texts and the targets of their clicks; each value keeps its
+// laid-out text, and a new text repaints only that value's rectangle. A label's own painting
+// would shape its text and open a painter for it, and repaint the box and window beneath it,
+// on every change.
+class CValuePanel : public QWidget
+{
+public:
+    CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures);
+
+    // `label` is drawn by the panel from now on; the panel grows to cover it.
+    void Take(CClickableLabel& label);
+    // `label`'s text has changed: its rectangle is drawn again.
+    void TextChanged(const CClickableLabel& label);
+
+    // The text drawn for `label`, as it is laid out now (for tests).
+    QString DrawnText(const CClickableLabel& label) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct SValue
+    {
+        CClickableLabel* label;
+        QRect area; // in the panel
+        QStaticText text;
+        bool current = false; // `text` holds the label's text
+    };
+
+    void Bring(SValue& value) const;
+    QPointF TextPosition(const SValue& value) const;
+    void PaintBackground(QPainter& painter, const QRect& area) const;
+    SValue* ValueAt(const QPoint& point);
+    const SValue* ValueOf(const CClickableLabel& label) const;
+
+    QGroupBox& box;
+    const CGroupBoxCache& boxPictures;
+    std::vector<SValue> values;
+};
