@@ -97,10 +97,10 @@ TEST(CommandLineTest, MistakesEndWithTheUsage)
          "\"9860\""},
         {{"--config", path, "--web.listen-address", ":9860"},
          "--web.listen-address :9860 reaches beyond this machine; the configuration must say "
-         "allow_remote = yes"},
+         "allow_remote = yes (or --web.config.file give TLS and basic auth)"},
         {{"--config", path, "--listen", "0.0.0.0:9860"},
          "--web.listen-address 0.0.0.0:9860 reaches beyond this machine; the configuration must "
-         "say allow_remote = yes"},
+         "say allow_remote = yes (or --web.config.file give TLS and basic auth)"},
     };
     for (const auto& c : cases) {
         const SRun run = RunExporter(c.arguments);
