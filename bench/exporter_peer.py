@@ -48,7 +48,8 @@ def wait_for_port(errors, pattern, seconds=30):
         if found:
             return int(found.group(1))
         time.sleep(0.1)
-    raise RuntimeError("the exporter did not start")
+    errors.seek(0)
+    raise RuntimeError("the exporter did not start: " + errors.read()[-2000:])
 
 
 def up_count(port):
@@ -73,11 +74,14 @@ def measure(command, pattern, routers, logs, seconds, interval, folder, name):
         polls_after, cpu_after = exporter_load.polls_seen(logs), procstat.run_ns(program.pid)
         rss = procstat.resident_kib(program.pid)
         threads = len(procstat.threads(program.pid))
+        started = time.monotonic()
+        up_count(port)
+        scrape_ms = (time.monotonic() - started) * 1000
     finally:
         procstat.end(program)
     polls = polls_after - polls_before
     return {"polls": polls, "cpu_us": (cpu_after - cpu_before) / 1000 / max(polls, 1),
-            "rss_kib": rss, "threads": threads}
+            "rss_kib": rss, "threads": threads, "scrape_ms": scrape_ms}
 
 
 def run(build, routers, seconds, interval, per_simulator):
@@ -126,7 +130,8 @@ def main():
         cpu = theirs["cpu_us"] / ours["cpu_us"]
         memory = theirs["rss_kib"] / ours["rss_kib"]
         print(f"  {routers:5d} routers: ours {ours['cpu_us']:.0f} us/poll, "
-              f"{ours['rss_kib'] / 1024:.1f} MiB, {ours['threads']} threads, {ours['polls']} polls;"
+              f"{ours['rss_kib'] / 1024:.1f} MiB, {ours['threads']} threads, {ours['polls']} polls, /metrics "
+              f"{ours['scrape_ms']:.0f} ms;"
               f" Python {theirs['cpu_us']:.0f} us/poll, {theirs['rss_kib'] / 1024:.1f} MiB, "
               f"{theirs['polls']} polls; Python/ours CPU {cpu:.2f}x (target >= {CPU_TARGET:g}), "
               f"memory {memory:.2f}x (target >= {MEMORY_TARGET:g})")
