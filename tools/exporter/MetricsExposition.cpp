@@ -148,16 +148,26 @@ const std::vector<SFamily>& Families()
 
 std::string CMetricsExposition::Render(const std::vector<SRouterStatus>& routers)
 {
+    // Each router's labels once, not once a family.
+    std::vector<std::string> labels;
+    labels.reserve(routers.size());
+    for (const SRouterStatus& router : routers)
+        labels.push_back("{router=\"" + EscapeLabel(router.name) + "\",model=\"" +
+                         EscapeLabel(router.model) + "\"");
+    constexpr std::size_t kBytesPerRouter = 1600; // what a router with every figure takes
     std::string text;
+    text.reserve(routers.size() * kBytesPerRouter + 4096);
     for (const SFamily& family : Families()) {
-        text += std::string("# HELP ") + family.name + " " + family.help + "\n";
-        text += std::string("# TYPE ") + family.name + " " + family.type + "\n";
-        for (const SRouterStatus& router : routers) {
-            const std::string labels = "router=\"" + EscapeLabel(router.name) + "\",model=\"" +
-                                       EscapeLabel(router.model) + "\"";
-            for (const SSample& sample : family.samples(router))
-                text += std::string(family.name) + "{" + labels + sample.labels + "} " +
-                        sample.value + "\n";
+        text.append("# HELP ").append(family.name).append(" ").append(family.help).append("\n");
+        text.append("# TYPE ").append(family.name).append(" ").append(family.type).append("\n");
+        for (std::size_t i = 0; i < routers.size(); ++i) {
+            for (const SSample& sample : family.samples(routers[i]))
+                text.append(family.name)
+                    .append(labels[i])
+                    .append(sample.labels)
+                    .append("} ")
+                    .append(sample.value)
+                    .append("\n");
         }
     }
     return text;
