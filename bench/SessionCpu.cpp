@@ -4,7 +4,9 @@
 // readings of the one before have arrived.
 //
 //   bench_session --port N [--host 127.0.0.1] [--model SAR703] [--user admin]
-//                 [--password secret] [--polls 1000]
+//                 [--password secret] [--polls 1000] [--address TEXT]
+//
+// --address stands for the whole address setting (a UPnP gateway's description URL).
 //
 // The prompt waits are the product's own.
 #include "bench/BenchOptions.h"
@@ -34,6 +36,7 @@ struct SOptions
     std::string user = "admin";
     std::string password = "secret";
     int polls = 1000;
+    std::string address; // in place of host:port
 };
 
 // The main window's part, reduced to counting.
@@ -81,15 +84,16 @@ public:
 
 bool ParseOptions(int argc, char** argv, SOptions& options)
 {
-    const bool known = ReadBenchOptions(
-        argc, argv,
-        {{"--host", [&](const char* value) { options.host = value; }},
-         {"--port", [&](const char* value) { options.port = value; }},
-         {"--model", [&](const char* value) { options.model = value; }},
-         {"--user", [&](const char* value) { options.user = value; }},
-         {"--password", [&](const char* value) { options.password = value; }},
-         {"--polls", [&](const char* value) { options.polls = std::atoi(value); }}});
-    return known && !options.port.empty() && options.polls > 0;
+    const bool known =
+        ReadBenchOptions(argc, argv,
+                         {{"--host", [&](const char* value) { options.host = value; }},
+                          {"--port", [&](const char* value) { options.port = value; }},
+                          {"--model", [&](const char* value) { options.model = value; }},
+                          {"--user", [&](const char* value) { options.user = value; }},
+                          {"--password", [&](const char* value) { options.password = value; }},
+                          {"--polls", [&](const char* value) { options.polls = std::atoi(value); }},
+                          {"--address", [&](const char* value) { options.address = value; }}});
+    return known && (!options.port.empty() || !options.address.empty()) && options.polls > 0;
 }
 
 } // namespace
@@ -106,13 +110,14 @@ int main(int argc, char** argv)
     CRouterModels models;
     // Nothing is loaded or saved: the folder is never used.
     CSettings settings("/nonexistent/");
-    settings.Update({.autoLoad = 0,
-                     .maintainHistory = 0,
-                     .address = options.host + ":" + options.port,
-                     .model = options.model,
-                     .password = options.password,
-                     .username = options.user,
-                     .showSystemTrayIcon = 0});
+    settings.Update(
+        {.autoLoad = 0,
+         .maintainHistory = 0,
+         .address = options.address.empty() ? options.host + ":" + options.port : options.address,
+         .model = options.model,
+         .password = options.password,
+         .username = options.user,
+         .showSystemTrayIcon = 0});
     CCountingWindow window;
 
     CRouterThread* thread = CRouterThread::Start();

@@ -13,6 +13,8 @@ Figures:
     bench/peer/ and a client that makes the same socket calls and nothing else (bench_floor):
     the kernel's share; against the simulator, the simulator answering in pieces 20 ms apart
     and the simulator with 256 KiB answers (bench/peer/pieces.py in front of it);
+  - CPU per poll of the session core with the UPnP IGD model against the same five HTTP
+    requests alone (bench_upnp_floor), both against bench/peer/gateway.py;
   - resident memory of the desktop program against an empty Qt dialog with a tray icon,
     both running at once on the same display;
   - the desktop program's CPU per poll, thread by thread, polling every second, from after its
@@ -178,6 +180,53 @@ def report_router(name, polls, rounds, runs):
     row(f"{name}: Python / Corvalink CPU",
         f"{python:.1f}x (target 5x: {'met' if python >= 5 else 'NOT met'}); "
         f"Python / floor {cpu(theirs) / cpu(least):.1f}x")
+
+
+class Gateway:
+    """bench/peer/gateway.py: a UPnP IGD gateway on loopback."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, str(TOP / "bench/peer/gateway.py")],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def close(self):
+        self.process.communicate("", timeout=10)
+
+
+def upnp_cpu_per_poll(build, polls, rounds):
+    """CPU per poll of the session core with the UPnP IGD model against a client that makes the
+    same five HTTP requests per poll and nothing else (bench_upnp_floor), both against
+    bench/peer/gateway.py; the median of `rounds` runs each."""
+    session, floor = build / "bench" / "bench_session", build / "bench" / "bench_upnp_floor"
+    if not session.exists() or not floor.exists():
+        return fail("bench_session or bench_upnp_floor is not built")
+    gateway = Gateway()
+    try:
+        url = f"http://127.0.0.1:{gateway.port}/rootDesc.xml"
+        clients = {
+            "Corvalink session core, UPnP IGD": [str(session), "--model", "Any router (UPnP IGD)",
+                                                 "--address", url],
+            "floor (the same HTTP requests alone)": [str(floor), "--port", str(gateway.port)],
+        }
+        runs = {who: [] for who in clients}
+        for _ in range(rounds):
+            for who, command in clients.items():
+                runs[who].append(run_client([*command, "--polls", str(polls)]))
+    finally:
+        gateway.close()
+    if any(run is None for times in runs.values() for run in times):
+        return fail("a UPnP poll run failed")
+    median = {who: sorted(times, key=lambda t: t[0] + t[1])[len(times) // 2]
+              for who, times in runs.items()}
+    for who, (user, system, wall, _) in median.items():
+        row(f"UPnP gateway, {polls} polls, median of {rounds}: {who}",
+            f"CPU {1e6 * (user + system) / polls:.0f} us per poll (user {1e6 * user / polls:.0f} + "
+            f"sys {1e6 * system / polls:.0f}), wall {1e3 * wall / polls:.2f} ms per poll")
+    ours, least = (median[who] for who in median)
+    ratio = (ours[0] + ours[1]) / (least[0] + least[1])
+    row("UPnP gateway: Corvalink / floor CPU",
+        f"{ratio:.2f}x (target 1.5x: {'met' if ratio <= 1.5 else 'NOT met'})")
 
 
 @contextlib.contextmanager
@@ -448,6 +497,7 @@ def main():
     steps = {
         "gbench": lambda: google_benchmarks(build),
         "cpu": lambda: cpu_per_poll(build, args.polls, args.cpu_rounds),
+        "upnp": lambda: upnp_cpu_per_poll(build, max(args.polls // 4, 100), args.cpu_rounds),
         "memory": lambda: memory_against_qt(build, args.settle),
         "threads": lambda: threads_per_poll(build, args.thread_seconds),
         "idle": lambda: idle_wakeups(build, args.idle_seconds),

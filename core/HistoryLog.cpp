@@ -121,7 +121,7 @@ void CHistoryLog::GetTimes(const CRouterInfo& info, std::time_t& start, std::tim
 {
     info.GetStartTime(start, end);
     if (clock) {
-        const std::time_t shift = clock() - end;
+        const std::time_t shift = clock->Wall() - end;
         start += shift;
         end += shift;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CLockedFile;
@@ -13,7 +16,7 @@ class CRouterInfo;
 class CHistoryLog
 {
 public:
-    using Clock = std::function<std::time_t()>;
+    using Clock = CClock;
 
     // The file lives beside the program.
     CHistoryLog();
@@ -51,7 +54,7 @@ private:
 
     const std::string directory;
     std::unique_ptr<CLockedFile> file; // the open history file; none when closed
-    Clock clock;
+    std::optional<Clock> clock;        // none: the record's own times
     std::string path;
     std::string lastError;
 };

@@ -10,35 +10,6 @@
 
 namespace {
 
-constexpr unsigned char IAC = 255;
-constexpr unsigned char DONT = 254;
-constexpr unsigned char DO = 253;
-constexpr unsigned char WONT = 252;
-constexpr unsigned char WILL = 251;
-constexpr unsigned char GA = 249;
-
-bool IsByte(const std::string& text, std::size_t i, unsigned char value)
-{
-    return i < text.size() && static_cast<unsigned char>(text[i]) == value;
-}
-
-bool IsNegotiationVerb(unsigned char c)
-{
-    return c == WILL || c == WONT || c == DO || c == DONT;
-}
-
-// Appends the data from `i` up to the next IAC to `data` and leaves `i` on that IAC; false,
-// with `i` at the end, when no IAC follows. Data runs are copied whole, once: erasing each
-// command in place would make a reply full of commands quadratic.
-bool CopyDataRun(const std::string& text, std::size_t& i, std::string& data)
-{
-    const std::size_t next = text.find(static_cast<char>(IAC), i);
-    const std::size_t end = next == std::string::npos ? text.size() : next;
-    data.append(text, i, end - i);
-    i = end;
-    return next != std::string::npos;
-}
-
 // What one receive takes at most; a reply is read in as few calls as this allows.
 constexpr std::size_t kReceiveChunk = 64 * 1024;
 
@@ -70,6 +41,17 @@ void CRouterDriver::Attach(CRouterSocket* connectedSocket)
     socket = connectedSocket;
 }
 
+bool CRouterDriver::Locate(const std::string&)
+{
+    return false; // a console driver is reached through the session's connection
+}
+
+std::chrono::milliseconds CRouterDriver::PromptWait() const
+{
+    const unsigned pauseMs = pause ? pause(kPromptDelayMs) : kPromptDelayMs;
+    return std::chrono::milliseconds(static_cast<long long>(kPromptAttempts) * pauseMs);
+}
+
 bool CRouterDriver::ReadBanner()
 {
     std::string banner;
@@ -90,6 +72,7 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
     lastWaitTimedOut = false;
     if (socket == nullptr)
         return false;
+    const std::size_t kept = reply.size(); // what came before this wait
     const unsigned pauseMs = pause ? pause(delayMs) : delayMs;
     const auto deadline =
         socket->Now() + std::chrono::milliseconds(static_cast<long long>(attempts) * pauseMs);
@@ -112,7 +95,8 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
         // A closed connection sends nothing more: the wait ends now, as it would at its end.
         const auto now = socket->Now();
         if (closed || now >= deadline) {
-            lastWaitTimedOut = !closed && !expected.empty();
+            // Silence: a router that answers, even wrongly, is no router that stopped answering.
+            lastWaitTimedOut = !closed && !expected.empty() && reply.size() == kept;
             return expected.empty() ? FinishReply(reply) : false;
         }
         // A quit of the session ends the wait at once, like a failure.
@@ -164,81 +148,19 @@ bool CRouterDriver::HandleTelnetCommands(std::string& text)
 
 bool CRouterDriver::ScanTelnetCommands(std::string& text, std::size_t& scanned)
 {
-    const std::size_t start = text.find(static_cast<char>(IAC), scanned);
-    if (start == std::string::npos) {
-        scanned = text.size();
-        return true;
-    }
-    std::size_t i = start;
-    std::string data; // the text from `start` on, commands removed
-    std::string answers;
-    while (CopyDataRun(text, i, data)) {
-        if (i + 1 >= text.size())
-            break; // the rest of the command has not arrived yet
-        const auto c = static_cast<unsigned char>(text[i + 1]);
-        if (IsNegotiationVerb(c)) {
-            if (i + 2 >= text.size())
-                break; // the option byte has not arrived yet
-            const auto option = static_cast<unsigned char>(text[i + 2]);
-            i += 3;
-            if (c == DO || c == WILL)
-                AnswerNegotiation(c, option, answers);
-        } else if (c == GA) {
-            i += 2;
-        } else if (c == IAC) {
-            data.append(text, i, 2); // an escaped data byte, undoubled by FinishReply
-            i += 2;
-        } else {
-            return false; // subnegotiation and every other command are not spoken here
-        }
-    }
-    scanned = start + data.size();
-    data.append(text, i, std::string::npos);
-    text.replace(start, std::string::npos, data);
+    std::string refusals;
+    if (!telnet.Scan(text, scanned, refusals))
+        return false;
     // One send for all the answers of a run: a peer streaming offers would otherwise cost a
     // system call for every three bytes it sends, and stretch the prompt wait far past its limit.
     // Sent without draining first: a drain here would throw away router output that arrived
     // meanwhile, such as the login prompt that a server sends right after the negotiation.
-    return answers.empty() || SendText(answers, false, false, true, false);
-}
-
-void CRouterDriver::AnswerNegotiation(unsigned char verb, unsigned char option,
-                                      std::string& answers)
-{
-    std::string answer{static_cast<char>(IAC), static_cast<char>(verb == DO ? WONT : DONT),
-                       static_cast<char>(option)};
-    if (answer == lastNegotiationReply)
-        return;
-    lastNegotiationReply = answer;
-    answers += answer;
+    return refusals.empty() || SendText(refusals, false, false, true, false);
 }
 
 bool CRouterDriver::FinishReply(std::string& text)
 {
-    for (std::size_t i = text.find(static_cast<char>(IAC)); i != std::string::npos;
-         i = text.find(static_cast<char>(IAC), i)) {
-        if (IsByte(text, i + 1, IAC)) {
-            i += 2; // step over the escaped pair
-            continue;
-        }
-        if (i + 1 == text.size()) {
-            pending += text.substr(i);
-            text.erase(i);
-        } else if (IsNegotiationVerb(static_cast<unsigned char>(text[i + 1]))) {
-            pending += text.substr(i, 2);
-            text.erase(i, 2);
-        }
-        break;
-    }
-    std::size_t i = text.find(static_cast<char>(IAC));
-    if (i == std::string::npos)
-        return true;
-    std::string data(text, 0, i);
-    while (CopyDataRun(text, i, data)) {
-        data += static_cast<char>(IAC);
-        i += IsByte(text, i + 1, IAC) ? 2 : 1; // keep one byte of a pair
-    }
-    text.swap(data);
+    CTelnetFilter::Finish(text, pending);
     return true;
 }
 
@@ -250,12 +172,8 @@ bool CRouterDriver::SendText(std::string text, bool addCrLf, bool crLfTwice, boo
         if (crLfTwice)
             text += "\r\n";
     }
-    if (!raw) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (IsByte(text, i, IAC))
-                text.insert(++i, 1, static_cast<char>(IAC));
-        }
-    }
+    if (!raw)
+        CTelnetFilter::Escape(text);
     if (drainFirst) {
         std::string discarded;
         if (!ReadUntil(discarded, std::string(), 0, 0))

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/TelnetFilter.h"
+
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -33,6 +36,17 @@ public:
     virtual bool RestartRouter() = 0;
     virtual bool ReadRouterInfo(CRouterInfo& info) = 0;
 
+    // How the session reaches the router. A console driver talks over the one telnet connection
+    // that the session opens and watches; a driver that connects per exchange opens a connection
+    // of its own over the attached socket for each request, and the session watches none.
+    virtual bool ConnectsPerExchange() const { return false; }
+    // For a driver that connects per exchange: finds the router from the address setting as the
+    // user typed it, in place of the connect, the banner and the login.
+    virtual bool Locate(const std::string& address);
+    // After a failed RestartRouter: the router said that it does not take restarts, so there is
+    // nothing to record and the session goes on.
+    virtual bool RestartRefused() const { return false; }
+
     // Channel.
     void Attach(CRouterSocket* connectedSocket);
     bool ReadBanner();
@@ -45,8 +59,8 @@ public:
     // Test seam: shortens the waits (tests run the 15-second waits in milliseconds); an empty
     // function keeps the caller's pause.
     void SetPause(PauseFunction pauseFunction) { pause = std::move(pauseFunction); }
-    // The last prompt wait ended at its deadline with nothing that it waited for: the router
-    // stopped answering (rather than answering wrong or closing).
+    // The last prompt wait ended at its deadline without a byte from the router: it stopped
+    // answering (rather than answering wrong or closing).
     bool LastWaitTimedOut() const { return lastWaitTimedOut; }
 
     // Parsing helpers.
@@ -80,19 +94,20 @@ protected:
     bool SendLineWithEmptyLine(const std::string& line);
     bool SendKey(const std::string& key);
     bool Await(std::string& reply, const std::string& prompt);
+    // How long a prompt wait lasts, as the pause seam makes it (15 seconds in the product).
+    std::chrono::milliseconds PromptWait() const;
 
-    CRouterSocket* socket;            // not owned
-    std::string lastNegotiationReply; // the last option answer sent
-    std::string pending;              // received, kept for the next ReadUntil
+    CRouterSocket* socket; // not owned
+    CTelnetFilter telnet;  // the commands of what is received, and the refusals of options
+    std::string pending;   // received, kept for the next ReadUntil
 
 private:
     // Reads into the reply what the socket holds now, within the reply's limit.
     bool ReceiveAvailable(std::string& reply, bool& closed);
     // HandleTelnetCommands from `scanned` on (what lies before it has been handled); leaves
-    // `scanned` where an incomplete command begins, or at the end.
+    // `scanned` where an incomplete command begins, or at the end. The filter's refusals are
+    // sent at once.
     bool ScanTelnetCommands(std::string& text, std::size_t& scanned);
-    // Adds the refusal of an offer to `answers`, unless it repeats the last one.
-    void AnswerNegotiation(unsigned char verb, unsigned char option, std::string& answers);
 
     PauseFunction pause;
     bool lastWaitTimedOut = false;

@@ -9,6 +9,7 @@
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "upnp/IgdDriver.h"
 
 #include <new>
 
@@ -42,6 +43,8 @@ constexpr SModel kModels[] = {
     {IDS_MODEL_SAR715_PW, Create<CPortAtmDriver>},
     {IDS_MODEL_SAR715_PV, Create<CPortAtmDriver>},
     {IDS_MODEL_SAR715_PV_W, Create<CPortAtmDriver>},
+    // Beyond the thirteen consoles: every gateway that speaks UPnP IGD.
+    {IDS_MODEL_UPNP_IGD, Create<CIgdDriver>},
 };
 
 } // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// The model registry: the thirteen model names in the order the Settings window lists them, and
-// the driver for each. It owns the driver it created last.
+// The model registry: the thirteen console models, then any UPnP IGD gateway, in the order the
+// Settings window lists them, and the driver for each. It owns the driver it created last.
 class CRouterModels : public IDriverFactory
 {
 public:

@@ -35,6 +35,11 @@ std::size_t CRouterSocket::Send(const char* data, std::size_t size)
     return tcp.SendAll(data, size, sendTimeoutMs, quitSignal);
 }
 
+void CRouterSocket::Close()
+{
+    tcp.Close();
+}
+
 void CRouterSocket::SetTimeouts(int connectMs, int sendMs)
 {
     connectTimeoutMs = connectMs;

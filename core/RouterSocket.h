@@ -36,6 +36,9 @@ public:
     virtual EReceiveResult Receive(char* buffer, std::size_t size, std::size_t& received);
     // Sends the whole text within kSendTimeoutMs; the count handed to the network.
     virtual std::size_t Send(const char* data, std::size_t size);
+    // Ends the connection; a later Connect opens a new one (a driver that makes one request per
+    // connection does so for each exchange).
+    virtual void Close();
     // The clock of the waits' deadlines: the monotonic clock.
     virtual Clock::time_point Now() const { return Clock::now(); }
     // The descriptor to watch for the peer's close, or -1.

@@ -6,44 +6,13 @@
 #include "core/RouterInfo.h"
 #include "core/RouterSocket.h"
 #include "core/SessionEvents.h"
+#include "platform/TextParsing.h"
 #include "resources/StringIds.h"
-#include "settings/Settings.h"
+#include "settings/ConnectionValues.h"
 
 #include <exception>
 #include <new>
 #include <thread>
-
-namespace {
-
-constexpr unsigned long kHighestPort = 65535;
-
-bool IsDecimal(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-// The port after the colon: decimal digits only and within the port range.
-bool ParsePort(const std::string& text, unsigned short& port)
-{
-    if (!IsDecimal(text))
-        return false;
-    unsigned long value = 0;
-    for (const char c : text) {
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-        if (value > kHighestPort)
-            return false;
-    }
-    port = static_cast<unsigned short>(value);
-    return true;
-}
-
-} // namespace
 
 CRouterThread* CRouterThread::Start()
 {
@@ -70,7 +39,7 @@ CRouterThread::~CRouterThread()
 }
 
 void CRouterThread::Bind(IDriverFactory* newFactory, ISessionEvents* newEvents,
-                         CSettings* newSettings, IPollTimer* newTimer)
+                         IConnectionValues* newSettings, IPollTimer* newTimer)
 {
     if (factory != nullptr || events != nullptr || settings != nullptr || timer != nullptr)
         return;
@@ -120,7 +89,11 @@ void CRouterThread::SplitAddress(const std::string& address, std::string& host,
                                  unsigned short& port)
 {
     const std::string::size_type colon = address.rfind(':');
-    if (colon != std::string::npos && ParsePort(address.substr(colon + 1), port)) {
+    const auto given = colon == std::string::npos
+                           ? std::nullopt
+                           : text_parsing::ParsePort(std::string_view(address).substr(colon + 1));
+    if (given) {
+        port = *given;
         host = address.substr(0, colon);
         return;
     }
@@ -192,7 +165,7 @@ void CRouterThread::Dispatch(int command, std::intptr_t argument)
 void CRouterThread::OpenConnection()
 {
     // One consistent copy: the Settings window may change the record meanwhile.
-    const CSettings::SConnection connection = settings->GetConnection();
+    const IConnectionValues::SConnection connection = settings->GetConnection();
     try {
         driver = factory->CreateDriver(connection.model);
     } catch (const std::exception&) {
@@ -219,6 +192,11 @@ void CRouterThread::OpenConnection()
         FailAfterRelease(ExitConnectFailed);
         return;
     }
+    restartRefusalTold = false;
+    if (driver->ConnectsPerExchange()) {
+        OpenRequestChannel(connection.address);
+        return;
+    }
     std::string host;
     unsigned short port = kTelnetPort;
     SplitAddress(connection.address, host, port);
@@ -235,6 +213,19 @@ void CRouterThread::OpenConnection()
     }
     if (!driver->Login(connection.username, connection.password) || !driver->EnterCommandMode()) {
         FailAfterRelease(ExitLoginFailed);
+        return;
+    }
+    StartTimer();
+    PollRouter();
+}
+
+void CRouterThread::OpenRequestChannel(const std::string& address)
+{
+    // The driver opens a connection per request over the socket: none stays open to be
+    // watched, and there is no banner or login.
+    driver->Attach(socket);
+    if (EndedByQuit() || !driver->Locate(address)) {
+        FailAfterRelease(ExitConnectFailed);
         return;
     }
     StartTimer();
@@ -368,6 +359,14 @@ void CRouterThread::RestartRouter()
     if (!driver->RestartRouter()) {
         if (EndedByQuit())
             return;
+        if (driver->RestartRefused()) {
+            // Nothing restarted: no history entry, and the session goes on. A restart limit asks
+            // at every poll; the refusal is told once.
+            if (!restartRefusalTold)
+                events->OnRestartRefused();
+            restartRefusalTold = true;
+            return;
+        }
         failed = true;
         events->OnSessionCleared();
         events->OnFailure(ExitRestartFailed);

@@ -13,7 +13,7 @@
 class CRouterDriver;
 class CRouterInfo;
 class CRouterSocket;
-class CSettings;
+class IConnectionValues;
 class IDriverFactory;
 class IPollTimer;
 class ISessionEvents;
@@ -62,7 +62,7 @@ public:
     static CRouterThread* Start();
 
     // Stores the four partners, once; called right after Start and before the first post.
-    void Bind(IDriverFactory* factory, ISessionEvents* events, CSettings* settings,
+    void Bind(IDriverFactory* factory, ISessionEvents* events, IConnectionValues* settings,
               IPollTimer* timer);
 
     // Each returns whether the command was queued.
@@ -105,6 +105,7 @@ private:
     void Dispatch(int command, std::intptr_t argument);
 
     void OpenConnection();
+    void OpenRequestChannel(const std::string& address);
     void ReleaseConnection();
     void DeleteSocket();
     void DeleteInfo();
@@ -123,15 +124,16 @@ private:
     void RestartRouter();
     void Reconnect();
 
-    CRouterDriver* driver = nullptr;   // owned by the factory
-    CRouterSocket* socket = nullptr;   // owned
-    IDriverFactory* factory = nullptr; // not owned
-    CRouterInfo* info = nullptr;       // owned
-    ISessionEvents* events = nullptr;  // not owned
-    CSettings* settings = nullptr;     // not owned
-    IPollTimer* timer = nullptr;       // not owned
-    bool failed = false;               // from now on only CmdQuit is obeyed
-    bool quitting = false;             // CmdQuit was handled; nothing more is obeyed
+    CRouterDriver* driver = nullptr;       // owned by the factory
+    CRouterSocket* socket = nullptr;       // owned
+    IDriverFactory* factory = nullptr;     // not owned
+    CRouterInfo* info = nullptr;           // owned
+    ISessionEvents* events = nullptr;      // not owned
+    IConnectionValues* settings = nullptr; // not owned
+    IPollTimer* timer = nullptr;           // not owned
+    bool failed = false;                   // from now on only CmdQuit is obeyed
+    bool quitting = false;                 // CmdQuit was handled; nothing more is obeyed
+    bool restartRefusalTold = false;       // the router's refusal of restarts was reported
     std::atomic<unsigned> restartWaitMs{kRestartWaitMs};
     SocketMaker socketMaker; // set before the first command, read on the thread
 };

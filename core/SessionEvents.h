@@ -13,6 +13,7 @@ public:
         CodeReadings = 2,
         CodeFailure = 3,
         CodeThreadEnded = 4,
+        CodeRestartRefused = 5,
     };
 
     virtual void OnSessionCleared() = 0;
@@ -21,6 +22,9 @@ public:
     virtual void OnReadings(const CRouterInfo& info) = 0;
     virtual void OnFailure(int exitCode) = 0;
     virtual void OnThreadEnded(int exitCode) = 0;
+    // The router refused a restart request (a gateway that does not take one); told once per
+    // session, which goes on. Only a driver that can tell a refusal from a failure reports it.
+    virtual void OnRestartRefused() {}
 
 protected:
     ~ISessionEvents() = default;

@@ -67,6 +67,11 @@ const SControlTemplate kSettingsControls[] = {
      IDS_OPTION_NOTIFICATIONS},
     {IDC_AUTO_RECONNECT, K::CheckBox, nullptr, 14, 347, 146, 10, StyleNone,
      IDS_OPTION_AUTO_RECONNECT},
+    // The gateways that the search finds, for the UPnP IGD model; below the extras.
+    {IDC_GATEWAY_GROUP, K::GroupBox, nullptr, 7, 366, 191, 50, StyleNone, IDS_UPNP_GATEWAYS},
+    {IDC_GATEWAY_LIST, K::DropDownList, nullptr, 14, 379, 130, 59, StyleVScroll},
+    {IDC_GATEWAY_SEARCH, K::PushButton, nullptr, 148, 378, 43, 14, StyleNone, IDS_UPNP_SEARCH},
+    {IDC_GATEWAY_NOTE, K::Label, nullptr, 14, 398, 177, 8, StyleNone, IDS_UPNP_NOT_USED},
 };
 
 const SControlTemplate kAboutControls[] = {
@@ -83,7 +88,7 @@ constexpr unsigned kModalStyle = DialogCaption | DialogSystemMenu | DialogModalF
 
 // 275 high without the extras.
 const SDialogTemplate kSettingsDialog = {IDD_SETTINGS, "Corvalink: Settings",  205,
-                                         369,          EDialogFont::SansSerif, 8,
+                                         422,          EDialogFont::SansSerif, 8,
                                          kModalStyle,  kSettingsControls};
 
 const SDialogTemplate kHiddenDialog = {

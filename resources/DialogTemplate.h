@@ -126,6 +126,11 @@ constexpr int IDC_ALLOWANCE_LABEL = 1094;
 constexpr int IDC_ALLOWANCE_EDIT = 1095;
 constexpr int IDC_NOTIFICATIONS = 1096;
 constexpr int IDC_AUTO_RECONNECT = 1097;
+// The gateways on the network, for the UPnP IGD model, below the extras.
+constexpr int IDC_GATEWAY_GROUP = 1110;
+constexpr int IDC_GATEWAY_LIST = 1111;
+constexpr int IDC_GATEWAY_SEARCH = 1112;
+constexpr int IDC_GATEWAY_NOTE = 1113;
 
 // Controls of the About window (145).
 constexpr int IDC_EMAIL_LABEL = 1075;

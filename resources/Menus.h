@@ -30,7 +30,7 @@ constexpr int ID_HELP_ABOUT = 32789;
 constexpr int ID_TOOL_RESET_ACTIVITY = 32790;
 constexpr int ID_TOOL_RESTART_ROUTER = 32791;
 constexpr int ID_TOOL_UPDATE_NOW = 32792;
-// The graph window, beside the specified commands.
+// The graph window, an extra beside the standard commands.
 constexpr int ID_TOOL_GRAPH = 32793;
 
 // Builds the popups of menu `menuId` (147 or 142) as children of `owner`, in their order.

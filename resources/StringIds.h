@@ -191,6 +191,11 @@ constexpr unsigned IDS_DESKTOP_COMMENT = 1301;
 constexpr unsigned IDS_DESKTOP_GENERIC_NAME = 1302;
 constexpr unsigned IDS_NO_DISPLAY = 1303;
 constexpr unsigned IDS_UNKNOWN_OPTION = 1304;
+// Wayland: the close button into the tray, a window the compositor would not raise.
+constexpr unsigned IDS_NOTE_IN_TRAY = 1305;
+constexpr unsigned IDS_NOTE_IN_TRAY_BODY = 1306;
+constexpr unsigned IDS_NOTE_NOT_RAISED = 1307;
+constexpr unsigned IDS_NOTE_NOT_RAISED_BODY = 1308;
 // The Prometheus exporter's log events and its page.
 constexpr unsigned IDS_EXPORTER_LISTENING = 1400;
 constexpr unsigned IDS_EXPORTER_CONNECTED = 1401;
@@ -199,7 +204,16 @@ constexpr unsigned IDS_EXPORTER_RECONNECTING = 1403;
 constexpr unsigned IDS_EXPORTER_STOPPING = 1404;
 constexpr unsigned IDS_EXPORTER_PAGE_TITLE = 1405;
 constexpr unsigned IDS_EXPORTER_PAGE_LINK = 1406;
-constexpr unsigned IDS_EXPORTER_TIMEOUT = 1407;
+constexpr unsigned IDS_EXPORTER_NOT_RETRIED = 1407;
+constexpr unsigned IDS_EXPORTER_TIMEOUT = 1408;
+// Gateways that speak UPnP IGD: the model, the Settings window's search, the refused restart.
+constexpr unsigned IDS_MODEL_UPNP_IGD = 1700;
+constexpr unsigned IDS_UPNP_GATEWAYS = 1701;
+constexpr unsigned IDS_UPNP_SEARCH = 1702;
+constexpr unsigned IDS_UPNP_SEARCHING = 1703;
+constexpr unsigned IDS_UPNP_NONE_FOUND = 1704;
+constexpr unsigned IDS_UPNP_NOT_USED = 1705;
+constexpr unsigned IDS_UPNP_RESTART_REFUSED = 1706;
 
 // The application's title.
 constexpr unsigned IDS_APP_TITLE = 57344;

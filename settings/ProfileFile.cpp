@@ -1,6 +1,7 @@
 #include "settings/ProfileFile.h"
 
 #include "platform/FileReplacement.h"
+#include "platform/TextParsing.h"
 #include "resources/StringTable.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ std::string TrimRight(const std::string& text)
 
 std::string Trim(const std::string& text)
 {
-    return TrimLeft(TrimRight(text));
+    return text_parsing::Trim(text, kWhiteSpace);
 }
 
 bool IsBracketLine(const std::string& trimmed)

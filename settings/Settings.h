@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ConnectionValues.h"
 #include "settings/SettingsValues.h"
 
 #include <chrono>
@@ -14,7 +15,7 @@ class CFileLocations;
 class CProfileFile;
 
 // The one settings record of the run, stored in "Corvalink.ini" beside the program.
-class CSettings
+class CSettings : public IConnectionValues
 {
 public:
     // Bits of ChangeMask: changes the main window still has to apply.
@@ -62,16 +63,6 @@ public:
         bool Accepts(const SSettingsValues& values) const;
     };
 
-    // The values the session thread needs to connect, read together under the record's lock.
-    struct SConnection
-    {
-        std::string model;
-        std::string address;
-        std::string username;
-        std::string password; // plain text
-        int timerInterval = 0;
-    };
-
     // The files live where CFileLocations chooses for ExeDirectory().
     CSettings();
     // The files live in `directory` (ending with '/'); tests use a temporary folder.
@@ -116,7 +107,7 @@ public:
     int GetHourLimit() const { return Held(&SSettingsValues::hourLimit); }
     int GetMaintainHistory() const { return Held(&SSettingsValues::maintainHistory); }
     int GetMegabyteLimit() const { return Held(&SSettingsValues::megabyteLimit); }
-    int GetTimerInterval() const { return Held(&SSettingsValues::timerInterval); }
+    int GetTimerInterval() const override { return Held(&SSettingsValues::timerInterval); }
     std::string GetAddress() const { return Held(&SSettingsValues::address); }
     std::string GetModel() const { return Held(&SSettingsValues::model); }
     // Plain text.
@@ -127,7 +118,8 @@ public:
     int GetShowKilobitsPerSecond() const { return Held(&SSettingsValues::showKilobitsPerSecond); }
     int GetShowSystemTrayIcon() const { return Held(&SSettingsValues::showSystemTrayIcon); }
     bool IsDirty() const;
-    SConnection GetConnection() const;
+    // The connection values, read together under the record's lock.
+    SConnection GetConnection() const override;
 
     // The folder of the files, ending with the path separator.
     const std::string& GetDirectory() const { return directory; }

@@ -45,12 +45,16 @@ bool CReconnectScheduler::IsDue(Milliseconds now) const
     return deadline && now >= *deadline;
 }
 
-int CReconnectScheduler::SecondsLeft(Milliseconds now) const
+CReconnectScheduler::Milliseconds CReconnectScheduler::TimeLeft(Milliseconds now) const
 {
     if (!deadline || now >= *deadline)
-        return 0;
-    const auto left = *deadline - now;
-    return static_cast<int>((left.count() + 999) / 1000);
+        return Milliseconds(0);
+    return *deadline - now;
+}
+
+int CReconnectScheduler::SecondsLeft(Milliseconds now) const
+{
+    return static_cast<int>((TimeLeft(now).count() + 999) / 1000);
 }
 
 bool CReconnectScheduler::IsRetried(int exitCode, bool settingsWorked)

@@ -33,6 +33,8 @@ public:
     bool IsDue(Milliseconds now) const;
     // Whole seconds left of the wait, rounded up (0 when none waits or it is over).
     int SecondsLeft(Milliseconds now) const;
+    // What is left of the wait (0 when none waits or it is over).
+    Milliseconds TimeLeft(Milliseconds now) const;
     // How long the pending wait lasts in all (0 when none waits).
     Milliseconds PendingWait() const { return pendingWait; }
 

@@ -13,5 +13,5 @@ public:
 
     const std::string& Pending() const { return pending; }
     void SetPending(std::string text) { pending = std::move(text); }
-    const std::string& LastNegotiationReply() const { return lastNegotiationReply; }
+    const std::string& LastNegotiationReply() const { return telnet.LastRefusal(); }
 };

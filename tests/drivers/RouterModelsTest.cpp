@@ -10,6 +10,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/support/ScriptedSocket.h"
+#include "upnp/IgdDriver.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -40,9 +41,11 @@ const SModelCase kModels[] = {
     {"SAR715-PW", typeid(CPortAtmDriver)},
     {"SAR715-PV", typeid(CPortAtmDriver)},
     {"SAR715-PV-W", typeid(CPortAtmDriver)},
+    // After the thirteen, which keep their names and order.
+    {"Any router (UPnP IGD)", typeid(CIgdDriver)},
 };
 
-TEST(RouterModels, ListsTheThirteenNamesInTableOrder)
+TEST(RouterModels, ListsTheThirteenNamesThenTheUpnpGatewayInTableOrder)
 {
     CRouterModels models;
     std::vector<std::string> names = {"left over"};
@@ -124,6 +127,9 @@ TEST(RouterModels, HandsThePauseToEveryDriverItCreates)
         asked = 0;
         CScriptedSocket silent;
         CRouterDriver* driver = models.CreateDriver(model.name);
+        // The gateway driver has no login; its shortened waits are held in tests/upnp.
+        if (driver->ConnectsPerExchange())
+            continue;
         driver->Attach(&silent);
         EXPECT_FALSE(driver->Login("admin", "secret")) << model.name;
         EXPECT_EQ(1, asked) << model.name;

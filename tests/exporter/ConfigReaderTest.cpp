@@ -238,3 +238,82 @@ TEST_F(ConfigReaderTest, ListenTakesTheFormsUsersWrite)
 }
 
 } // namespace
+
+namespace {
+
+class GatewayConfigTest : public ConfigReaderTest
+{
+protected:
+    static SExporterConfig Parse(const std::string& text)
+    {
+        return CConfigReader::Parse(text, "exporter.ini", "/");
+    }
+};
+
+TEST_F(GatewayConfigTest, TheUpnpModelByItsAliasNeedsNoPasswordAndMayLeaveOutTheAddress)
+{
+    const SExporterConfig config =
+        Parse("[router a]\nmodel = upnp\n"
+              "[router b]\nmodel = Any router (UPnP IGD)\naddress = http://10.0.0.1:5000/d.xml\n"
+              "[router c]\nmodel = upnp\naddress = 10.0.0.1\n");
+    ASSERT_EQ(config.routers.size(), 3u);
+    for (const SRouterConfig& router : config.routers)
+        EXPECT_EQ(router.model, "Any router (UPnP IGD)") << router.name;
+    EXPECT_EQ(config.routers[0].address, "");
+    EXPECT_EQ(config.routers[1].address, "http://10.0.0.1:5000/d.xml");
+    // The consoles still need theirs, and a URL is the gateway's form only.
+    EXPECT_NE(ErrorOf("[router a]\nmodel = SAR703\naddress = http://10.0.0.1/\npassword = x\n")
+                  .find(":3: a URL address is for the model \"upnp\" only"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("[router a]\nmodel = upnp\naddress = http://10.0.0.1/a b\n")
+                  .find(":3: address \"http://10.0.0.1/a b\" is not a usable http:// URL"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("[router a]\nmodel = upnpx\n").find("(or \"upnp\" for the last)"),
+              std::string::npos);
+}
+
+TEST_F(GatewayConfigTest, AGatewayWithoutAddressTakesTheOneTheSearchFindsAndNeverAGuess)
+{
+    const SFoundGateway one{"http://192.168.1.1:5000/rootDesc.xml", "192.168.1.1", "Home", "X1"};
+    const SFoundGateway two{"http://192.168.1.2:80/igd.xml", "192.168.1.2", "Attic", ""};
+    const std::string text = "[router a]\nmodel = upnp\n[router b]\nmodel = upnp\n"
+                             "address = http://10.0.0.1/d.xml\n";
+    struct
+    {
+        std::vector<SFoundGateway> found;
+        std::string address; // filled in, or empty for an error
+        std::string error;
+    } cases[] = {
+        {{one}, one.descriptionUrl, ""},
+        {{},
+         "",
+         "exporter.ini:1: router \"a\" has no address and no UPnP gateway answered the "
+         "search; give its address"},
+        {{one, two},
+         "",
+         "exporter.ini:1: router \"a\" has no address and 2 UPnP gateways answered the search: "
+         "Home (X1) at 192.168.1.1 <http://192.168.1.1:5000/rootDesc.xml>; Attic at 192.168.1.2 "
+         "<http://192.168.1.2:80/igd.xml>; give one as its address"},
+    };
+    for (const auto& c : cases) {
+        SExporterConfig config = Parse(text);
+        int searches = 0;
+        std::string error;
+        try {
+            CConfigReader::ResolveGateways(config, "exporter.ini", [&] {
+                ++searches;
+                return c.found;
+            });
+        } catch (const CConfigError& raised) {
+            error = raised.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(searches, 1) << "one search for every gateway without an address";
+        if (c.error.empty()) {
+            EXPECT_EQ(config.routers[0].address, c.address);
+            EXPECT_EQ(config.routers[1].address, "http://10.0.0.1/d.xml");
+        }
+    }
+}
+
+} // namespace

@@ -2,15 +2,19 @@
 // several dialects at once, one that refuses or hangs, reconnection after a router went away.
 #include "tests/exporter/HttpClient.h"
 #include "tests/exporter/ProgramProcess.h"
+#include "tests/support/ScriptedFailures.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/upnp/FakeGateway.h"
 #include "tools/exporter/ConfigReader.h"
 #include "tools/exporter/Exporter.h"
 #include "tools/exporter/ExporterLog.h"
+#include "tools/exporter/FailureReasons.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -153,6 +157,43 @@ TEST(ExporterSessionTest, ThreeDialectsOneRefusingTwoUpOneDownAndCountersGrow)
         EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
+TEST(ExporterSessionTest, AUpnpGatewayByItsAliasWithoutPasswordAndWhatItDoesNotCarryLeftOut)
+{
+    CFakeGateway gateway;
+    ASSERT_NE(gateway.Port(), 0);
+    CTempDir folder;
+    const std::string config = folder.File("exporter.ini");
+    CTempDir::WriteFile(config, "[router gw]\nmodel = upnp\naddress = " + gateway.DescriptionUrl() +
+                                    "\ninterval = 1\n");
+    CExporterProcess exporter(config);
+    ASSERT_NE(exporter.Port(), 0);
+    const std::string model = "Any router (UPnP IGD)";
+    std::string metrics;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            metrics = CHttpClient::Get(exporter.Port(), "/metrics").body;
+            return Sample(metrics, Series("corvalink_up", "gw", model)) == 1.0;
+        },
+        10s))
+        << metrics;
+    EXPECT_EQ(Sample(metrics, Series("corvalink_transferred_bytes_total", "gw", model,
+                                     ",direction=\"down\"")),
+              1000.0);
+    EXPECT_EQ(Sample(metrics,
+                     Series("corvalink_transferred_bytes_total", "gw", model, ",direction=\"up\"")),
+              500.0);
+    // The gateway's 8,192,000 bit/s, in SI bytes.
+    EXPECT_EQ(Sample(metrics, Series("corvalink_line_rate_bytes_per_second", "gw", model,
+                                     ",direction=\"down\"")),
+              1024000.0)
+        << metrics;
+    // Unknown, so not exported at all: never as 0.
+    for (const char* absent : {"corvalink_processor_load_ratio", "corvalink_network_load_ratio",
+                               "corvalink_router_uptime_seconds"})
+        EXPECT_EQ(metrics.find(Series(absent, "gw", model)), std::string::npos) << absent;
+    EXPECT_EQ(exporter.Stop(), 0);
+}
+
 // The exporter in this process, its log kept in memory.
 class CExporterInProcess
 {
@@ -218,9 +259,14 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
         {"--model", "SAR703", "--password", "secret", "--restart-downtime-ms", "1500"});
     ASSERT_TRUE(home.Running());
     CExporterInProcess exporter(RouterSection("home", "SAR703", home.Port(), "secret"));
-    // The waits of the schedule in hundredths: 10 s becomes 100 ms.
-    exporter.exporter->Monitors()[0]->SetWaitShortener(
-        [](std::chrono::milliseconds wait) { return wait / 100; });
+    // The waits of the schedule on a clock a hundred times faster: 10 s pass in 100 ms.
+    const auto start = std::chrono::steady_clock::now();
+    exporter.exporter->Monitors()[0]->SetWaitClock(
+        [start] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                (std::chrono::steady_clock::now() - start) * 100);
+        },
+        1ms);
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
     ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).up; }, 5s));
@@ -244,15 +290,15 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
     EXPECT_EQ(status.failures[0], 0u) << lines; // no login failure
     EXPECT_GE(status.failures[1], 1u) << lines; // refused while it restarted
     EXPECT_EQ(counted, logged) << lines;
-    // Each wait doubles the one before: 0.1 s (spread by a tenth), then 0.2 s, then 0.4 s.
-    const auto first = lines.find("router home: reconnecting in 0.");
+    // Each wait doubles the one before: 10 s (spread by a tenth), then 20 s, then 40 s.
+    const auto first = lines.find("router home: reconnecting in ");
     ASSERT_NE(first, std::string::npos) << lines;
-    const auto second = lines.find("router home: reconnecting in 0.", first + 1);
+    const auto second = lines.find("router home: reconnecting in ", first + 1);
     ASSERT_NE(second, std::string::npos) << lines;
     const double firstWait = std::strtod(lines.c_str() + first + 29, nullptr);
     const double secondWait = std::strtod(lines.c_str() + second + 29, nullptr);
-    EXPECT_NEAR(firstWait, 0.1, 0.011) << lines;
-    EXPECT_NEAR(secondWait, 0.2, 0.021) << lines;
+    EXPECT_NEAR(firstWait, 10.0, 1.1) << lines;
+    EXPECT_NEAR(secondWait, 20.0, 2.1) << lines;
     // The success reset the schedule: two "connected" lines, the second after the refusals.
     const auto reconnected = lines.rfind("router home: connected to SAR703");
     EXPECT_GT(reconnected, second) << lines;
@@ -264,7 +310,7 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
     const std::string later = exporter.Lines();
     const auto next = later.find("router home: reconnecting in ", reconnected);
     ASSERT_NE(next, std::string::npos) << later;
-    EXPECT_NEAR(std::strtod(later.c_str() + next + 29, nullptr), 0.1, 0.011) << later;
+    EXPECT_NEAR(std::strtod(later.c_str() + next + 29, nullptr), 10.0, 1.1) << later;
 }
 
 // A router that takes the connection and never says a word again, at its login or in the
@@ -276,10 +322,17 @@ TEST(ExporterSessionTest, ARouterThatStopsAnsweringFailsAsATimeoutNotALogin)
     ASSERT_TRUE(home.Running());
     CExporterInProcess exporter(RouterSection("silent", "SAR705", silent.Port(), "x") +
                                 RouterSection("home", "SAR715", home.Port(), "secret"));
-    // Each wait lasts 300 x 1 ms instead of 15 s; the reconnection waits a hundredth.
+    // Each wait lasts 300 x 1 ms instead of 15 s; the reconnection waits on a clock a hundred
+    // times faster.
+    const auto start = std::chrono::steady_clock::now();
     for (const auto& monitor : exporter.exporter->Monitors()) {
         monitor->SetDriverPause([](unsigned) { return 1u; });
-        monitor->SetWaitShortener([](std::chrono::milliseconds wait) { return wait / 100; });
+        monitor->SetWaitClock(
+            [start] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    (std::chrono::steady_clock::now() - start) * 100);
+            },
+            1ms);
     }
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
@@ -292,18 +345,37 @@ TEST(ExporterSessionTest, ARouterThatStopsAnsweringFailsAsATimeoutNotALogin)
         std::string::npos)
         << exporter.Lines();
 
-    // A session that is up stops answering in a poll: down within the interval and the wait.
+    // A session that is up meets a router gone silent (stopped, its connection still open):
+    // down within the interval and the wait.
     ASSERT_TRUE(WaitUntil([&] { return exporter.Status(1).up; }, 5s)) << exporter.Lines();
-    ASSERT_TRUE(home.Command("fault silent-prompt=ppp 1 info all"));
+    ASSERT_EQ(kill(home.Pid(), SIGSTOP), 0);
     const double lastGood = exporter.Status(1).lastPollTimestampSeconds;
-    ASSERT_TRUE(WaitUntil([&] { return !exporter.Status(1).up; }, 5s));
+    const bool down = WaitUntil([&] { return !exporter.Status(1).up; }, 5s);
     const double downAt =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const SRouterStatus status = exporter.Status(1);
+    kill(home.Pid(), SIGCONT);
+    ASSERT_TRUE(down);
     // One interval (1 s) and the wait (0.3 s), with room for the poll's own steps.
     EXPECT_LT(downAt - lastGood, 1.3 + 0.5);
-    EXPECT_GE(exporter.Status(1).failures[kTimeout], 1u);
-    EXPECT_EQ(exporter.Status(1).failures[4], 0u) << exporter.Lines(); // update_failed
-    EXPECT_EQ(exporter.Status(1).failures[kLogin], 0u);
+    EXPECT_GE(status.failures[kTimeout], 1u) << exporter.Lines();
+    EXPECT_EQ(status.failures[4], 0u) << exporter.Lines(); // update_failed
+    EXPECT_EQ(status.failures[kLogin], 0u);
+}
+
+// A router that answers, wrongly, is no router that stopped answering: a refused password is a
+// login failure, not a timeout.
+TEST(ExporterSessionTest, AWrongPasswordIsALoginFailureNotATimeout)
+{
+    CSimulatorProcess home({"--model", "SAR715", "--user", "admin", "--password", "secret"});
+    ASSERT_TRUE(home.Running());
+    CExporterInProcess exporter(RouterSection("home", "SAR715", home.Port(), "wrong"));
+    exporter.exporter->Monitors()[0]->SetDriverPause([](unsigned) { return 1u; });
+    std::string error;
+    ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[0] >= 1; }, 5s))
+        << exporter.Lines();
+    EXPECT_EQ(exporter.Status(0).failures[5], 0u) << exporter.Lines(); // timeout
 }
 
 // Behind a router slower than its interval the polls run back to back; each one's time runs
@@ -332,6 +404,66 @@ TEST(ExporterSessionTest, OverlappingPollsEachReportTheirOwnTime)
         EXPECT_GT(polls[i].second, 1.0) << "poll " << i << ": not slower than the interval";
         EXPECT_LE(polls[i].second, gap + 0.02)
             << "poll " << i << " took " << polls[i].second << " s in a gap of " << gap << " s";
+    }
+}
+
+// The exporter as a host of the session runner, over the failures that the window's test runs
+// too: each ends with its code and is retried, or not, as there; a refused login whose settings
+// never worked is not tried again.
+TEST(ExporterSessionTest, TheScriptedFailuresEndWithTheirCodesAndAreRetriedAsInTheWindow)
+{
+    for (const scripted_failures::SScriptedFailure& failure : scripted_failures::Failures()) {
+        SCOPED_TRACE(failure.name);
+        std::unique_ptr<CSimulatorProcess> router;
+        std::string address = scripted_failures::kNothingListens;
+        if (!failure.nothingListens) {
+            router = std::make_unique<CSimulatorProcess>(
+                scripted_failures::SimulatorArguments(failure), true);
+            ASSERT_TRUE(router->Running());
+            address = "127.0.0.1:" + std::to_string(router->Port());
+        }
+        CExporterInProcess exporter(
+            "[router r]\nmodel = " + std::string(scripted_failures::kModel) +
+            "\naddress = " + address +
+            "\nusername = admin\npassword = " + scripted_failures::kPassword + "\ninterval = 1\n");
+        CRouterMonitor& monitor = *exporter.exporter->Monitors()[0];
+        monitor.SetDriverPause([](unsigned) { return 1u; });
+        // The waits' clock a thousand times faster than real time.
+        const auto start = std::chrono::steady_clock::now();
+        monitor.SetWaitClock(
+            [start] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    (std::chrono::steady_clock::now() - start) * 1000);
+            },
+            1ms);
+        std::string error;
+        ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+
+        // A router that answers (wrongly, or by closing) never times out.
+        const SFailureReason* reason = FindFailureReason(failure.exitCode, false);
+        ASSERT_NE(reason, nullptr);
+        const std::size_t index = static_cast<std::size_t>(reason - kFailureReasons);
+        ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[index] >= 1; }, 5s))
+            << exporter.Lines();
+        if (failure.retried) {
+            // Another session, which fails alike.
+            EXPECT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[index] >= 2; }, 5s))
+                << exporter.Lines();
+            EXPECT_NE(exporter.Lines().find("router r: reconnecting in "), std::string::npos);
+        } else {
+            std::this_thread::sleep_for(300ms); // five minutes of the waits' clock
+            EXPECT_EQ(exporter.Status(0).failures[index], 1u);
+            const std::string lines = exporter.Lines();
+            EXPECT_EQ(lines.find("reconnecting in"), std::string::npos) << lines;
+            EXPECT_NE(lines.find("router r: not tried again"), std::string::npos) << lines;
+        }
+        // Every session ended with the failure's code.
+        const SRouterStatus status = exporter.Status(0);
+        for (std::size_t other = 0; other < status.failures.size(); ++other) {
+            if (other == index)
+                continue;
+            EXPECT_EQ(status.failures[other], 0u) << kFailureReasons[other].label;
+        }
     }
 }
 

@@ -8,8 +8,8 @@ import unittest
 
 SOURCE_DIR = os.environ.get("CORVALINK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 CHECK = os.path.join(SOURCE_DIR, "scripts", "check-layers")
-SOURCE_FOLDERS = ["core", "drivers", "platform", "settings", "resources", "samples", "watch", "ui",
-                  "tools", "tests", "fuzz", "bench"]
+SOURCE_FOLDERS = ["core", "drivers", "upnp", "platform", "settings", "resources", "samples", "watch",
+                  "ui", "tools", "tests", "fuzz", "bench"]
 
 # (file to add a line to, the line, what the check must report; None = the tree stays clean)
 CASES = [
@@ -43,7 +43,11 @@ CASES = [
      "newfolder/Thing.cpp: belongs to no layer; add its folder to the table in scripts/check-layers"),
     ("core/RouterInfo.cpp", '#include "newfolder/Thing.h"',
      'core/RouterInfo.cpp:{line}: includes "newfolder/Thing.h", which belongs to no layer'),
+    ("upnp/IgdDriver.cpp", '#include "core/RouterThread.h"',
+     'the upnp layer may not include "core/RouterThread.h" (the session layer)'),
+    ("upnp/GatewayDiscovery.cpp", "#include <QObject>", "the upnp layer may not include Qt"),
     # What the layers may use stays allowed.
+    ("core/RouterModels.cpp", '#include "upnp/IgdDriver.h"', None),
     ("drivers/DialectDriver.cpp", '#include "platform/TcpSocket.h"', None),
     ("core/RouterThread.cpp", '#include "drivers/PortAtmDriver.h"', None),
     ("ui/MainDialog.cpp", '#include "resources/Menus.h"', None),
@@ -72,7 +76,7 @@ CASES = [
     # The graph reads samples files: nothing of a session or of the rest of the window.
     ("ui/graph/GraphWindow.cpp", '#include "core/RouterThread.h"',
      'ui/graph/GraphWindow.cpp:{line}: the graph layer may not include "core/RouterThread.h" '
-     "(the session layer); it may include: graph, samples, channel, settings, strings"),
+     "(the session layer); it may include: graph, samples, channel, settings, strings, platform"),
     ("ui/graph/GraphLink.cpp", '#include "ui/windows/MainDialog.h"',
      'the graph layer may not include "ui/windows/MainDialog.h" (the ui layer)'),
     ("ui/graph/SpeedChart.h", '#include "watch/Notice.h"',

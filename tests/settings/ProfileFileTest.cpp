@@ -5,7 +5,7 @@
 #include "resources/ResourceException.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "tests/settings/FileErrors.h"
+#include "tests/support/FileErrors.h"
 #include "tests/support/TempDir.h"
 
 #include <climits>

@@ -79,6 +79,7 @@ public:
         RecordLocked("failure " + std::to_string(exitCode));
     }
     void OnThreadEnded(int exitCode) override { Record("ended " + std::to_string(exitCode)); }
+    void OnRestartRefused() override { Record("restart refused"); }
 
     bool Start(unsigned periodMs) override
     {

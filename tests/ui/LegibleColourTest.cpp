@@ -34,12 +34,12 @@ TEST(LegibleColourTest, ContrastFollowsTheRelativeLuminance)
     EXPECT_DOUBLE_EQ(CLegibleColour::Contrast(Qt::black, Qt::white), 21.0);
     EXPECT_DOUBLE_EQ(CLegibleColour::Contrast(Qt::white, Qt::black), 21.0);
     EXPECT_DOUBLE_EQ(CLegibleColour::Contrast(kDarkRed, kDarkRed), 1.0);
-    // The figures of the specified colours on the dark theme, which make them unreadable.
+    // The figures of the standard red and blue on the dark theme, which make them unreadable.
     EXPECT_NEAR(CLegibleColour::Contrast(kDarkRed, kDarkWindow), 1.11, 0.005);
     EXPECT_NEAR(CLegibleColour::Contrast(kDarkBlue, kDarkWindow), 1.45, 0.005);
 }
 
-TEST(LegibleColourTest, TheSpecifiedColoursStayOnALightBackground)
+TEST(LegibleColourTest, TheStandardColoursStayOnALightBackground)
 {
     for (const QColor& background : {kLightWindow, QColor(Qt::white)}) {
         for (const QColor& wanted : {kDarkRed, kDarkBlue}) {
@@ -136,7 +136,7 @@ protected:
     std::unique_ptr<CTrayIcon> tray;
 };
 
-TEST_F(WindowColoursTest, TheSpecifiedColoursOnALightPalette)
+TEST_F(WindowColoursTest, TheStandardColoursOnALightPalette)
 {
     UseLightPalette();
     CMainDialog main(models, *settings, *tray);

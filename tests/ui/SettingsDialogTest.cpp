@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -66,7 +67,11 @@ protected:
 
     std::unique_ptr<CSettingsDialog> Open()
     {
-        auto dialog = std::make_unique<CSettingsDialog>(models, settings);
+        // Never the network's search: the tests' own gateways.
+        auto dialog = std::make_unique<CSettingsDialog>(models, settings, nullptr, [this] {
+            ++searches;
+            return found;
+        });
         dialog->show();
         return dialog;
     }
@@ -100,6 +105,8 @@ protected:
     CSettings settings;
     CFakeModels models;
     CMessageBoxes::CScopedRecorder boxes;
+    std::vector<SFoundGateway> found;
+    std::atomic<int> searches{0};
 };
 
 TEST_F(SettingsDialogTest, OpensWithTheSettingsAndTheModelsSorted)
@@ -490,6 +497,11 @@ const SPlacedControl kExtrasControls[] = {
     {IDC_ALLOWANCE_EDIT, K::Edit, "", 136, 315, 31, 12},
     {IDC_NOTIFICATIONS, K::CheckBox, "Show desktop notifications", 14, 332, 146, 10},
     {IDC_AUTO_RECONNECT, K::CheckBox, "Reconnect automatically", 14, 347, 146, 10},
+    {IDC_GATEWAY_GROUP, K::GroupBox, "UPnP gateways on this network", 7, 366, 191, 50},
+    {IDC_GATEWAY_LIST, K::DropDownList, "", 14, 379, 130, 59},
+    {IDC_GATEWAY_SEARCH, K::PushButton, "Search", 148, 378, 43, 14},
+    {IDC_GATEWAY_NOTE, K::Label, "Username and Password are not used by this model.", 14, 398, 177,
+     8},
 };
 
 // The text a built control shows; empty for lists and edits.
@@ -548,13 +560,14 @@ TEST_F(SettingsDialogTest, GroupTitlesAreDarkRedAndCaptionsDarkBlueIncludingTheE
 {
     auto dialog = Open();
     const std::set<int> red = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP,
-                               IDC_EXTRAS_GROUP};
-    const std::set<int> blue = {
-        IDC_MODEL_LABEL,      IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
-        IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE, IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,
-        IDC_MEGABYTES_UNIT,   IDC_RESTART_HOUR,     IDC_HOURS_UNIT,     IDC_AUTO_LOAD,
-        IDC_SHOW_TRAY_ICON,   IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,  IDC_SAMPLES_LOG,
-        IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,  IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT};
+                               IDC_EXTRAS_GROUP, IDC_GATEWAY_GROUP};
+    const std::set<int> blue = {IDC_MODEL_LABEL,    IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL,
+                                IDC_PASSWORD_LABEL, IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE,
+                                IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,     IDC_MEGABYTES_UNIT,
+                                IDC_RESTART_HOUR,   IDC_HOURS_UNIT,       IDC_AUTO_LOAD,
+                                IDC_SHOW_TRAY_ICON, IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,
+                                IDC_SAMPLES_LOG,    IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,
+                                IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT,   IDC_GATEWAY_NOTE};
     const QColor plain = QDialog().palette().color(QPalette::Active, QPalette::WindowText);
     for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
         const QColor colour = dialog->Controls()
@@ -725,6 +738,81 @@ TEST_F(SettingsDialogTest, BytesThatAreNotUtf8SurviveOkUnlessEdited)
     Click(*dialog, IDC_OK);
     EXPECT_EQ(loaded.GetUsername(), "r\xC3\xA9seau2");
     EXPECT_EQ(loaded.GetPassword(), password) << "the field not edited stays as it was";
+}
+
+} // namespace
+
+namespace {
+
+const char kGatewayModel[] = "Any router (UPnP IGD)";
+
+void AwaitSearch(CSettingsDialog& dialog)
+{
+    for (int i = 0; i < 500 && dialog.Searching(); ++i)
+        QTest::qWait(5);
+    EXPECT_FALSE(dialog.Searching());
+}
+
+TEST_F(SettingsDialogTest, TheGatewayModelFollowsTheConsolesAndItsSearchFillsTheAddress)
+{
+    models.names.push_back(kGatewayModel);
+    found = {{"http://192.168.1.1:5000/rootDesc.xml", "192.168.1.1", "Living room", "Box 9"},
+             {"http://192.168.1.254:80/igd.xml", "192.168.1.254", "", ""}};
+    auto dialog = Open();
+    // After the sorted consoles, though its name sorts first.
+    EXPECT_EQ(Items(List(*dialog)),
+              QStringList({"ASUS AAM6000EV", "Efficient Networks 5861", "SAR715", "SAR715-PV",
+                           "SAR715-PV-W", "SAR715-PW", kGatewayModel}));
+    // A console model: no search, the gateway controls off, the user name and password in use.
+    EXPECT_EQ(searches.load(), 0);
+    EXPECT_FALSE(dialog->Controls().Control(IDC_GATEWAY_SEARCH)->isEnabled());
+    EXPECT_FALSE(dialog->Controls().Control(IDC_GATEWAY_NOTE)->isVisible());
+    EXPECT_TRUE(Edit(*dialog, IDC_USERNAME_EDIT)->isEnabled());
+
+    List(*dialog)->setCurrentIndex(List(*dialog)->count() - 1);
+    AwaitSearch(*dialog);
+    EXPECT_EQ(searches.load(), 1);
+    auto* gatewayList = dialog->Controls().Get<QComboBox>(IDC_GATEWAY_LIST);
+    EXPECT_EQ(Items(gatewayList),
+              QStringList({"Living room (Box 9) at 192.168.1.1", "Gateway at 192.168.1.254"}));
+    EXPECT_FALSE(Edit(*dialog, IDC_USERNAME_EDIT)->isEnabled());
+    EXPECT_FALSE(Edit(*dialog, IDC_PASSWORD_EDIT)->isEnabled());
+    EXPECT_TRUE(dialog->Controls().Control(IDC_GATEWAY_NOTE)->isVisible());
+    // Picking one fills the address with its description URL.
+    gatewayList->setCurrentIndex(1);
+    emit gatewayList->activated(1);
+    EXPECT_EQ(Edit(*dialog, IDC_ADDRESS_EDIT)->text(),
+              QStringLiteral("http://192.168.1.254:80/igd.xml"));
+    Click(*dialog, IDC_OK);
+    EXPECT_EQ(settings.GetModel(), kGatewayModel);
+    EXPECT_EQ(settings.GetValues().address, "http://192.168.1.254:80/igd.xml");
+    // The user name and password stay as stored, for a console model chosen later.
+    EXPECT_EQ(settings.GetValues().username, "admin");
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(SettingsDialogTest, TheGatewayModelTakesAnEmptyAddressAndSaysWhenNoGatewayAnswered)
+{
+    models.names.push_back(kGatewayModel);
+    settings.Update({.autoLoad = 0, .address = "", .model = kGatewayModel});
+    auto dialog = Open();
+    AwaitSearch(*dialog);
+    EXPECT_EQ(searches.load(), 1);
+    auto* gatewayList = dialog->Controls().Get<QComboBox>(IDC_GATEWAY_LIST);
+    EXPECT_EQ(gatewayList->count(), 0);
+    EXPECT_EQ(gatewayList->placeholderText(), QStringLiteral("No gateway answered the search"));
+    // Searching again asks again.
+    Click(*dialog, IDC_GATEWAY_SEARCH);
+    AwaitSearch(*dialog);
+    EXPECT_EQ(searches.load(), 2);
+    Click(*dialog, IDC_OK);
+    EXPECT_TRUE(boxes.Texts().empty()) << "an empty address is found by the search";
+    EXPECT_EQ(dialog->result(), ResultOk);
+    // Back to a console model: its address is needed again.
+    settings.Update({.autoLoad = 0, .address = "", .model = "SAR715"});
+    auto console = Open();
+    Click(*console, IDC_OK);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>({kIncomplete}));
 }
 
 } // namespace

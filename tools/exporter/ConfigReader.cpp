@@ -1,8 +1,12 @@
 #include "tools/exporter/ConfigReader.h"
 
 #include "core/RouterModels.h"
+#include "platform/TextParsing.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "tools/exporter/ConfigError.h"
 #include "tools/exporter/ListenAddress.h"
+#include "upnp/GatewayUrl.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -22,21 +26,25 @@ constexpr const char* kRouterSection = "router";
 // A password file is one short line; anything longer is not one.
 constexpr std::size_t kMaxPasswordFile = 4096;
 constexpr mode_t kOthersBits = 077;
-constexpr unsigned long kHighestPort = 65535;
 // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of line 1.
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // The keys a line may start with, for naming the key of a line that has no "=".
 constexpr const char* kKnownKeys[] = {"listen",   "allow_remote", "model",         "address",
                                       "username", "password",     "password_file", "interval"};
 constexpr std::size_t kMaxHostName = 253;
+// The blanks around a line's parts; a line end is not one, it ends the line.
+constexpr std::string_view kLineBlanks = " \t\r";
+
+constexpr const char* kUrlScheme = "http://";
+
+bool IsGatewayModel(const std::string& model)
+{
+    return model == CStringTable::Get(strings::IDS_MODEL_UPNP_IGD);
+}
 
 std::string Trim(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    return text_parsing::Trim(text, kLineBlanks);
 }
 
 std::string Quoted(const std::string& text)
@@ -48,20 +56,6 @@ bool IsRouterNameCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.';
-}
-
-bool IsDecimalInRange(const std::string& text, unsigned long low, unsigned long high,
-                      unsigned long& value)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return value >= low && value <= high;
 }
 
 bool IsHostNameCharacter(char c)
@@ -244,10 +238,13 @@ private:
     void ReadRouterKey(const std::string& key, const std::string& value)
     {
         if (key == "model") {
-            if (std::find(modelNames.begin(), modelNames.end(), value) == modelNames.end())
+            const std::string model = value == CConfigReader::kGatewayAlias
+                                          ? CStringTable::Get(strings::IDS_MODEL_UPNP_IGD)
+                                          : value;
+            if (std::find(modelNames.begin(), modelNames.end(), model) == modelNames.end())
                 Fail(lineNumber,
                      "unknown model " + Quoted(value) + CommentHint(value) + "; " + ModelList());
-            router.model = value;
+            router.model = model;
         } else if (key == "address") {
             CheckAddress(value);
             router.address = value;
@@ -260,14 +257,14 @@ private:
             passwordLine = lineNumber;
             router.password = key == "password" ? value : PasswordFromFile(value);
         } else if (key == "interval") {
-            unsigned long seconds = 0;
-            if (!IsDecimalInRange(value, CConfigReader::kMinInterval, CConfigReader::kMaxInterval,
-                                  seconds))
+            const auto seconds = text_parsing::ParseDecimal(value, CConfigReader::kMinInterval,
+                                                            CConfigReader::kMaxInterval);
+            if (!seconds)
                 Fail(lineNumber, "interval is whole seconds from " +
                                      std::to_string(CConfigReader::kMinInterval) + " to " +
                                      std::to_string(CConfigReader::kMaxInterval) + ", got " +
                                      Quoted(value) + CommentHint(value));
-            router.intervalSeconds = static_cast<int>(seconds);
+            router.intervalSeconds = static_cast<int>(*seconds);
         } else {
             Fail(lineNumber, "unknown key " + Quoted(key) + " in [router " + router.name + "]");
         }
@@ -286,15 +283,22 @@ private:
 
     void CheckAddress(const std::string& value)
     {
+        // A gateway's description URL, for the UPnP model (held against the model at the end).
+        if (value.rfind(kUrlScheme, 0) == 0) {
+            SGatewayUrl url;
+            if (!SGatewayUrl::Parse(value, url))
+                Fail(lineNumber, "address " + Quoted(value) + " is not a usable http:// URL");
+            addressLine = lineNumber;
+            return;
+        }
         const auto colon = value.find(':');
         const std::string host = value.substr(0, colon);
         if (!IsRouterHost(host) || value.find(':', colon + 1) != std::string::npos)
             Fail(lineNumber, "address wants HOST or HOST:PORT (an IPv4 address or a host name), "
                              "got " +
                                  Quoted(value) + CommentHint(value));
-        unsigned long port = 0;
         if (colon != std::string::npos &&
-            !IsDecimalInRange(value.substr(colon + 1), 1, kHighestPort, port))
+            !text_parsing::ParseDecimal(value.substr(colon + 1), 1, text_parsing::kHighestPort))
             Fail(lineNumber, "bad port " + Quoted(value.substr(colon + 1)) +
                                  " in address; a port is a number from 1 to 65535");
     }
@@ -318,9 +322,14 @@ private:
         const std::string which = "router " + Quoted(router.name);
         if (router.model.empty())
             Fail(router.line, which + " has no model");
-        if (router.address.empty())
+        // A UPnP gateway needs no password, and is found by the search without an address.
+        const bool gateway = IsGatewayModel(router.model);
+        if (router.address.empty() && !gateway)
             Fail(router.line, which + " has no address");
-        if (passwordLine == 0)
+        if (router.address.rfind(kUrlScheme, 0) == 0 && !gateway)
+            Fail(addressLine, "a URL address is for the model " +
+                                  Quoted(CConfigReader::kGatewayAlias) + " only");
+        if (passwordLine == 0 && !gateway)
             Fail(router.line, which + " has no password or password_file");
         config.routers.push_back(router);
         section = ESection::None;
@@ -331,7 +340,7 @@ private:
         std::string list = "the models are";
         for (std::size_t i = 0; i < modelNames.size(); ++i)
             list += (i == 0 ? " " : ", ") + Quoted(modelNames[i]);
-        return list;
+        return list + " (or " + Quoted(CConfigReader::kGatewayAlias) + " for the last)";
     }
 
     const std::string origin;
@@ -342,6 +351,7 @@ private:
     ESection section = ESection::None;
     std::set<std::string> keysSeen;
     int lineNumber = 0;
+    int addressLine = 0;
     int passwordLine = 0;
     int listenLine = 0;
     bool exporterSeen = false;
@@ -399,7 +409,34 @@ SExporterConfig CConfigReader::Load(const std::string& path)
     {
     };
     const std::string text = ReadWholeFile(path, kMaxConfigFile, status);
-    return Parse(text, path, FolderOf(path));
+    SExporterConfig config = Parse(text, path, FolderOf(path));
+    ResolveGateways(config, path,
+                    [] { return CGatewayDiscovery::Search(CGatewayDiscovery::kSearchMs, -1); });
+    return config;
+}
+
+void CConfigReader::ResolveGateways(SExporterConfig& config, const std::string& origin,
+                                    const std::function<std::vector<SFoundGateway>()>& search)
+{
+    std::vector<SFoundGateway> found;
+    bool searched = false;
+    for (SRouterConfig& router : config.routers) {
+        if (!IsGatewayModel(router.model) || !router.address.empty())
+            continue;
+        if (!searched) {
+            found = search();
+            searched = true;
+        }
+        const std::string which = origin + ":" + std::to_string(router.line) + ": router " +
+                                  Quoted(router.name) + " has no address and ";
+        if (found.empty())
+            throw CConfigError(which + "no UPnP gateway answered the search; give its address");
+        if (found.size() > 1)
+            throw CConfigError(which + std::to_string(found.size()) +
+                               " UPnP gateways answered the search: " +
+                               CGatewayDiscovery::Labels(found) + "; give one as its address");
+        router.address = found.front().descriptionUrl;
+    }
 }
 
 SExporterConfig CConfigReader::Parse(const std::string& text, const std::string& origin,

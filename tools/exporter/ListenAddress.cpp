@@ -1,5 +1,7 @@
 #include "tools/exporter/ListenAddress.h"
 
+#include "platform/TextParsing.h"
+
 #include <arpa/inet.h>
 #include <cstring>
 #include <netdb.h>
@@ -7,25 +9,8 @@
 
 namespace {
 
-constexpr unsigned long kHighestPort = 65535;
 constexpr std::uint32_t kLoopbackNet = 0x7f000000; // 127.0.0.0/8
 constexpr std::uint32_t kLoopbackMask = 0xff000000;
-
-bool ParsePort(const std::string& text, std::uint16_t& port)
-{
-    if (text.empty() || text.size() > 5)
-        return false;
-    unsigned long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (value > kHighestPort)
-        return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
 
 // The host part: a bracketed IPv6 literal, an IPv4 literal or a host name; its first address.
 bool Resolve(const std::string& host, sockaddr_storage& storage)
@@ -59,8 +44,10 @@ bool CListenAddress::Parse(const std::string& text, CListenAddress& address)
     if (colon == std::string::npos)
         return false;
     CListenAddress parsed;
-    if (!ParsePort(text.substr(colon + 1), parsed.port))
+    const auto port = text_parsing::ParsePort(std::string_view(text).substr(colon + 1));
+    if (!port)
         return false;
+    parsed.port = *port;
     const std::string host = text.substr(0, colon);
     if (host.empty()) {
         // Both families on one IPv6 socket.

@@ -2,26 +2,14 @@
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "settings/SettingsValues.h"
 #include "tools/exporter/ExporterLog.h"
 #include "tools/exporter/PollScheduler.h"
 
 #include <cstdio>
-#include <thread>
 
 namespace {
 
 constexpr int kMaxPollsOutstanding = 2;
-
-// Nothing of a settings record is read or written but the connection values.
-void SetConnection(CSettings& settings, const SRouterConfig& config)
-{
-    settings.Update({.timerInterval = config.intervalSeconds,
-                     .address = config.address,
-                     .model = config.model,
-                     .password = config.password,
-                     .username = config.username});
-}
 
 double Seconds(std::chrono::duration<double> duration)
 {
@@ -37,11 +25,21 @@ std::string SecondsText(std::chrono::milliseconds wait)
 
 } // namespace
 
+IConnectionValues::SConnection CRouterMonitor::CConnection::GetConnection() const
+{
+    return {.model = config.model,
+            .address = config.address,
+            .username = config.username,
+            .password = config.password,
+            .timerInterval = config.intervalSeconds};
+}
+
 CRouterMonitor::CRouterMonitor(const SRouterConfig& config, CPollScheduler& scheduler,
                                CExporterLog& log)
-    : config(config), settings(std::string()), scheduler(scheduler), log(log)
+    : config(config), scheduler(scheduler), log(log),
+      wait(*this, CClock(), CReconnectBackoff(), kWaitTick, {{}, [this] { StartSession(); }}),
+      runner({models, connection, *this, *this}, *this, wait, *this)
 {
-    SetConnection(settings, config);
     status.name = config.name;
     status.model = config.model;
 }
@@ -51,30 +49,30 @@ CRouterMonitor::~CRouterMonitor()
     StopMonitoring();
 }
 
+void CRouterMonitor::SetWaitClock(CClock clock, std::chrono::milliseconds tick)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    wait.SetClock(std::move(clock), tick);
+}
+
 void CRouterMonitor::StartMonitoring()
 {
+    std::lock_guard<std::mutex> guard(lock);
     StartSession();
 }
 
 void CRouterMonitor::StopMonitoring()
 {
-    std::shared_ptr<const CRouterThread::CEndSignal> end;
     SToldWhenGone told;
     {
         std::lock_guard<std::mutex> guard(lock);
         told.callers.swap(freshWaiters);
         stopping = true;
-        scheduler.Cancel(reconnectJob);
-        reconnectJob = 0;
-        if (thread != nullptr) {
-            while (!thread->PostQuit(CRouterThread::ExitClosed))
-                std::this_thread::yield();
-            thread = nullptr;
-        }
-        end = threadEnd;
+        wait.Stop();
+        runner.Quit(CRouterThread::ExitClosed);
     }
-    if (end)
-        end->Wait();
+    // Without the lock: the ending threads still report. Nothing starts a thread any more.
+    runner.WaitForEndedThreads();
 }
 
 SRouterStatus CRouterMonitor::GetStatus() const
@@ -83,51 +81,48 @@ SRouterStatus CRouterMonitor::GetStatus() const
     return status;
 }
 
+// Under the lock.
 void CRouterMonitor::StartSession()
 {
-    std::shared_ptr<const CRouterThread::CEndSignal> previous;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        previous = threadEnd;
-    }
-    // The new session's driver replaces the old one in the registry, so the old thread must
-    // be gone; it has already reported its end and only returns.
-    if (previous)
-        previous->Wait();
-
-    std::lock_guard<std::mutex> guard(lock);
-    reconnectJob = 0;
     if (stopping)
         return;
-    CRouterThread* session = CRouterThread::Start();
-    if (session == nullptr) {
-        CountFailure(CRouterThread::ExitConnectFailed);
-        ScheduleReconnect();
+    sessionConnected = false;
+    if (runner.Start())
+        return;
+    if (runner.HasThread()) {
+        while (!runner.Post(&CRouterThread::PostConnect)) {
+        }
         return;
     }
-    threadEnd = session->GetEndSignal();
-    session->Bind(&models, this, &settings, this);
-    sessionConnected = false;
-    thread = session;
-    while (!session->PostConnect())
-        std::this_thread::yield();
+    // No thread: as a session whose connect failed.
+    CountFailure(CRouterThread::ExitConnectFailed);
+    TellEnd(CRouterThread::ExitConnectFailed,
+            runner.OnThreadEnded(CRouterThread::ExitConnectFailed, stopping));
 }
 
-void CRouterMonitor::ScheduleReconnect()
+void CRouterMonitor::TellEnd(int exitCode, CSessionRunner::EEnd end)
 {
-    const auto scheduled = backoff.NextWait();
-    const auto wait = shortenWait ? shortenWait(scheduled) : scheduled;
-    log.WriteRouter(config.name, CStringTable::Get(strings::IDS_EXPORTER_RECONNECTING) + " " +
-                                     SecondsText(wait));
-    reconnectJob = scheduler.Once(wait, [this] { StartSession(); });
+    switch (end) {
+    case CSessionRunner::EEnd::Retrying:
+        log.WriteRouter(config.name, CStringTable::Get(strings::IDS_EXPORTER_RECONNECTING) + " " +
+                                         SecondsText(wait.PendingWait()));
+        break;
+    case CSessionRunner::EEnd::NotRetried:
+        // A refused login whose settings never worked needs the user; the failure was logged.
+        if (exitCode == CRouterThread::ExitLoginFailed)
+            log.WriteRouter(config.name, CStringTable::Get(strings::IDS_EXPORTER_NOT_RETRIED));
+        break;
+    case CSessionRunner::EEnd::Closed:
+        break;
+    }
 }
 
 void CRouterMonitor::CountFailure(int exitCode)
 {
-    // On the session thread, whose driver lives on until the next session creates another.
+    // The driver of the session that failed lives on until the next session creates another.
     const CRouterDriver* driver = models.LastDriver();
-    const SFailureReason* reason =
-        FindFailureReason(exitCode, driver != nullptr && driver->LastWaitTimedOut());
+    lastFailureTimedOut = driver != nullptr && driver->LastWaitTimedOut();
+    const SFailureReason* reason = FindFailureReason(exitCode, lastFailureTimedOut);
     std::string text = CStringTable::Get(strings::IDS_EXPORTER_FAILED);
     if (reason == nullptr) {
         text += " exit code " + std::to_string(exitCode);
@@ -137,6 +132,8 @@ void CRouterMonitor::CountFailure(int exitCode)
     }
     log.WriteRouter(config.name, text);
 }
+
+// ISessionEvents.
 
 void CRouterMonitor::OnSessionCleared()
 {
@@ -168,10 +165,10 @@ void CRouterMonitor::OnReadings(const CRouterInfo& info)
     status.lastPollTimestampSeconds = Seconds(std::chrono::system_clock::now().time_since_epoch());
     if (!sessionConnected) {
         sessionConnected = true;
-        backoff.Reset();
         log.WriteRouter(config.name, CStringTable::Get(strings::IDS_EXPORTER_CONNECTED) + " " +
                                          config.model + " at " + config.address);
     }
+    runner.OnReadings(info);
 }
 
 void CRouterMonitor::OnFailure(int exitCode)
@@ -183,26 +180,25 @@ void CRouterMonitor::OnFailure(int exitCode)
     status.readings = CRouterInfo();
     pollsOutstanding = 0;
     CountFailure(exitCode);
-    // The answer the main window gives: the quit with the failure's own code.
-    if (thread != nullptr) {
-        while (!thread->PostQuit(exitCode))
-            std::this_thread::yield();
-        thread = nullptr;
-    }
+    runner.OnFailure(exitCode);
 }
 
-void CRouterMonitor::OnThreadEnded(int)
+void CRouterMonitor::OnThreadEnded(int exitCode)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (!stopping)
-        ScheduleReconnect();
+    // A login that ran out of time met a router that stopped answering, not a refusal: it is
+    // tried again as a lost connection is, never left for the user as a wrong password.
+    const bool hung = exitCode == CRouterThread::ExitLoginFailed && lastFailureTimedOut;
+    TellEnd(exitCode,
+            runner.OnThreadEnded(hung ? CRouterThread::ExitConnectionLost : exitCode, stopping));
 }
+
+// IPollTimer.
 
 bool CRouterMonitor::Start(unsigned periodMs)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (timerJob == 0)
-        timerJob = scheduler.Repeat(std::chrono::milliseconds(periodMs), [this] { Tick(); });
+    runner.StartPolling(periodMs);
     // The session polls at once after starting its timer.
     pollStarted = Clock::now();
     pollsOutstanding = 1;
@@ -212,17 +208,19 @@ bool CRouterMonitor::Start(unsigned periodMs)
 bool CRouterMonitor::Stop()
 {
     std::lock_guard<std::mutex> guard(lock);
-    scheduler.Cancel(timerJob);
-    timerJob = 0;
+    runner.StopPolling();
     pollsOutstanding = 0;
     return true;
 }
 
-void CRouterMonitor::Tick()
+void CRouterMonitor::OnPollTick(bool posted)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    if (thread != nullptr)
-        PostPoll();
+    if (!posted)
+        return;
+    if (pollsOutstanding == 0)
+        pollStarted = Clock::now();
+    if (pollsOutstanding < kMaxPollsOutstanding)
+        ++pollsOutstanding;
 }
 
 void CRouterMonitor::RequestFreshReadings(ReadingsDone done)
@@ -230,19 +228,35 @@ void CRouterMonitor::RequestFreshReadings(ReadingsDone done)
     SToldWhenGone told;
     std::lock_guard<std::mutex> guard(lock);
     // Logged in: the session's timer runs.
-    if (thread == nullptr || timerJob == 0 || stopping) {
+    if (stopping || !runner.HasThread() || !runner.IsPolling()) {
         told.callers.push_back(std::move(done));
         return;
     }
     freshWaiters.push_back(std::move(done));
-    PostPoll();
+    OnPollTick(runner.Post(&CRouterThread::PostUpdate));
 }
 
-void CRouterMonitor::PostPoll()
+// ITimerHost.
+
+int CRouterMonitor::Repeat(std::chrono::milliseconds period, Job job)
 {
-    if (pollsOutstanding == 0)
-        pollStarted = Clock::now();
-    if (pollsOutstanding < kMaxPollsOutstanding)
-        ++pollsOutstanding;
-    thread->PostUpdate();
+    return scheduler.Repeat(period, Locked(std::move(job)));
+}
+
+int CRouterMonitor::Once(std::chrono::milliseconds delay, Job job)
+{
+    return scheduler.Once(delay, Locked(std::move(job)));
+}
+
+void CRouterMonitor::Cancel(int id)
+{
+    scheduler.Cancel(id);
+}
+
+ITimerHost::Job CRouterMonitor::Locked(Job job)
+{
+    return [this, job = std::move(job)] {
+        std::lock_guard<std::mutex> guard(lock);
+        job();
+    };
 }

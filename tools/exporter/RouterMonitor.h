@@ -2,46 +2,50 @@
 
 #include "core/PollTimer.h"
 #include "core/RouterModels.h"
-#include "core/RouterThread.h"
 #include "core/SessionEvents.h"
-#include "settings/Settings.h"
+#include "settings/ConnectionValues.h"
 #include "tools/exporter/ExporterConfig.h"
 #include "tools/exporter/RouterStatus.h"
-#include "watch/ReconnectBackoff.h"
+#include "watch/ReconnectWait.h"
+#include "watch/SessionRunner.h"
+#include "watch/TimerHost.h"
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 class CExporterLog;
 class CPollScheduler;
 
-// Watches one router for the exporter: runs its sessions one after another on their own session
-// threads, as the main window runs the desktop's, and keeps the latest readings for the
-// metrics. It is the sessions' event sink and poll timer; the ticks come from the shared
-// scheduler. A failed session is answered with its quit, and after the reconnection wait a new
-// session starts. Nothing here waits for the router, so a router that fails holds back no other.
-class CRouterMonitor final : public ISessionEvents, public IPollTimer
+// Watches one router for the exporter: its sessions run through the session runner, as the
+// main window's do, on the shared scheduler's thread and the session threads; the monitor keeps
+// the status that the metrics show. Every call into the runner and the reconnection wait is
+// made under the monitor's lock, which the scheduler's jobs take too. Nothing here waits for the
+// router, so a router that fails holds back no other.
+class CRouterMonitor final : public ISessionEvents,
+                             public IPollTimer,
+                             private ITimerHost,
+                             private CSessionRunner::IHost
 {
 public:
-    // Test seam: maps each scheduled reconnection wait to the one taken.
-    using WaitShortener = std::function<std::chrono::milliseconds(std::chrono::milliseconds)>;
+    // How often a reconnection wait looks at its clock: at its end, as nothing counts it down.
+    static constexpr std::chrono::milliseconds kWaitTick = CReconnectBackoff::kLongestWait;
 
     CRouterMonitor(const SRouterConfig& config, CPollScheduler& scheduler, CExporterLog& log);
     ~CRouterMonitor();
     CRouterMonitor(const CRouterMonitor&) = delete;
     CRouterMonitor& operator=(const CRouterMonitor&) = delete;
 
-    // Test seams, before StartMonitoring.
-    void SetWaitShortener(WaitShortener shortener) { shortenWait = std::move(shortener); }
+    // Test seams, before StartMonitoring: the reconnection waits' clock, looked at every `tick`,
+    // and the pause of the drivers' waits.
+    void SetWaitClock(CClock clock, std::chrono::milliseconds tick);
     void SetDriverPause(CRouterDriver::PauseFunction pause) { models.SetDriverPause(pause); }
 
     // Starts the first session.
     void StartMonitoring();
     // Ends the session (quit with ExitClosed), cancels a pending reconnection and waits until
-    // the session thread is gone.
+    // the session threads are gone.
     void StopMonitoring();
 
     SRouterStatus GetStatus() const;
@@ -78,29 +82,45 @@ private:
         }
     };
 
+    // The router's section of the configuration as the session's connection values.
+    class CConnection final : public IConnectionValues
+    {
+    public:
+        explicit CConnection(const SRouterConfig& config) : config(config) {}
+        SConnection GetConnection() const override;
+        int GetTimerInterval() const override { return config.intervalSeconds; }
+
+    private:
+        const SRouterConfig& config;
+    };
+
+    // ITimerHost: the scheduler's jobs, each run under the lock.
+    int Repeat(std::chrono::milliseconds period, Job job) override;
+    int Once(std::chrono::milliseconds delay, Job job) override;
+    void Cancel(int id) override;
+    Job Locked(Job job);
+
+    // CSessionRunner::IHost.
+    void OnPollTick(bool posted) override;
+
     void StartSession();
-    void ScheduleReconnect();
+    void TellEnd(int exitCode, CSessionRunner::EEnd end);
     void CountFailure(int exitCode);
-    void Tick();
-    void PostPoll(); // with the lock held
 
     const SRouterConfig config;
+    CConnection connection{config};
     CRouterModels models; // one registry per router: it owns the driver of the current session
-    CSettings settings;   // the session's connection settings, never loaded or saved
     CPollScheduler& scheduler;
     CExporterLog& log;
-    WaitShortener shortenWait;
 
     mutable std::mutex lock;
-    CRouterThread* thread = nullptr; // the live session, until its quit has been posted
-    std::shared_ptr<const CRouterThread::CEndSignal> threadEnd; // of the latest session
-    CReconnectBackoff backoff;
+    CReconnectWait wait;
+    CSessionRunner runner;
     bool stopping = false;
-    bool sessionConnected = false; // the current session has delivered readings
-    int timerJob = 0;
-    int reconnectJob = 0;
-    // Polls asked for and not yet answered: the one running and at most one waiting behind it
-    // (a tick posted while another waits is dropped).
+    bool sessionConnected = false;    // the current session has delivered readings
+    bool lastFailureTimedOut = false; // the last failure's wait ran out
+    // Polls asked for and not yet answered, for the poll's duration: the one running and at
+    // most one waiting behind it (a tick posted while another waits is dropped).
     int pollsOutstanding = 0;
     Clock::time_point pollStarted;
     std::vector<ReadingsDone> freshWaiters;

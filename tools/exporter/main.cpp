@@ -1,10 +1,10 @@
 // corvalink-exporter: polls routers with the session core and serves their readings to
 // Prometheus over HTTP.
 #include "core/RouterModels.h"
-#include "tools/exporter/CommandLine.h"
 #include "tools/exporter/ConfigError.h"
 #include "tools/exporter/ConfigReader.h"
 #include "tools/exporter/Exporter.h"
+#include "tools/exporter/ExporterCommandLine.h"
 #include "tools/exporter/ExporterLog.h"
 #include "tools/exporter/WebConfig.h"
 
@@ -28,8 +28,8 @@ std::vector<std::string> ModelNames()
 
 // The listen address: the command line's, else the configuration's; beyond loopback only when
 // the configuration allows it, or with TLS and basic auth both configured.
-bool ChooseListen(const SCommandLine& options, const SExporterConfig& config, const SWebConfig& web,
-                  CListenAddress& listen, std::string& error)
+bool ChooseListen(const SExporterCommandLine& options, const SExporterConfig& config,
+                  const SWebConfig& web, CListenAddress& listen, std::string& error)
 {
     const std::string text = options.listen.empty() ? config.listen : options.listen;
     if (!CListenAddress::Parse(text, listen)) {
@@ -61,7 +61,7 @@ sigset_t BlockWatchedSignals()
 
 // SIGHUP: the file read again and applied, or refused with its mistake while the running
 // configuration stays.
-void Reload(const SCommandLine& options, CExporter& exporter, CExporterLog& log)
+void Reload(const SExporterCommandLine& options, CExporter& exporter, CExporterLog& log)
 {
     try {
         exporter.Reload(CConfigReader::Load(options.configPath));
@@ -74,14 +74,15 @@ void Reload(const SCommandLine& options, CExporter& exporter, CExporterLog& log)
 
 int main(int argc, char** argv)
 {
-    SCommandLine options;
+    SExporterCommandLine options;
     std::string error;
-    if (!CCommandLine::Parse(argc, argv, options, error)) {
-        std::cerr << "corvalink-exporter: " << error << "\n" << CCommandLine::Usage(ModelNames());
+    if (!CExporterCommandLine::Parse(argc, argv, options, error)) {
+        std::cerr << "corvalink-exporter: " << error << "\n"
+                  << CExporterCommandLine::Usage(ModelNames());
         return kExitUsage;
     }
     if (options.help) {
-        std::cout << CCommandLine::Usage(ModelNames());
+        std::cout << CExporterCommandLine::Usage(ModelNames());
         return kExitOk;
     }
     if (options.version) {

@@ -6,6 +6,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "ui/app/DesktopKind.h"
 #include "ui/app/HiddenDialog.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/windows/MessageBoxes.h"
@@ -47,15 +48,20 @@ bool CMonitorApp::ClaimProgramFolder()
     // The folder of the settings names the monitor: copies elsewhere keep their own.
     const QString folder = QString::fromStdString(CSettings().GetDirectory());
     instance = new CSingleInstance(CSingleInstance::DefaultRuntimeFolder(), folder, this);
-    instance->SetHandOverCheck([this](const QStringList&) { return TakeHandOver(); });
+    instance->SetActivationToken(qEnvironmentVariable(CDesktopKind::kActivationTokenVariable));
+    instance->SetHandOverCheck(
+        [this](const QStringList&, const QString& token) { return TakeHandOver(token); });
     return instance->Claim(arguments()) == CSingleInstance::ERole::Primary;
 }
 
 // Between two owner windows the retry question is up, and a main window is still to come.
-bool CMonitorApp::TakeHandOver()
+bool CMonitorApp::TakeHandOver(const QString& activationToken)
 {
     if (endingSession)
         return false;
+    // Qt's Wayland plugin raises the window with the token it finds there, and uses it once.
+    if (!activationToken.isEmpty())
+        qputenv(CDesktopKind::kActivationTokenVariable, activationToken.toUtf8());
     return !ownerWindow || ownerWindow->Activate();
 }
 

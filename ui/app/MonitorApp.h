@@ -34,7 +34,7 @@ private:
     static void LimitPaintingThreads();
     void InstallEndSignals();
     void OnEndSignal();
-    bool TakeHandOver();
+    bool TakeHandOver(const QString& activationToken);
 
     CSignalPipe endSignals;
     QSocketNotifier* endNotifier = nullptr;

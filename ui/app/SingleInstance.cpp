@@ -80,7 +80,7 @@ bool CSingleInstance::HandOver(const QStringList& arguments, int waitMs)
         return false;
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
-    stream << arguments;
+    stream << arguments << activationToken;
     peer.write(message);
     if (!peer.waitForBytesWritten(waitMs))
         return false;
@@ -125,12 +125,13 @@ void CSingleInstance::OnMessageBytes(QLocalSocket* peer)
     QDataStream stream(peer);
     stream.startTransaction();
     QStringList arguments;
-    stream >> arguments;
+    QString token;
+    stream >> arguments >> token;
     if (!stream.commitTransaction())
         return; // the rest is still on its way
     // Bringing the window up may run the event loop, in which the peer can go away.
     const QPointer<QLocalSocket> alive(peer);
-    const bool taken = !handOverCheck || handOverCheck(arguments);
+    const bool taken = !handOverCheck || handOverCheck(arguments, token);
     if (!alive)
         return;
     if (!taken) {
@@ -139,5 +140,5 @@ void CSingleInstance::OnMessageBytes(QLocalSocket* peer)
     }
     peer->putChar(kAcknowledgement);
     peer->flush();
-    emit ActivationRequested(arguments);
+    emit ActivationRequested(arguments, token);
 }

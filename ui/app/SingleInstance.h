@@ -33,12 +33,16 @@ public:
     // holds the lock but does not answer within `handOverMs` (still starting, or hung) leaves
     // this process to run after all, so a start never ends silently without a monitor.
     ERole Claim(const QStringList& arguments, int handOverMs = kHandOverMs);
+    // The desktop's activation token of this start (Wayland's XDG_ACTIVATION_TOKEN), handed
+    // over with the arguments: with it the running monitor may raise its window. Empty: none.
+    void SetActivationToken(const QString& token) { activationToken = token; }
 
     // Decides on a later start's arguments as they arrive: true when the running monitor took
     // them (its window comes up), false when it cannot any more (it is ending); then the later
     // start is turned away and waits for the lock as at any start. Without it every hand-over
     // is taken.
-    using HandOverCheck = std::function<bool(const QStringList& arguments)>;
+    using HandOverCheck =
+        std::function<bool(const QStringList& arguments, const QString& activationToken)>;
     void SetHandOverCheck(HandOverCheck check) { handOverCheck = std::move(check); }
 
     // Where the lock and the socket are, for messages and tests.
@@ -54,7 +58,7 @@ public:
 
 signals:
     // A later start asked the running monitor to show itself, and it took the arguments.
-    void ActivationRequested(const QStringList& arguments);
+    void ActivationRequested(const QStringList& arguments, const QString& activationToken);
 
 private:
     bool HandOver(const QStringList& arguments, int waitMs);
@@ -67,4 +71,5 @@ private:
     CInstanceLock lock;
     QLocalServer* server = nullptr;
     HandOverCheck handOverCheck;
+    QString activationToken;
 };

@@ -4,7 +4,7 @@
 #include "ui/graph/GraphWindow.h"
 
 CGraphLink::CGraphLink(std::string folder, QWidget* owner)
-    : folder(folder), owner(owner), recorder(folder), clock([] { return std::time(nullptr); })
+    : folder(folder), owner(owner), recorder(folder)
 {
 }
 
@@ -25,7 +25,7 @@ void CGraphLink::SetClock(Clock newClock)
 bool CGraphLink::Start(const SOptions& newOptions)
 {
     options = newOptions;
-    return recorder.Start(options.samplesLog, options.samplesDaysKept, clock());
+    return recorder.Start(options.samplesLog, options.samplesDaysKept, clock.Wall());
 }
 
 void CGraphLink::Apply(const SOptions& newOptions)
@@ -49,7 +49,7 @@ void CGraphLink::ApplyToGraph()
 
 bool CGraphLink::OnReadings(const CRouterInfo& info)
 {
-    const CSamplesRecorder::SRecorded recorded = recorder.Record(info, clock());
+    const CSamplesRecorder::SRecorded recorded = recorder.Record(info, clock.Wall());
     if (graph)
         graph->AddSample(recorded.sample);
     return recorded.reported;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "samples/SamplesRecorder.h"
 #include "settings/SettingsValues.h"
 
@@ -25,7 +26,7 @@ public:
     {
         int speedUnit = 0;
     };
-    using Clock = std::function<std::time_t()>;
+    using Clock = CClock;
 
     // The samples files are in `folder` (as CSamplesRecorder takes it), the window owned by
     // `owner`.

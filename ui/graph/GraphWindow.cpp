@@ -36,9 +36,9 @@ std::int64_t GapFor(int pollSeconds)
 } // namespace
 
 CGraphWindow::CGraphWindow(std::string samplesFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader(std::move(samplesFolder)),
-      clock([] { return std::time(nullptr); }), pages(new QTabWidget), spanSelector(new QComboBox),
-      speedChart(new CSpeedChart), readout(new QLabel), usagePage(new CUsagePage)
+    : QWidget(parent, Qt::Window), reader(std::move(samplesFolder)), pages(new QTabWidget),
+      spanSelector(new QComboBox), speedChart(new CSpeedChart), readout(new QLabel),
+      usagePage(new CUsagePage)
 {
     setWindowTitle(graph_text::Load(strings::IDS_GRAPH_TITLE));
     resize(kDefaultWidth, kDefaultHeight);
@@ -91,7 +91,7 @@ void CGraphWindow::SetClock(Clock newClock)
 
 std::time_t CGraphWindow::Now() const
 {
-    return clock();
+    return clock.Wall();
 }
 
 void CGraphWindow::SetSpeedUnit(int unit)
@@ -121,11 +121,20 @@ int CGraphWindow::Span() const
     return spanSelector->currentIndex();
 }
 
+bool CGraphWindow::WindowsPlaceThemselves()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void CGraphWindow::SetPlacement(int left, int top, int width, int height)
 {
+    keptLeft = left;
+    keptTop = top;
     if (width <= 0 || height <= 0)
         return;
     resize(width, height);
+    if (!WindowsPlaceThemselves())
+        return;
     const QRect wanted(left, top, width, height);
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen->availableGeometry().intersects(wanted)) {
@@ -137,8 +146,8 @@ void CGraphWindow::SetPlacement(int left, int top, int width, int height)
 
 void CGraphWindow::GetPlacement(int& left, int& top, int& width, int& height) const
 {
-    left = pos().x();
-    top = pos().y();
+    left = WindowsPlaceThemselves() ? pos().x() : keptLeft;
+    top = WindowsPlaceThemselves() ? pos().y() : keptTop;
     width = size().width();
     height = size().height();
 }

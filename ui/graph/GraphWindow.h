@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "samples/CivilDate.h"
 #include "samples/Sample.h"
 #include "samples/SamplesReader.h"
@@ -34,7 +35,7 @@ public:
         Span7Days,
         SpanCount
     };
-    using Clock = std::function<std::time_t()>;
+    using Clock = CClock;
 
     static constexpr int kDefaultWidth = 760;
     static constexpr int kDefaultHeight = 480;
@@ -58,9 +59,13 @@ public:
     int Span() const;
     // Where the window is, as plain values for the settings; a width or height of 0 means never
     // placed (the default size, wherever the window manager puts it). A place on no screen is
-    // not taken, so the window cannot open out of reach.
+    // not taken, so the window cannot open out of reach. Where the desktop places every
+    // window itself and tells no client where (Wayland), only the size is taken, and the place
+    // given is the one handed back, kept for the next session on X11.
     void SetPlacement(int left, int top, int width, int height);
     void GetPlacement(int& left, int& top, int& width, int& height) const;
+    // Whether a window can place itself and learn its place (X11 yes, Wayland no).
+    static bool WindowsPlaceThemselves();
 
     // Reads the span's samples from the files and draws them; false when a file could not be
     // read (what could be read is shown).
@@ -85,6 +90,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The place given last, handed back where the window cannot learn its own.
+    int keptLeft = 0;
+    int keptTop = 0;
     std::time_t Now() const;
     bool LoadUsage();
     void ShowUsage();

@@ -1,21 +1,22 @@
 #pragma once
 
-#include "watch/ReconnectScheduler.h"
+#include "ui/app/QtTimerHost.h"
+#include "watch/ReconnectWait.h"
 
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 
 // The reconnection wait on the window's thread: after a session ended with a failure that is
 // retried, it counts the seconds down for the status label and the tray tip and says when to
-// connect again. The clock is injectable, so tests run the product's waits in milliseconds.
+// connect again. The wait itself is CReconnectWait's, on the window's timers; the clock is
+// injectable, so tests run the product's waits in milliseconds.
 class CReconnectTimer : public QObject
 {
     Q_OBJECT
 
 public:
-    using Clock = std::function<std::chrono::milliseconds()>;
+    using Clock = CReconnectWait::Clock;
     // How often the clock is read while a wait runs: often enough for a countdown in seconds.
     static constexpr int kTickMs = 200;
 
@@ -24,17 +25,17 @@ public:
     CReconnectTimer(Clock clock, CReconnectBackoff backoff, int tickMs, QObject* parent = nullptr);
 
     // A session ended: true when a wait now runs (Countdown has been told its first figure).
-    bool OnSessionEnded(int exitCode);
-    void OnSessionWorked() { scheduler.OnSessionWorked(); }
-    void OnSettingsChanged() { scheduler.OnSettingsChanged(); }
+    bool OnSessionEnded(int exitCode) { return wait.OnSessionEnded(exitCode); }
+    void OnSessionWorked() { wait.OnSessionWorked(); }
+    void OnSettingsChanged() { wait.OnSettingsChanged(); }
     // Connect during a wait: the wait ends without Due.
-    void ConnectNow();
+    void ConnectNow() { wait.ConnectNow(); }
     // Disconnect: the wait ends without Due, and the schedule starts afresh.
-    void Stop();
+    void Stop() { wait.Stop(); }
 
-    bool IsWaiting() const { return scheduler.IsWaiting(); }
-    int SecondsLeft() const { return scheduler.SecondsLeft(clock()); }
-    std::chrono::milliseconds PendingWait() const { return scheduler.PendingWait(); }
+    bool IsWaiting() const { return wait.IsWaiting(); }
+    int SecondsLeft() const { return wait.SecondsLeft(); }
+    std::chrono::milliseconds PendingWait() const { return wait.PendingWait(); }
 
 signals:
     // The whole seconds left changed (first told when the wait starts).
@@ -43,10 +44,6 @@ signals:
     void Due();
 
 private:
-    void Tick();
-
-    Clock clock;
-    CReconnectScheduler scheduler;
-    QTimer ticker;
-    int lastTold = -1;
+    CQtTimerHost timers;
+    CReconnectWait wait;
 };

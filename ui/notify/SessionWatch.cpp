@@ -5,18 +5,8 @@
 #include "core/RouterThread.h"
 #include "watch/StateLine.h"
 
-namespace {
-
-std::chrono::milliseconds SteadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-} // namespace
-
 CSessionWatch::CSessionWatch(ITrayMessages& tray, QObject* parent)
-    : CSessionWatch(std::nullopt, tray, SteadyNow, CReconnectBackoff(), CReconnectTimer::kTickMs,
+    : CSessionWatch(std::nullopt, tray, CClock(), CReconnectBackoff(), CReconnectTimer::kTickMs,
                     parent)
 {
 }
@@ -104,7 +94,7 @@ std::string CSessionWatch::StateLine(const SDisplayTexts& texts) const
 
 std::chrono::seconds CSessionWatch::NoticeTime() const
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(clock());
+    return std::chrono::duration_cast<std::chrono::seconds>(clock.Monotonic());
 }
 
 void CSessionWatch::Tell(const std::optional<SNotice>& notice)

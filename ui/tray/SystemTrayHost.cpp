@@ -3,6 +3,9 @@
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayEvents.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QWidget>
 
 namespace {
@@ -18,9 +21,29 @@ QString DisplayTip(const STrayRecord& record)
     return text;
 }
 
+constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+
+bool AskStatusNotifierTray()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(QString::fromLatin1(kWatcherService)))
+        return false;
+    QDBusInterface watcher(QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
+                           QString::fromLatin1(kWatcherService), bus);
+    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
 } // namespace
 
 CSystemTrayHost::CSystemTrayHost() = default;
+
+bool CSystemTrayHost::IsStatusNotifierTray()
+{
+    static const bool statusNotifier = AskStatusNotifierTray();
+    return statusNotifier;
+}
 
 CSystemTrayHost::~CSystemTrayHost() = default;
 
@@ -48,6 +71,11 @@ void CSystemTrayHost::Apply(const STrayRecord& record, QSystemTrayIcon& icon)
     }
     if (record.flags & STrayRecord::FlagTip) {
         icon.setToolTip(DisplayTip(record));
+    }
+    // An X11 tray icon with a context menu would open it on a right click as well as the
+    // program's own: only the D-Bus item, whose host shows the menu, carries it.
+    if (record.menu && icon.contextMenu() != record.menu && IsStatusNotifierTray()) {
+        icon.setContextMenu(record.menu);
     }
 }
 

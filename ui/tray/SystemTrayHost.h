@@ -28,6 +28,11 @@ public:
     // The mouse message that an activation of the icon stands for; 0 for none.
     static unsigned MouseMessageFor(QSystemTrayIcon::ActivationReason reason);
 
+    // Whether Qt puts the icons on D-Bus as StatusNotifierItems rather than into an X11 tray:
+    // the question Qt asks once, at its first icon (a watcher on the session bus that has a
+    // host). Asked once here too, so that the two answers agree.
+    static bool IsStatusNotifierTray();
+
 private:
     struct SEntry
     {

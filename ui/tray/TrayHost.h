@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+class QMenu;
 class QWidget;
 
 // The record handed to the notification area for every operation.
@@ -24,8 +25,11 @@ struct STrayRecord
     QIcon icon;
     QString tip;
     // A line shown below the tip and not part of its 63 characters (empty: none), so that the
-    // monitor's state fits beside the specified figures.
+    // monitor's state fits beside the standard tip's figures.
     QString stateLine;
+    // The tray menu, for a desktop that shows the icon's menu itself (a StatusNotifierItem
+    // host reads it over D-Bus); the right click still comes as the callback message elsewhere.
+    QMenu* menu = nullptr;
 };
 
 // The desktop's notification area. The callback message reaches the record's window as a

@@ -64,6 +64,7 @@ STrayRecord CTrayIcon::MakeRecord(unsigned flags, unsigned callbackMessage, cons
     record.flags = flags;
     record.callbackMessage = callbackMessage;
     record.icon = icon;
+    record.menu = menu;
     if (tip) {
         record.tip = CutTip(*tip);
         record.stateLine = stateLine;

@@ -2,6 +2,7 @@
 
 #include "ui/tray/TrayHost.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -29,6 +30,8 @@ public:
 
     void SetEvents(ITrayEvents* events);
     void SetWindow(QWidget* window);
+    // The tray menu handed with the icon (not owned).
+    void SetMenu(QMenu* menu) { this->menu = menu; }
 
     // A null icon or no tip means none; callbackMessage 0 means none.
     bool Add(unsigned callbackMessage, const QIcon& icon, const std::optional<QString>& tip);
@@ -79,6 +82,7 @@ private:
     ITrayEvents* trayEvents = nullptr;
     bool inTray = false;
     QPointer<QWidget> window;
+    QPointer<QMenu> menu;
     Qt::WindowType windowType = Qt::Window; // the window's type while it has its button
     Animator animator;
     QString stateLine;

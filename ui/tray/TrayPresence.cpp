@@ -6,6 +6,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "ui/app/DesktopKind.h"
 #include "ui/app/LocalText.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
@@ -36,6 +37,7 @@ CTrayPresence::CTrayPresence(CTrayIcon& tray, CSettings& settings, QWidget& wind
         idleIcon = CArtwork::Icon(artwork::IDI_IDLE);
     while (activeIcon.isNull())
         activeIcon = CArtwork::Icon(artwork::IDI_ACTIVE);
+    tray.SetMenu(trayMenu);
 }
 
 // A desktop without a notification area leaves the window as with the setting off.
@@ -172,6 +174,23 @@ void CTrayPresence::HideIntoTray()
     // would map it again under an X11 window manager (an empty frame on the screen). Shown again
     // from the tray, the state comes off with the show and the window is as before the minimise.
     tray.ShowWindowAnimated(true, false);
+}
+
+bool CTrayPresence::CloseIntoTray()
+{
+    if (!CDesktopKind::IsWayland() || !InUse() || !window.isVisible())
+        return false;
+    if (!tray.ShowWindowAnimated(true, false))
+        return false;
+    if (!closeNoticeShown) {
+        closeNoticeShown = true;
+        std::string title;
+        std::string body;
+        if (CStringTable::Load(IDS_NOTE_IN_TRAY, title) &&
+            CStringTable::Load(IDS_NOTE_IN_TRAY_BODY, body))
+            ShowTrayMessage(LocalText(title), LocalText(body));
+    }
+    return true;
 }
 
 void CTrayPresence::OnRestored()

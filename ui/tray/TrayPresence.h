@@ -40,6 +40,11 @@ public:
 
     // The window's state changed from `oldState`: minimised into the tray, or restored.
     void OnStateChange(Qt::WindowStates oldState);
+    // The window's close button. Where the desktop never tells a window that it was minimised
+    // (Wayland: xdg-shell has no such state), a window with its icon in the tray goes there
+    // instead of ending, the first time with a notice of where it went and how to end the
+    // monitor. False when the window is to close as ever.
+    bool CloseIntoTray();
 
     const QIcon& ActiveIcon() const { return activeIcon; }
     const QIcon& IdleIcon() const { return idleIcon; }
@@ -76,4 +81,5 @@ private:
     qint64 shownIconKey = 0;
     QString shownTip;
     QString shownStateLine; // travels with the tip
+    bool closeNoticeShown = false;
 };

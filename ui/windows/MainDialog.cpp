@@ -1,6 +1,5 @@
 #include "ui/windows/MainDialog.h"
 
-#include "core/ExitMessages.h"
 #include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
@@ -9,6 +8,7 @@
 #include "resources/Menus.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
+#include "ui/app/SessionEvent.h"
 #include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/windows/MessageBoxes.h"
@@ -40,20 +40,21 @@ QString ProcessArgumentText()
 CMainDialog::CMainDialog(IDriverFactory& models, CSettings& settings, CTrayIcon& tray,
                          QWidget* parent)
     : QDialog(parent), settings(settings), tray(tray), readingsDisplay(controls),
-      session(*this, models, settings),
-      mainMenus(*this, [this](int command) { OnCommand(command); }),
+      session(*this, runner), mainMenus(*this, [this](int command) { OnCommand(command); }),
       trayPresence(tray, settings, *this, readingsDisplay.Shown(), readingsDisplay.Lock(),
                    mainMenus.TrayPopup(), [this](int command) { OnCommand(command); }),
       readingsCopy(*this, readingsDisplay.Shown(), readingsDisplay.Lock()),
       windowSettings(*this, settings, tray, trayPresence),
       appearance(*this, tray, trayPresence, [this] { adjustPosition(parentWidget()); }),
-      extras(settings, tray, trayPresence, readingsDisplay, mainMenus, *this, ExtrasSteps()),
-      ownedDialogs(*this, models, settings, mainMenus, windowSettings, extras, readingsDisplay,
-                   session, OwnedDialogsSteps()),
+      records(settings, *this),
+      watchWiring(settings, tray, trayPresence, readingsDisplay, mainMenus, *this),
+      runner({models, settings, session, session}, timerHost, watchWiring, *this),
+      ownedDialogs(*this, models, settings,
+                   {mainMenus, windowSettings, records, watchWiring, readingsDisplay, runner}),
       argumentText(ProcessArgumentText())
 {
     tray.SetEvents(&trayPresence);
-    connect(&session, &CSessionLink::PollFailed, this, [this] { ShowError(IDS_ERR_UPDATE_INFO); });
+    ConnectParts();
 
     BuildWindow();
 }
@@ -99,7 +100,7 @@ bool CMainDialog::Initialise()
 {
     setWindowIcon(trayPresence.ActiveIcon());
     settings.Load(); // what matters afterwards is NeedsSetup
-    extras.ApplyWatchSettings();
+    watchWiring.ApplyWatchSettings();
     appearance.SetAutoLoadHidden(IsAutoLoadSwitch());
     if (!mainMenus.LoadAccelerators())
         return false;
@@ -111,7 +112,7 @@ bool CMainDialog::Initialise()
     if (settings.GetShowSystemTrayIcon() && tray.TaskbarPresent() && !trayPresence.Set(false, true))
         return false;
     ResetDisplay();
-    extras.StartGraph();
+    records.StartGraph();
     if (settings.TakeNeedsSetup(false))
         return CWindowMessageEvent::Post(this, WM_FIRST_RUN_SETTINGS);
     StartSession();
@@ -131,13 +132,13 @@ void CMainDialog::OnFirstRunSettings()
     }
     settings.ClearChanged(CSettings::ChangedConnection | CSettings::ChangedSpeedUnit |
                           CSettings::ChangedNotifications);
-    extras.ApplyWatchSettings();
+    watchWiring.ApplyWatchSettings();
     if (!windowSettings.Apply()) {
         ShowError(IDS_ERR_APPLY_SETTINGS);
         Close();
         return;
     }
-    extras.ApplyGraphSettings();
+    records.ApplyGraphSettings();
     StartSession();
 }
 
@@ -146,7 +147,7 @@ void CMainDialog::StartSession()
     // The window ends soon after a close request; a thread started now would outlive it.
     if (closeRequested)
         return;
-    if (!session.StartThread()) {
+    if (!runner.Start()) {
         ShowError(IDS_ERR_START_MONITORING);
         return;
     }
@@ -157,9 +158,9 @@ void CMainDialog::OnCommand(int command)
 {
     switch (command) {
     case ID_FILE_CONNECT:
-        if (!session.HasThread()) {
+        if (!runner.HasThread()) {
             // During a reconnection wait: at once.
-            if (extras.ConnectNow())
+            if (watchWiring.ConnectNow())
                 ResetDisplay();
             StartSession();
         }
@@ -193,7 +194,7 @@ void CMainDialog::OnCommand(int command)
         tray.ShowWindowAnimated(true, true);
         break;
     case ID_TOOL_GRAPH:
-        extras.ShowGraph();
+        records.ShowGraph();
         break;
     default:
         break;
@@ -202,21 +203,21 @@ void CMainDialog::OnCommand(int command)
 
 void CMainDialog::PostToThread(bool (CRouterThread::*post)(), unsigned errorId)
 {
-    if (!session.Post(post))
+    if (!runner.Post(post))
         ShowError(errorId);
 }
 
 void CMainDialog::Disconnect()
 {
-    if (!session.HasThread()) {
+    if (!runner.HasThread()) {
         // During a reconnection wait: no more retries.
-        if (extras.StopReconnecting()) {
+        if (watchWiring.StopReconnecting()) {
             mainMenus.SetConnected(false);
             ResetDisplay();
         }
         return;
     }
-    if (!session.TryQuit(CRouterThread::ExitDisconnected)) {
+    if (!runner.TryQuit(CRouterThread::ExitDisconnected)) {
         ShowError(IDS_ERR_DISCONNECT);
         return;
     }
@@ -233,11 +234,13 @@ bool CMainDialog::event(QEvent* event)
     return QDialog::event(event);
 }
 
-void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
+void CMainDialog::OnWindowMessage(CWindowMessageEvent& message)
 {
     switch (message.Message()) {
     case WM_SESSION_EVENT:
-        OnSessionEvent(static_cast<int>(message.First()), message.Second());
+        // Only the session link's events carry one; any other is no session's.
+        if (auto* sessionEvent = dynamic_cast<CSessionEvent*>(&message))
+            OnSessionEvent(*sessionEvent);
         break;
     case WM_FIRST_RUN_SETTINGS:
         OnFirstRunSettings();
@@ -252,24 +255,32 @@ void CMainDialog::OnWindowMessage(const CWindowMessageEvent& message)
     }
 }
 
-void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
+void CMainDialog::OnSessionEvent(CSessionEvent& event)
 {
-    switch (code) {
+    switch (event.Code()) {
     case ISessionEvents::CodeSessionCleared:
-        extras.OnSessionCleared();
+        restartsRefused = false; // the next session's router is asked again
+        watchWiring.OnSessionCleared();
         ResetDisplay();
         break;
     case ISessionEvents::CodeHistoryEvent:
-        extras.WriteHistory(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        if (auto readings = event.TakeReadings())
+            records.WriteHistory(std::move(readings));
         break;
     case ISessionEvents::CodeReadings:
-        ShowReadings(std::unique_ptr<CRouterInfo>(reinterpret_cast<CRouterInfo*>(payload)));
+        if (auto readings = event.TakeReadings())
+            ShowReadings(std::move(readings));
         break;
     case ISessionEvents::CodeFailure:
-        GiveUpThread(static_cast<int>(payload));
+        GiveUpThread(event.ExitCode());
         break;
     case ISessionEvents::CodeThreadEnded:
-        EndOfSession(static_cast<int>(payload));
+        EndOfSession(event.ExitCode());
+        break;
+    case ISessionEvents::CodeRestartRefused:
+        // The session goes on; its readings are shown whatever the restart limits say.
+        restartsRefused = true;
+        ShowError(IDS_UPNP_RESTART_REFUSED);
         break;
     default:
         break;
@@ -279,31 +290,30 @@ void CMainDialog::OnSessionEvent(int code, std::intptr_t payload)
 // The thread asks to be stopped after a failure.
 void CMainDialog::GiveUpThread(int exitCode)
 {
-    if (!session.HasThread())
-        return;
-    disconnectPending = true;
-    session.Quit(exitCode);
+    if (runner.OnFailure(exitCode))
+        disconnectPending = true;
 }
 
+// The watch (through the runner) has shown or told a failure that is not retried.
 void CMainDialog::EndOfSession(int exitCode)
 {
     disconnectPending = false;
     mainMenus.SetConnected(false);
-    if (closeRequested || exitCode == CRouterThread::ExitClosed) {
+    if (runner.OnThreadEnded(exitCode, closeRequested) == CSessionRunner::EEnd::Closed)
         FinishClose();
-        return;
-    }
-    if (!extras.OnSessionEnded(exitCode))
-        return;
-    if (const unsigned messageId = ExitMessageId(exitCode))
-        ShowError(messageId);
+}
+
+void CMainDialog::OnPollTick(bool posted)
+{
+    if (!posted)
+        ShowError(IDS_ERR_UPDATE_INFO);
 }
 
 // The display.
 
 int CMainDialog::SpeedUnit() const
 {
-    return settings.GetShowKilobitsPerSecond() ? reading_format::kUnitKilobits : 0;
+    return CRecordsLink::SpeedUnit(settings);
 }
 
 void CMainDialog::ResetDisplay()
@@ -315,17 +325,17 @@ void CMainDialog::ResetDisplay()
 void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 {
     // Every reading is a sample, also the one that reaches a restart limit.
-    extras.TakeSample(*readings);
+    records.TakeSample(*readings);
     // A limit reached restarts the router; the previous figures stay on screen.
     const CRestartLimit limit(settings.GetRouterRestartMegabyte() != 0, settings.GetMegabyteLimit(),
                               settings.GetRouterRestartHour() != 0, settings.GetHourLimit());
-    if (limit.IsReached(*readings)) {
-        extras.TellRestartLimit(*readings);
+    if (!restartsRefused && limit.IsReached(*readings)) {
+        watchWiring.TellRestartLimit(*readings);
         readings.reset();
         OnCommand(ID_TOOL_RESTART_ROUTER);
         return;
     }
-    extras.WatchReadings(*readings);
+    runner.OnReadings(*readings);
     readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
@@ -333,7 +343,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
 
 void CMainDialog::RefreshTray(unsigned errorId)
 {
-    extras.ShowStateLine();
+    watchWiring.ShowStateLine();
     if (settings.GetShowSystemTrayIcon() && !trayPresence.Refresh())
         ShowError(errorId);
 }
@@ -359,8 +369,12 @@ void CMainDialog::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The window ends when the session thread has reported its end.
     event->ignore();
+    // The user's close button (not the program's own closing of its windows) may only take
+    // the window into the tray, where the desktop offers no minimise that the window hears of.
+    if (event->spontaneous() && trayPresence.CloseIntoTray())
+        return;
+    // The window ends when the session thread has reported its end.
     Close();
 }
 
@@ -370,8 +384,8 @@ void CMainDialog::Close()
         return;
     closeRequested = true;
     CloseOwnedWindows(this);
-    if (session.HasThread()) {
-        session.Quit(CRouterThread::ExitClosed);
+    if (runner.HasThread()) {
+        runner.Quit(CRouterThread::ExitClosed);
         return;
     }
     // A stop already asked for ends the window when its last event arrives.
@@ -382,8 +396,8 @@ void CMainDialog::Close()
 
 void CMainDialog::FinishClose()
 {
-    session.WaitForEndedThreads();
-    extras.KeepGraphPlacement();
+    runner.WaitForEndedThreads(std::chrono::milliseconds(CSessionRunner::kThreadEndWaitMs));
+    records.KeepGraphPlacement();
     // The settings typed in this run would be lost without a word.
     if (!settings.Save())
         ShowError(IDS_ERR_APPLY_SETTINGS, settings.LastError());
@@ -413,6 +427,7 @@ bool CMainDialog::Activate()
         return false;
     // As the tray's show command: the flight from the icon when the window comes out of it.
     appearance.BringUp(true, ended);
+    appearance.CheckBroughtToFront();
     return true;
 }
 
@@ -438,27 +453,21 @@ void CMainDialog::changeEvent(QEvent* event)
         trayPresence.OnStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
-// The window's side of its extras.
-CMainExtras::SWindowSteps CMainDialog::ExtrasSteps()
+// What the records, the watch and the About and Settings windows ask of the window: called at
+// once, in the window's own steps.
+void CMainDialog::ConnectParts()
 {
-    CMainExtras::SWindowSteps steps;
-    steps.showError = [this](unsigned stringId, const std::string& cause) {
-        ShowError(stringId, cause);
-    };
-    steps.refreshTray = [this](unsigned errorId) { RefreshTray(errorId); };
-    steps.reconnect = [this] {
+    connect(&records, &CRecordsLink::Failed, this,
+            [this](unsigned stringId, const std::string& cause) { ShowError(stringId, cause); });
+    connect(&watchWiring, &CWatchWiring::Failed, this,
+            [this](unsigned stringId) { ShowError(stringId); });
+    connect(&watchWiring, &CWatchWiring::TrayChanged, this,
+            [this](unsigned errorId) { RefreshTray(errorId); });
+    connect(&watchWiring, &CWatchWiring::ReconnectDue, this, [this] {
         ResetDisplay();
         StartSession();
-    };
-    steps.speedUnit = [this] { return SpeedUnit(); };
-    return steps;
-}
-
-// The window's side of its About and Settings windows.
-COwnedDialogs::SWindowSteps CMainDialog::OwnedDialogsSteps()
-{
-    COwnedDialogs::SWindowSteps steps;
-    steps.showError = [this](unsigned stringId) { ShowError(stringId); };
-    steps.close = [this] { Close(); };
-    return steps;
+    });
+    connect(&ownedDialogs, &COwnedDialogs::Failed, this,
+            [this](unsigned stringId) { ShowError(stringId); });
+    connect(&ownedDialogs, &COwnedDialogs::CloseAsked, this, [this] { Close(); });
 }

@@ -3,15 +3,18 @@
 #include "core/DisplayTexts.h"
 #include "core/RouterThread.h"
 #include "resources/DialogBuilder.h"
+#include "ui/app/QtTimerHost.h"
 #include "ui/app/SessionLink.h"
 #include "ui/clipboard/ReadingsCopy.h"
 #include "ui/tray/TrayPresence.h"
-#include "ui/windows/MainExtras.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/OwnedDialogs.h"
 #include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/RecordsLink.h"
+#include "ui/windows/WatchWiring.h"
 #include "ui/windows/WindowAppearance.h"
 #include "ui/windows/WindowSettings.h"
+#include "watch/SessionRunner.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -23,6 +26,7 @@ class CRouterInfo;
 class CValuePanel;
 class CSettings;
 class CTrayIcon;
+class CSessionEvent;
 class CWindowMessageEvent;
 class IDriverFactory;
 class ISystemClipboard;
@@ -36,7 +40,7 @@ class QMenuBar;
 // session link, whose events come back as window messages; the window drives the thread with
 // posted commands and never waits for it. Its place in the tray or on the taskbar is the tray
 // presence's.
-class CMainDialog : public QDialog
+class CMainDialog : public QDialog, private CSessionRunner::IHost
 {
     Q_OBJECT
 
@@ -72,18 +76,18 @@ public:
     // session thread before its first command (e.g. to shorten the restart wait).
     void SetArgumentText(const QString& text) { argumentText = text; }
     void SetClipboard(ISystemClipboard* system) { readingsCopy.SetClipboard(system); }
-    void SetThreadSetup(CSessionLink::ThreadSetup setup)
+    void SetThreadSetup(CSessionRunner::ThreadSetup setup)
     {
-        session.SetThreadSetup(std::move(setup));
+        runner.SetThreadSetup(std::move(setup));
     }
     // Replaces the notices and reconnection (tests pass one on a private bus with a clock of
     // their own); made for TrayMessages(), before exec().
     void UseSessionWatch(std::unique_ptr<CSessionWatch> watch)
     {
-        extras.UseSessionWatch(std::move(watch));
+        watchWiring.UseSessionWatch(std::move(watch));
     }
     ITrayMessages& TrayMessages() { return trayPresence; }
-    CSessionWatch& SessionWatch() { return extras.SessionWatch(); }
+    CSessionWatch& SessionWatch() { return watchWiring.SessionWatch(); }
 
     // What tests look at.
     SDisplayTexts GetDisplayTexts() const { return readingsDisplay.Texts(); }
@@ -92,10 +96,10 @@ public:
     QMenuBar* MenuBar() const { return mainMenus.MenuBar(); }
     QMenu* TrayPopup() const { return mainMenus.TrayPopup(); }
     const QList<QMenu*>& MenuPopups() const { return mainMenus.MenuPopups(); }
-    CGraphLink& Graph() { return extras.Graph(); }
-    bool IsPollTimerRunning() const { return session.IsPollTimerRunning(); }
-    int PollInterval() const { return session.PollInterval(); }
-    bool HasSessionThread() const { return session.HasThread(); }
+    CGraphLink& Graph() { return records.Graph(); }
+    bool IsPollTimerRunning() const { return runner.IsPolling(); }
+    int PollInterval() const { return runner.PollInterval(); }
+    bool HasSessionThread() const { return runner.HasThread(); }
     bool IsDisconnectPending() const { return disconnectPending; }
     bool IsCloseRequested() const { return closeRequested; }
     bool IsAutoLoadHidden() const { return appearance.IsAutoLoadHidden(); }
@@ -127,10 +131,12 @@ private:
     void PostToThread(bool (CRouterThread::*post)(), unsigned errorId);
 
     // Session events.
-    void OnWindowMessage(const CWindowMessageEvent& message);
-    void OnSessionEvent(int code, std::intptr_t payload);
+    void OnWindowMessage(CWindowMessageEvent& message);
+    void OnSessionEvent(CSessionEvent& event);
     void GiveUpThread(int exitCode);
     void EndOfSession(int exitCode);
+    // CSessionRunner::IHost: a tick whose update could not be handed to the thread is told.
+    void OnPollTick(bool posted) override;
 
     // The display.
     void ResetDisplay();
@@ -148,29 +154,30 @@ private:
     // `cause`: what the failure ran into, shown below the message and written to standard error.
     void ShowError(unsigned stringId, const std::string& cause = std::string());
 
-    // What the history file, the samples log, the graph window, the notices and the
-    // reconnection wait ask of the window.
-    CMainExtras::SWindowSteps ExtrasSteps();
-    // What the About and Settings windows ask of the window.
-    COwnedDialogs::SWindowSteps OwnedDialogsSteps();
+    // What the records, the watch and the About and Settings windows ask of the window.
+    void ConnectParts();
 
     CSettings& settings;
     CTrayIcon& tray;
 
     CDialogControls controls;
     CReadingsDisplay readingsDisplay;
+    CQtTimerHost timerHost;
     CSessionLink session;
     CMainMenus mainMenus;
     CTrayPresence trayPresence;
     CReadingsCopy readingsCopy;
     CWindowSettings windowSettings;
     CWindowAppearance appearance;
-    CMainExtras extras;
+    CRecordsLink records;
+    CWatchWiring watchWiring;
+    CSessionRunner runner;
     COwnedDialogs ownedDialogs;
 
     bool closeRequested = false;
     bool endingSession = false;
     bool disconnectPending = false;
+    bool restartsRefused = false; // this session's router refused a restart
     int exitCode = 2;
     bool initialised = false;
     bool ended = false;

@@ -4,13 +4,14 @@
 #include "resources/DialogTemplate.h"
 #include "resources/StringIds.h"
 #include "settings/Settings.h"
-#include "ui/app/SessionLink.h"
 #include "ui/windows/AboutDialog.h"
-#include "ui/windows/MainExtras.h"
 #include "ui/windows/MainMenus.h"
 #include "ui/windows/ReadingsDisplay.h"
+#include "ui/windows/RecordsLink.h"
 #include "ui/windows/SettingsDialog.h"
+#include "ui/windows/WatchWiring.h"
 #include "ui/windows/WindowSettings.h"
+#include "watch/SessionRunner.h"
 
 #include <utility>
 
@@ -18,12 +19,10 @@ using namespace dialogs;
 using namespace strings;
 
 COwnedDialogs::COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings,
-                             CMainMenus& mainMenus, CWindowSettings& windowSettings,
-                             CMainExtras& extras, CReadingsDisplay& readingsDisplay,
-                             CSessionLink& session, SWindowSteps steps)
-    : window(window), models(models), settings(settings), mainMenus(mainMenus),
-      windowSettings(windowSettings), extras(extras), readingsDisplay(readingsDisplay),
-      session(session), steps(std::move(steps))
+                             SParts parts)
+    : window(window), models(models), settings(settings), mainMenus(parts.mainMenus),
+      windowSettings(parts.windowSettings), records(parts.records), watch(parts.watch),
+      readingsDisplay(parts.readingsDisplay), session(parts.session)
 {
 }
 
@@ -37,7 +36,7 @@ void COwnedDialogs::About()
     }
     mainMenus.SetDialogCommands(true);
     if (result == ResultAbort || result == ResultFailed)
-        steps.showError(IDS_ERR_ABOUT);
+        emit Failed(IDS_ERR_ABOUT);
 }
 
 bool COwnedDialogs::RunSettingsDialog()
@@ -52,7 +51,7 @@ bool COwnedDialogs::RunSettingsDialog()
     if (result == ResultOk)
         return true;
     if (result != ResultCancel)
-        steps.showError(IDS_ERR_SETTINGS_WINDOW);
+        emit Failed(IDS_ERR_SETTINGS_WINDOW);
     return false;
 }
 
@@ -61,21 +60,21 @@ void COwnedDialogs::Settings()
     if (!RunSettingsDialog())
         return;
     if (!windowSettings.Apply()) {
-        steps.showError(IDS_ERR_APPLY_SETTINGS);
-        steps.close();
+        emit Failed(IDS_ERR_APPLY_SETTINGS);
+        emit CloseAsked();
         return;
     }
-    extras.ApplyGraphSettings();
+    records.ApplyGraphSettings();
     if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
         readingsDisplay.ClearSpeeds();
     }
-    extras.ApplyChangedNotifications();
+    watch.ApplyChangedNotifications();
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
-        extras.OnConnectionChanged();
+        watch.OnConnectionChanged();
         if (!session.Post(&CRouterThread::PostReconnect))
-            steps.showError(IDS_ERR_RECONNECT);
+            emit Failed(IDS_ERR_RECONNECT);
     }
 }

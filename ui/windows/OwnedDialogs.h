@@ -1,11 +1,12 @@
 #pragma once
 
-#include <functional>
+#include <QObject>
 
-class CMainExtras;
+class CRecordsLink;
+class CWatchWiring;
 class CMainMenus;
 class CReadingsDisplay;
-class CSessionLink;
+class CSessionRunner;
 class CSettings;
 class CWindowSettings;
 class IDriverFactory;
@@ -13,20 +14,24 @@ class QWidget;
 
 // The About and Settings windows the main window runs, its dialog commands grayed meanwhile,
 // and what the Settings window's result changes in the window, its extras and the session.
-class COwnedDialogs
+class COwnedDialogs : public QObject
 {
+    Q_OBJECT
+
 public:
-    // What the dialogs ask of the main window.
-    struct SWindowSteps
+    // The parts of the main window that the Settings window's result changes.
+    struct SParts
     {
-        std::function<void(unsigned stringId)> showError;
-        std::function<void()> close;
+        CMainMenus& mainMenus;
+        CWindowSettings& windowSettings;
+        CRecordsLink& records;
+        CWatchWiring& watch;
+        CReadingsDisplay& readingsDisplay;
+        CSessionRunner& session;
     };
 
     // None of the objects is owned; all outlive this one.
-    COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings,
-                  CMainMenus& mainMenus, CWindowSettings& windowSettings, CMainExtras& extras,
-                  CReadingsDisplay& readingsDisplay, CSessionLink& session, SWindowSteps steps);
+    COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings, SParts parts);
 
     void About();
     // The Settings command: the window, then what its changes ask for.
@@ -34,14 +39,20 @@ public:
     // True when the user ended the Settings window with OK.
     bool RunSettingsDialog();
 
+signals:
+    // A dialog or a change failed: the message box of `stringId`.
+    void Failed(unsigned stringId);
+    // The changed settings could not be applied: the window closes.
+    void CloseAsked();
+
 private:
     QWidget& window;
     IDriverFactory& models;
     CSettings& settings;
     CMainMenus& mainMenus;
     CWindowSettings& windowSettings;
-    CMainExtras& extras;
+    CRecordsLink& records;
+    CWatchWiring& watch;
     CReadingsDisplay& readingsDisplay;
-    CSessionLink& session;
-    SWindowSteps steps;
+    CSessionRunner& session;
 };

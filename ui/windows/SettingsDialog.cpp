@@ -11,8 +11,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <string>
@@ -168,11 +171,21 @@ QString WithBounds(const std::string& format, int low, int high)
     return text;
 }
 
+// The model beyond the thirteen consoles: listed after them, whatever its name's place.
+bool IsGatewayModel(const std::string& name)
+{
+    return name == CStringTable::Get(strings::IDS_MODEL_UPNP_IGD);
+}
+
 } // namespace
 
-CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent)
-    : QDialog(parent), models(models), settings(settings)
+CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent,
+                                 GatewaySearch search)
+    : QDialog(parent), models(models), settings(settings), gatewaySearch(std::move(search))
 {
+    if (!gatewaySearch) {
+        gatewaySearch = [] { return CGatewayDiscovery::Search(CGatewayDiscovery::kSearchMs, -1); };
+    }
     controls = CDialogBuilder::Build(SettingsDialogTemplate(), *this);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
     // Group titles are dark red, every label and check box dark blue.
@@ -207,6 +220,99 @@ CSettingsDialog::CSettingsDialog(IDriverFactory& models, CSettings& settings, QW
         return;
     }
     ShowSettings();
+    connect(controls.Get<QComboBox>(IDC_MODEL_LIST), &QComboBox::currentIndexChanged, this,
+            &CSettingsDialog::OnModelChosen);
+    connect(controls.Get<QPushButton>(IDC_GATEWAY_SEARCH), &QPushButton::clicked, this,
+            &CSettingsDialog::StartGatewaySearch);
+    connect(controls.Get<QComboBox>(IDC_GATEWAY_LIST), &QComboBox::activated, this,
+            &CSettingsDialog::OnGatewayPicked);
+    OnModelChosen();
+}
+
+CSettingsDialog::~CSettingsDialog()
+{
+    // The search ends within its wait; its result is not delivered to a window that is gone.
+    if (searchThread.joinable())
+        searchThread.join();
+}
+
+bool CSettingsDialog::GatewayModelChosen() const
+{
+    const auto* list = controls.Get<QComboBox>(IDC_MODEL_LIST);
+    return list->currentIndex() >= 0 && IsGatewayModel(ToBytes(list->currentText()));
+}
+
+void CSettingsDialog::OnModelChosen()
+{
+    const bool gateway = GatewayModelChosen();
+    const QString notUsed = FromBytes(CStringTable::Get(strings::IDS_UPNP_NOT_USED));
+    for (const int id : {IDC_USERNAME_EDIT, IDC_PASSWORD_EDIT}) {
+        auto* edit = controls.Get<QLineEdit>(id);
+        edit->setEnabled(!gateway);
+        edit->setToolTip(gateway ? notUsed : QString());
+    }
+    controls.Control(IDC_GATEWAY_NOTE)->setVisible(gateway);
+    controls.Get<QComboBox>(IDC_GATEWAY_LIST)->setEnabled(gateway && !gateways.empty());
+    controls.Get<QPushButton>(IDC_GATEWAY_SEARCH)->setEnabled(gateway && !searching);
+    // The gateways are looked for as soon as the model that uses them is chosen.
+    if (gateway && !searched)
+        StartGatewaySearch();
+}
+
+void CSettingsDialog::StartGatewaySearch()
+{
+    if (searching)
+        return;
+    if (searchThread.joinable())
+        searchThread.join();
+    searching = true;
+    searched = true;
+    auto* list = controls.Get<QComboBox>(IDC_GATEWAY_LIST);
+    list->clear();
+    list->setPlaceholderText(FromBytes(CStringTable::Get(strings::IDS_UPNP_SEARCHING)));
+    list->setEnabled(false);
+    controls.Get<QPushButton>(IDC_GATEWAY_SEARCH)->setEnabled(false);
+    const QPointer<CSettingsDialog> window(this);
+    searchThread = std::thread([this, window, search = gatewaySearch] {
+        std::vector<SFoundGateway> found = search();
+        // Delivered on the window's thread; dropped when the window is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, window, found] {
+                if (window)
+                    ShowGateways(found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CSettingsDialog::ShowGateways(const std::vector<SFoundGateway>& found)
+{
+    searching = false;
+    gateways = found;
+    auto* list = controls.Get<QComboBox>(IDC_GATEWAY_LIST);
+    list->clear();
+    for (const SFoundGateway& gateway : gateways)
+        list->addItem(FromBytes(gateway.Label()));
+    list->setPlaceholderText(
+        gateways.empty() ? FromBytes(CStringTable::Get(strings::IDS_UPNP_NONE_FOUND)) : QString());
+    // The one whose address the window shows is the one picked.
+    const std::string address = ToBytes(controls.Get<QLineEdit>(IDC_ADDRESS_EDIT)->text());
+    int shown = -1;
+    for (std::size_t i = 0; i < gateways.size(); ++i) {
+        if (gateways[i].descriptionUrl == address)
+            shown = static_cast<int>(i);
+    }
+    list->setCurrentIndex(shown);
+    OnModelChosen();
+}
+
+void CSettingsDialog::OnGatewayPicked(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= gateways.size())
+        return;
+    controls.Get<QLineEdit>(IDC_ADDRESS_EDIT)
+        ->setText(FromBytes(gateways[static_cast<std::size_t>(index)].descriptionUrl));
 }
 
 int CSettingsDialog::exec()
@@ -228,8 +334,13 @@ bool CSettingsDialog::FillModelList()
     auto* list = controls.Get<QComboBox>(IDC_MODEL_LIST);
     const std::string model = settings.GetModel();
     bool matched = false;
+    // The consoles keep their sorted order; the gateway model follows them.
+    std::stable_partition(names.begin(), names.end(),
+                          [](const std::string& name) { return !IsGatewayModel(name); });
     for (const std::string& name : names) {
-        const int position = AddSorted(*list, FromBytes(name));
+        const int position = IsGatewayModel(name)
+                                 ? (list->addItem(FromBytes(name)), list->count() - 1)
+                                 : AddSorted(*list, FromBytes(name));
         if (position < 0) {
             return false;
         }
@@ -373,7 +484,8 @@ void CSettingsDialog::accept()
     }
     auto* list = controls.Get<QComboBox>(IDC_MODEL_LIST);
     values.model = list->currentIndex() >= 0 ? ToBytes(list->currentText()) : "";
-    if (values.address.empty() || values.model.empty()) {
+    // A gateway is found by the search when its address is left empty.
+    if ((values.address.empty() && !IsGatewayModel(values.model)) || values.model.empty()) {
         ShowMessage(strings::IDS_INCOMPLETE_SETTINGS);
         return;
     }

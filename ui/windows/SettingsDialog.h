@@ -2,9 +2,13 @@
 
 #include "resources/DialogBuilder.h"
 #include "settings/SettingsValues.h"
+#include "upnp/GatewayDiscovery.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 class CSettings;
 class IDriverFactory;
@@ -21,7 +25,12 @@ public:
     static constexpr int kSecondsDigits = 2, kHoursDigits = 3, kMegabytesDigits = 5;
     static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6;
 
-    CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent = nullptr);
+    // The search for UPnP gateways, run off the window's thread; tests hand in their own.
+    using GatewaySearch = std::function<std::vector<SFoundGateway>()>;
+
+    CSettingsDialog(IDriverFactory& models, CSettings& settings, QWidget* parent = nullptr,
+                    GatewaySearch search = {});
+    ~CSettingsDialog() override;
 
     int exec() override;
 
@@ -32,6 +41,8 @@ public:
     static QString TextOfBytes(const std::string& bytes);
 
     bool InitFailed() const { return initFailed; }
+    // Whether a gateway search is running (its results fill the gateway list when it ends).
+    bool Searching() const { return searching; }
     const CDialogControls& Controls() const { return controls; }
 
 protected:
@@ -52,10 +63,22 @@ private:
     void ShowMessage(unsigned stringId);
     void ShowRangeMessage(unsigned stringId, int low, int high);
     bool Checked(int id) const;
+    // The UPnP IGD model is chosen: the gateway list and search apply, the user name and
+    // password do not.
+    bool GatewayModelChosen() const;
+    void OnModelChosen();
+    void StartGatewaySearch();
+    void ShowGateways(const std::vector<SFoundGateway>& found);
+    void OnGatewayPicked(int index);
 
     IDriverFactory& models;
     CSettings& settings;
     bool initFailed = false;
     CDialogControls controls;
     SSettingsValues opened; // the values shown when the window opened
+    GatewaySearch gatewaySearch;
+    std::vector<SFoundGateway> gateways; // as the gateway list shows them
+    std::thread searchThread;
+    bool searching = false;
+    bool searched = false; // the search runs by itself once, then on the button
 };

@@ -1,11 +1,19 @@
 #include "ui/windows/WindowAppearance.h"
 
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "ui/app/DesktopKind.h"
+#include "ui/app/LocalText.h"
+#include "ui/notify/DesktopNotifier.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/tray/TrayPresence.h"
 #include "ui/windows/WindowStack.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QWindow>
+#include <string>
 #include <utility>
 
 CWindowAppearance::CWindowAppearance(QDialog& window, CTrayIcon& tray, CTrayPresence& trayPresence,
@@ -13,6 +21,8 @@ CWindowAppearance::CWindowAppearance(QDialog& window, CTrayIcon& tray, CTrayPres
     : window(window), tray(tray), trayPresence(trayPresence), place(std::move(place))
 {
 }
+
+CWindowAppearance::~CWindowAppearance() = default;
 
 // The window appears when the loop starts: hidden in the tray after a start at log-on with
 // the icon there, minimised and inactive after one without, normally otherwise.
@@ -64,4 +74,22 @@ void CWindowAppearance::BringUp(bool animate, bool windowEnded)
 void CWindowAppearance::OnShown()
 {
     window.setAttribute(Qt::WA_Moved, true);
+}
+
+void CWindowAppearance::CheckBroughtToFront()
+{
+    if (!CDesktopKind::IsWayland())
+        return;
+    QTimer::singleShot(kFrontCheckMs, &window, [this] {
+        if (!window.isVisible() || QApplication::activeWindow())
+            return;
+        std::string title;
+        std::string body;
+        if (!CStringTable::Load(strings::IDS_NOTE_NOT_RAISED, title) ||
+            !CStringTable::Load(strings::IDS_NOTE_NOT_RAISED_BODY, body))
+            return;
+        if (!notifier)
+            notifier = std::make_unique<CDesktopNotifier>(std::nullopt, trayPresence);
+        notifier->Notify(LocalText(title), LocalText(body));
+    });
 }

@@ -1,13 +1,18 @@
 // The main window's side of the session thread, over a plain receiver: what the thread reports
 // arrives on the UI thread as window messages, in order, with the readings as the receiver's
-// own copies. (The timer requests are tested through the main window.)
+// own copies; the session runner on the window's timers. (The timer requests are tested through
+// the main window.)
 #include "ui/app/SessionLink.h"
 
 #include "core/RouterInfo.h"
 #include "core/RouterModels.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
+#include "ui/app/QtTimerHost.h"
+#include "ui/app/SessionEvent.h"
 #include "ui/app/WindowMessage.h"
+#include "watch/RetrySchedule.h"
+#include "watch/SessionRunner.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -25,7 +30,7 @@ public:
     struct SEvent
     {
         int code;
-        std::intptr_t payload;
+        int payload; // the exit code
         std::shared_ptr<CRouterInfo> readings;
     };
 
@@ -33,17 +38,26 @@ public:
     {
         if (event->type() != CWindowMessageEvent::EventType())
             return QObject::event(event);
-        const auto& message = *static_cast<CWindowMessageEvent*>(event);
-        EXPECT_EQ(message.Message(), WM_SESSION_EVENT);
-        SEvent entry{static_cast<int>(message.First()), message.Second(), nullptr};
-        if (entry.code == ISessionEvents::CodeReadings ||
-            entry.code == ISessionEvents::CodeHistoryEvent)
-            entry.readings.reset(reinterpret_cast<CRouterInfo*>(entry.payload));
-        events.push_back(entry);
+        EXPECT_EQ(static_cast<CWindowMessageEvent*>(event)->Message(), WM_SESSION_EVENT);
+        auto* sessionEvent = dynamic_cast<CSessionEvent*>(event);
+        EXPECT_NE(sessionEvent, nullptr);
+        if (!sessionEvent)
+            return true;
+        events.push_back(
+            {sessionEvent->Code(), sessionEvent->ExitCode(), sessionEvent->TakeReadings()});
         return true;
     }
 
     std::vector<SEvent> events;
+};
+
+// A session that ends is never tried again; a poll tick is not looked at.
+class CNoRetries final : public IRetrySchedule, public CSessionRunner::IHost
+{
+public:
+    void OnSessionWorked(const CRouterInfo&) override {}
+    bool OnSessionEnded(int) override { return false; }
+    void OnPollTick(bool) override {}
 };
 
 class SessionLinkTest : public ::testing::Test
@@ -53,7 +67,10 @@ protected:
     CSettings settings{folder.Path()};
     CRouterModels models;
     CEventReceiver window;
-    CSessionLink link{window, models, settings};
+    CQtTimerHost timers;
+    CNoRetries noRetries;
+    CSessionLink link{window, runner};
+    CSessionRunner runner{{models, settings, link, link}, timers, noRetries, noRetries};
 };
 
 TEST_F(SessionLinkTest, EventsFromTheThreadArriveInOrderWithCopiesOfTheReadings)
@@ -88,12 +105,12 @@ TEST_F(SessionLinkTest, EventsFromTheThreadArriveInOrderWithCopiesOfTheReadings)
 
 TEST_F(SessionLinkTest, WithoutAThreadCommandsSucceedAndQuitDoesNothing)
 {
-    EXPECT_FALSE(link.HasThread());
-    EXPECT_TRUE(link.Post(&CRouterThread::PostUpdate));
-    EXPECT_FALSE(link.TryQuit(CRouterThread::ExitDisconnected));
-    link.Quit(CRouterThread::ExitClosed);
-    link.WaitForEndedThreads();
-    EXPECT_FALSE(link.HasThread());
+    EXPECT_FALSE(runner.HasThread());
+    EXPECT_TRUE(runner.Post(&CRouterThread::PostUpdate));
+    EXPECT_FALSE(runner.TryQuit(CRouterThread::ExitDisconnected));
+    runner.Quit(CRouterThread::ExitClosed);
+    runner.WaitForEndedThreads();
+    EXPECT_FALSE(runner.HasThread());
 }
 
 } // namespace

@@ -62,11 +62,37 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheRunningMonitor)
     }
 }
 
+// A Wayland desktop lets the running monitor raise its window only with the token that the
+// later start was given; a start without one hands over none.
+TEST_F(SingleInstanceTest, ALaterStartHandsOverItsActivationToken)
+{
+    CSingleInstance first(Runtime(), QStringLiteral("/opt/corvalink"));
+    QSignalSpy activations(&first, &CSingleInstance::ActivationRequested);
+    QString checked;
+    first.SetHandOverCheck([&](const QStringList&, const QString& token) {
+        checked = token;
+        return true;
+    });
+    ASSERT_EQ(first.Claim({QStringLiteral("corvalink")}), ERole::Primary);
+
+    for (const QString& token : {QStringLiteral("weston-token-1234"), QString()}) {
+        auto later = std::async(std::launch::async, [&] {
+            CSingleInstance start(Runtime(), QStringLiteral("/opt/corvalink"));
+            start.SetActivationToken(token);
+            return start.Claim({QStringLiteral("corvalink")});
+        });
+        EXPECT_EQ(Await(later), ERole::HandedOver);
+        ASSERT_FALSE(activations.isEmpty());
+        EXPECT_EQ(activations.takeFirst().at(1).toString(), token);
+        EXPECT_EQ(checked, token);
+    }
+}
+
 TEST_F(SingleInstanceTest, AnEndingMonitorTurnsALaterStartAwayUntilItHasGone)
 {
     auto first = std::make_unique<CSingleInstance>(Runtime(), QStringLiteral("/opt/corvalink"));
     int turnedAway = 0;
-    first->SetHandOverCheck([&](const QStringList&) {
+    first->SetHandOverCheck([&](const QStringList&, const QString&) {
         ++turnedAway;
         return false;
     });

@@ -60,7 +60,7 @@ protected:
                      .model = "SAR703",
                      .password = "secret",
                      .username = "admin",
-                     .notifications = 0, // the program as specified
+                     .notifications = 0, // the program with the extras off
                      .autoReconnect = 0});
         ASSERT_TRUE(file.Save());
     }

@@ -1,6 +1,8 @@
 // The main window with notifications and reconnection on, against the router simulator: the
 // notices go to a fake server on a private session bus, and the reconnection waits run on a
 // clock of the test's own (a thousand times faster than real time, or standing still).
+#include "core/ExitMessages.h"
+#include "tests/support/ScriptedFailures.h"
 #include "tests/ui/notify/NotifyTestBus.h"
 #include "tests/ui/windows/MainDialogFixture.h"
 #include "ui/notify/SessionWatch.h"
@@ -409,6 +411,65 @@ TEST_F(MainDialogNotifyTest, ExitDuringAWaitEndsTheWindowAtOnce)
     EXPECT_EQ(result, 2);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(sim->Log().find("[2] connected"), std::string::npos);
+}
+
+// The window as a host of the session runner, over the failures that the exporter's test runs
+// too: each ends with its code (told by a notice when it is retried, by its message box when
+// not) and is retried, or not, as there.
+TEST_F(MainDialogNotifyTest, TheScriptedFailuresEndWithTheirCodesAndAreRetriedAsInTheExporter)
+{
+    for (const scripted_failures::SScriptedFailure& failure : scripted_failures::Failures()) {
+        SCOPED_TRACE(failure.name);
+        CPrivateNotifyBus caseBus;
+        caseBus.StartService();
+        SFileSettings file;
+        file.address = scripted_failures::kNothingListens;
+        if (!failure.nothingListens) {
+            sim = std::make_unique<CSimulatorProcess>(
+                scripted_failures::SimulatorArguments(failure), true);
+            ASSERT_TRUE(sim->Running());
+            file.address = "127.0.0.1:" + std::to_string(sim->Port());
+        }
+        file.model = scripted_failures::kModel;
+        file.password = scripted_failures::kPassword;
+        file.timerInterval = 1;
+        file.notifications = 1;
+        file.autoReconnect = 1;
+        WriteSettings(file);
+        settings = std::make_unique<CSettings>(home.Path());
+        MakeWindow();
+        window->UseSessionWatch(std::make_unique<CSessionWatch>(
+            *caseBus.clientBus, window->TrayMessages(), Accelerated(),
+            CReconnectBackoff([] { return 0.5; }), 1));
+        int sessions = 1;
+        QObject::connect(&window->SessionWatch(), &CSessionWatch::ReconnectDue,
+                         [&sessions] { ++sessions; });
+        boxes.shown.clear();
+        Run([&](CMainDialog& w) {
+            if (failure.retried) {
+                // Another session, which fails alike and waits again.
+                ASSERT_TRUE(WaitFor([&] { return sessions >= 3; }));
+            } else {
+                ASSERT_TRUE(WaitFor([&] { return !boxes.shown.empty(); }));
+                QTest::qWait(300); // five minutes of the waits' clock
+            }
+            w.OnCommand(ID_FILE_EXIT);
+        });
+        window.reset();
+        const QString message = Text(ExitMessageId(failure.exitCode));
+        if (failure.retried) {
+            // Told once, however often it fails again.
+            EXPECT_TRUE(boxes.shown.empty());
+            ASSERT_TRUE(WaitFor([&] { return !caseBus.service->Received().empty(); }));
+            EXPECT_EQ(caseBus.service->Received()[0].body, message);
+            const auto summaries = caseBus.Summaries();
+            EXPECT_EQ(std::count(summaries.begin(), summaries.end(), kFailed), 1);
+        } else {
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{message});
+            EXPECT_EQ(sessions, 1);
+        }
+        sim.reset();
+    }
 }
 
 } // namespace main_dialog_test

@@ -61,7 +61,7 @@ const std::string kPlaceholder = "-------";
 const char* const kModel = "SAR703";
 
 // The settings file of a window test: no log-on entry, a loopback port where nothing listens,
-// the window as specified (no notifications, no reconnection; their tests turn them on).
+// the window with the extras off (no notifications, no reconnection; their tests turn them on).
 struct SFileSettings : SSettingsValues
 {
     SFileSettings()

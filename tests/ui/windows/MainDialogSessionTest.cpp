@@ -501,6 +501,34 @@ TEST_F(MainDialogTest, ReadingsOverARestartLimitAreNotShown)
     }
 }
 
+TEST_F(MainDialogTest, AfterARefusedRestartTheRefusalIsToldAndReadingsOverALimitAreShown)
+{
+    SFileSettings file;
+    file.routerRestartHour = 1;
+    file.hourLimit = 1;
+    WriteSettings(file);
+    settings = std::make_unique<CSettings>(home.Path());
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        Deliver(w, [&] { w.Session().OnRestartRefused(); });
+        const CRouterInfo over = Readings(0, 0, 7200);
+        Deliver(w, [&] { w.Session().OnReadings(over); });
+        EXPECT_EQ(LabelTexts(), Expected(over, 0));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(
+            boxes.shown[0].text,
+            QStringLiteral("The gateway does not take restart requests; no restart was made."));
+        // A new session's router is asked again: over the limit, its readings are not shown.
+        Deliver(w, [&] { w.Session().OnSessionCleared(); });
+        const CRouterInfo first = Readings(1, 1, 10);
+        Deliver(w, [&] { w.Session().OnReadings(first); });
+        Deliver(w, [&] { w.Session().OnReadings(over); });
+        EXPECT_EQ(LabelTexts(), Expected(first, 0));
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 struct SHistoryCase
 {
     const char* what;

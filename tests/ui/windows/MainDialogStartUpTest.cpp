@@ -40,7 +40,7 @@ TEST_F(MainDialogTest, FirstRunAcceptedAppliesTheSettingsAndStartsTheSession)
             c.Get<QComboBox>(IDC_MODEL_LIST)->setCurrentIndex(0);
             c.Get<QLineEdit>(IDC_ADDRESS_EDIT)->setText("127.0.0.1:1");
             c.Get<QCheckBox>(IDC_AUTO_LOAD)->setChecked(true);
-            // The window as specified: no notices, no reconnection.
+            // The window with the extras off: no notices, no reconnection.
             c.Get<QCheckBox>(IDC_NOTIFICATIONS)->setChecked(false);
             c.Get<QCheckBox>(IDC_AUTO_RECONNECT)->setChecked(false);
             QTest::mouseClick(c.Control(IDC_OK), Qt::LeftButton);

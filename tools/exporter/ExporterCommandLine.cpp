@@ -1,9 +1,9 @@
-#include "tools/exporter/CommandLine.h"
+#include "tools/exporter/ExporterCommandLine.h"
 
 #include "tools/exporter/ExporterConfig.h"
 
-bool CCommandLine::Parse(int argc, const char* const* argv, SCommandLine& options,
-                         std::string& error)
+bool CExporterCommandLine::Parse(int argc, const char* const* argv, SExporterCommandLine& options,
+                                 std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -39,7 +39,7 @@ bool CCommandLine::Parse(int argc, const char* const* argv, SCommandLine& option
     return true;
 }
 
-std::string CCommandLine::Usage(const std::vector<std::string>& models)
+std::string CExporterCommandLine::Usage(const std::vector<std::string>& models)
 {
     std::string modelList;
     for (const std::string& model : models)

@@ -1,6 +1,6 @@
 #include "platform/LockedFile.h"
 
-#include "tests/settings/FileErrors.h"
+#include "tests/support/FileErrors.h"
 #include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
