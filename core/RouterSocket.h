@@ -1,15 +1,18 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/TcpSocket.h"
 
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 class ISocketListener;
 
 // The telnet connection to the router. The operations are virtual so that tests can replace
-// the network with scripted bytes, and the clock of the waits with one of their own.
+// the network with scripted bytes; the waits' deadlines are on the program's clock, which a test
+// gives its own.
 class CRouterSocket
 {
 public:
@@ -39,8 +42,8 @@ public:
     // Ends the connection; a later Connect opens a new one (a driver that makes one request per
     // connection does so for each exchange).
     virtual void Close();
-    // The clock of the waits' deadlines: the monotonic clock.
-    virtual Clock::time_point Now() const { return Clock::now(); }
+    // The time of the waits' deadlines: the clock's monotonic time.
+    Clock::time_point Now() const { return Clock::time_point(clock.Monotonic()); }
     // The descriptor to watch for the peer's close, or -1.
     virtual int Descriptor() const { return tcp.Descriptor(); }
 
@@ -48,6 +51,8 @@ public:
     // The session's quit signal (a descriptor that becomes readable for good), polled by every
     // wait beside the connection; -1 for none.
     void SetQuitSignal(int descriptor) { quitSignal = descriptor; }
+    // Test seam: the clock of the deadlines (the system's by default).
+    void SetClock(CClock newClock) { clock = std::move(newClock); }
     // Test seam: shorter connect and send deadlines than the product's.
     void SetTimeouts(int connectMs, int sendMs);
     // Called by the owning thread's message loop when the peer closed the connection.
@@ -61,6 +66,7 @@ private:
     bool created = false;
     ISocketListener* listener = nullptr; // not owned
     int quitSignal = -1;
+    CClock clock;
     int connectTimeoutMs = kConnectTimeoutMs;
     int sendTimeoutMs = kSendTimeoutMs;
 };

@@ -306,6 +306,7 @@ void CRouterThread::PollRouter()
 {
     if (driver == nullptr || info == nullptr)
         return; // no connection yet
+    events->OnPollStarted();
     if (driver->ReadRouterInfo(*info))
         return; // the record has already reported through OnReadingsUpdated
     if (EndedByQuit())

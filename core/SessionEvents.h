@@ -25,6 +25,8 @@ public:
     // The router refused a restart request (a gateway that does not take one); told once per
     // session, which goes on. Only a driver that can tell a refusal from a failure reports it.
     virtual void OnRestartRefused() {}
+    // A poll of the router begins; only a receiver that times the polls needs it.
+    virtual void OnPollStarted() {}
 
 protected:
     ~ISessionEvents() = default;

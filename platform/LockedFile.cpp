@@ -298,6 +298,17 @@ bool CLockedFile::Close()
     return close(closing) == 0;
 }
 
+CFileException CLockedFile::FailureAt(int error, const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return CFileException(CFileException::NotRegularFile, path,
+                              KindOf(info.st_mode) + ", not a regular file");
+    return CFileException(CFileException::CauseFromErrno(error), path);
+}
+
 void CLockedFile::Rename(const std::string& from, const std::string& to)
 {
     if (rename(from.c_str(), to.c_str()) != 0)

@@ -65,6 +65,9 @@ public:
     // Releases the lock and the descriptor; false (errno set) when the close reported an error.
     bool Close();
 
+    // The failure `error` (an errno value) at `path`, naming what stands there when it is not a
+    // regular file (a link, a folder, a FIFO), for a file written by other means than this.
+    static CFileException FailureAt(int error, const std::string& path);
     // Raise CFileException with the operating system's cause when they fail.
     static void Rename(const std::string& from, const std::string& to);
     static void Remove(const std::string& path);

@@ -169,6 +169,7 @@ constexpr unsigned IDS_GRAPH_OF_ALLOWANCE = 1123;
 constexpr unsigned IDS_GRAPH_LAST_31_DAYS = 1124;
 constexpr unsigned IDS_GRAPH_LAST_12_MONTHS = 1125;
 constexpr unsigned IDS_ERR_SAMPLES_LOG = 1126;
+constexpr unsigned IDS_ERR_GRAPH_LOAD = 1127;
 // Desktop notifications, the reconnection countdown and the tray tip's state line.
 constexpr unsigned IDS_NOTE_LINK_DOWN = 1200;
 constexpr unsigned IDS_NOTE_LINK_DOWN_BODY = 1201;

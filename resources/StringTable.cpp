@@ -170,6 +170,7 @@ constexpr SEntry kTable[] = {
     {IDS_GRAPH_LAST_31_DAYS, "Last 31 days"},
     {IDS_GRAPH_LAST_12_MONTHS, "Last 12 months"},
     {IDS_ERR_SAMPLES_LOG, "Maintaining the samples file failed."},
+    {IDS_ERR_GRAPH_LOAD, "Opening the graph window failed."},
     {IDS_NOTE_LINK_DOWN, "Internet connection down"},
     {IDS_NOTE_LINK_DOWN_BODY, "It was up for %s and carried %s down, %s up."},
     {IDS_NOTE_LINK_BACK, "Internet connection back"},

@@ -25,6 +25,18 @@ protected:
     GraphLinkTest()
     {
         link.SetClock([this] { return now; });
+        // This test's own copy of the window, so that its parts can be looked into.
+        link.SetViewMaker([](const std::string& samplesFolder, QWidget* parent) -> IGraphView* {
+            return new CGraphWindow(samplesFolder, parent);
+        });
+    }
+
+    CGraphWindow* Window() const { return static_cast<CGraphWindow*>(link.Graph()); }
+
+    void Show()
+    {
+        std::string error;
+        ASSERT_TRUE(link.ShowGraph(error)) << error;
     }
 
     // The next reading of one connection, `seconds` old, that has moved 2 KB a second.
@@ -86,7 +98,10 @@ TEST_F(GraphLinkTest, StartRemovesTheFilesOlderThanTheDaysKept)
     const std::string old = folder.File(CSamplesLog::FileName({2026, 11, 23}));
     const std::string kept = folder.File(CSamplesLog::FileName({2026, 11, 24}));
     CTempDir::WriteFile(old, "x\n");
-    CTempDir::WriteFile(kept, "x\n");
+    // The days kept have files up to today: the older file is not among the newest.
+    for (int back = 0; back < 31; ++back)
+        CTempDir::WriteFile(
+            folder.File(CSamplesLog::FileName(SCivilDate{2026, 12, 24}.AddDays(-back))), "x\n");
     CGraphLink::SOptions options;
     options.samplesDaysKept = 31;
     ASSERT_TRUE(link.Start(options));
@@ -134,8 +149,8 @@ TEST_F(GraphLinkTest, TheGraphShowsTheFilesAndFollowsAndKeepsItsPlace)
     ASSERT_TRUE(link.Start(options));
     EXPECT_EQ(link.Graph(), nullptr) << "made when first shown";
 
-    link.ShowGraph();
-    CGraphWindow* graph = link.Graph();
+    Show();
+    CGraphWindow* graph = Window();
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->parentWidget(), &owner);
     EXPECT_TRUE(graph->isVisible());
@@ -159,8 +174,8 @@ TEST_F(GraphLinkTest, TheGraphShowsTheFilesAndFollowsAndKeepsItsPlace)
     EXPECT_EQ(kept.graphWidth, 640);
     EXPECT_EQ(kept.graphHeight, 400);
     EXPECT_EQ(kept.graphSpan, CGraphWindow::Span24Hours);
-    link.ShowGraph();
-    EXPECT_EQ(link.Graph(), graph) << "the same window again";
+    Show();
+    EXPECT_EQ(Window(), graph) << "the same window again";
 }
 
 } // namespace

@@ -22,6 +22,13 @@ class CScriptedSocket : public CRouterSocket
 public:
     using Milliseconds = std::chrono::milliseconds;
 
+    // The deadlines run on the script's own time, which moves only as the pieces arrive.
+    CScriptedSocket()
+    {
+        SetClock(CClock(
+            [this] { return std::chrono::duration_cast<Milliseconds>(now.time_since_epoch()); }));
+    }
+
     // Bytes that arrive `after` the piece before them was read (or, for the first, from now).
     void Arrive(std::string bytes, Milliseconds after = Milliseconds(0))
     {
@@ -133,8 +140,6 @@ public:
         }
         return size;
     }
-
-    Clock::time_point Now() const override { return now; }
 
     std::string wire;               // every byte sent, in order
     std::string sent;               // every byte of every line, line ends included

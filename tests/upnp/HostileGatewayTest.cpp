@@ -119,7 +119,13 @@ TEST_F(IgdDriverTest, CountersThatJumpBackAreWrapsWhileTheUptimeGoesOnAndANewCon
 class CClockedSocket : public CRouterSocket
 {
 public:
-    Clock::time_point Now() const override { return CRouterSocket::Now() + offset; }
+    CClockedSocket()
+    {
+        SetClock(CClock([this] {
+            return CClock().Monotonic() +
+                   std::chrono::duration_cast<std::chrono::milliseconds>(offset);
+        }));
+    }
     Clock::duration offset{};
 };
 

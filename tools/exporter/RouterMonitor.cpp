@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMaxPollsOutstanding = 2;
-
 double Seconds(std::chrono::duration<double> duration)
 {
     return duration.count();
@@ -153,11 +151,9 @@ void CRouterMonitor::OnReadings(const CRouterInfo& info)
     SToldWhenGone told;
     std::lock_guard<std::mutex> guard(lock);
     told.callers.swap(freshWaiters);
-    if (pollsOutstanding > 0) {
-        status.pollDurationSeconds = Seconds(now - pollStarted);
-        // The waiting poll starts as this one ends.
-        pollStarted = now;
-        --pollsOutstanding;
+    if (pollStarted) {
+        status.pollDurationSeconds = Seconds(now - *pollStarted);
+        pollStarted.reset();
     }
     status.up = true;
     status.readings = info;
@@ -178,7 +174,7 @@ void CRouterMonitor::OnFailure(int exitCode)
     told.callers.swap(freshWaiters);
     status.up = false;
     status.readings = CRouterInfo();
-    pollsOutstanding = 0;
+    pollStarted.reset();
     CountFailure(exitCode);
     runner.OnFailure(exitCode);
 }
@@ -199,9 +195,6 @@ bool CRouterMonitor::Start(unsigned periodMs)
 {
     std::lock_guard<std::mutex> guard(lock);
     runner.StartPolling(periodMs);
-    // The session polls at once after starting its timer.
-    pollStarted = Clock::now();
-    pollsOutstanding = 1;
     return true;
 }
 
@@ -209,18 +202,14 @@ bool CRouterMonitor::Stop()
 {
     std::lock_guard<std::mutex> guard(lock);
     runner.StopPolling();
-    pollsOutstanding = 0;
     return true;
 }
 
-void CRouterMonitor::OnPollTick(bool posted)
+void CRouterMonitor::OnPollStarted()
 {
-    if (!posted)
-        return;
-    if (pollsOutstanding == 0)
-        pollStarted = Clock::now();
-    if (pollsOutstanding < kMaxPollsOutstanding)
-        ++pollsOutstanding;
+    const auto now = Clock::now();
+    std::lock_guard<std::mutex> guard(lock);
+    pollStarted = now;
 }
 
 void CRouterMonitor::RequestFreshReadings(ReadingsDone done)
@@ -233,7 +222,7 @@ void CRouterMonitor::RequestFreshReadings(ReadingsDone done)
         return;
     }
     freshWaiters.push_back(std::move(done));
-    OnPollTick(runner.Post(&CRouterThread::PostUpdate));
+    runner.Post(&CRouterThread::PostUpdate);
 }
 
 // ITimerHost.

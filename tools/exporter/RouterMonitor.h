@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CExporterLog;
@@ -62,6 +63,7 @@ public:
     void OnReadings(const CRouterInfo& info) override;
     void OnFailure(int exitCode) override;
     void OnThreadEnded(int exitCode) override;
+    void OnPollStarted() override;
 
     // IPollTimer, called on the session thread.
     bool Start(unsigned periodMs) override;
@@ -100,8 +102,8 @@ private:
     void Cancel(int id) override;
     Job Locked(Job job);
 
-    // CSessionRunner::IHost.
-    void OnPollTick(bool posted) override;
+    // CSessionRunner::IHost: a tick that the thread did not take is the next tick's to try.
+    void OnPollTick(bool) override {}
 
     void StartSession();
     void TellEnd(int exitCode, CSessionRunner::EEnd end);
@@ -119,10 +121,8 @@ private:
     bool stopping = false;
     bool sessionConnected = false;    // the current session has delivered readings
     bool lastFailureTimedOut = false; // the last failure's wait ran out
-    // Polls asked for and not yet answered, for the poll's duration: the one running and at
-    // most one waiting behind it (a tick posted while another waits is dropped).
-    int pollsOutstanding = 0;
-    Clock::time_point pollStarted;
+    // When the poll that runs began, as the session thread told it; none between polls.
+    std::optional<Clock::time_point> pollStarted;
     std::vector<ReadingsDone> freshWaiters;
     SRouterStatus status;
 };

@@ -8,7 +8,8 @@ class QObject;
 // Messages posted to the main window.
 constexpr unsigned WM_SESSION_EVENT = 0x8001;      // first: ISessionEvents code, second: payload
 constexpr unsigned WM_FIRST_RUN_SETTINGS = 0x8002; // open the Settings window before a session
-constexpr unsigned WM_TRAY_NOTIFY = 0x8003;        // first: tray icon id, second: mouse message
+constexpr unsigned WM_TRAY_NOTIFY = 0x8003; // the tray icon's callback message (its clicks go
+                                            // to CTrayIcon::OnNotify, queued by the tray host)
 
 // One event type for every posted window message: the message number and its two parameters.
 class CWindowMessageEvent : public QEvent

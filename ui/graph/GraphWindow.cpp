@@ -84,6 +84,11 @@ std::int64_t CGraphWindow::SpanSeconds(int span)
     return kSpanSeconds[span >= 0 && span < SpanCount ? span : Span10Minutes];
 }
 
+void CGraphWindow::SetClosedHandler(std::function<void()> handler)
+{
+    connect(this, &CGraphWindow::Closed, this, std::move(handler));
+}
+
 void CGraphWindow::SetClock(Clock newClock)
 {
     clock = std::move(newClock);

@@ -5,6 +5,7 @@
 #include "samples/Sample.h"
 #include "samples/SamplesReader.h"
 #include "samples/UsageTotals.h"
+#include "ui/graph/GraphView.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -22,21 +23,11 @@ class QTabWidget;
 // and line rates over a chosen span) and "Usage" (daily and monthly totals). It reads its span
 // from the samples files when it opens, so a restart does not empty it, and then follows every
 // new reading handed to AddSample.
-class CGraphWindow : public QWidget
+class CGraphWindow : public QWidget, public IGraphView
 {
     Q_OBJECT
 
 public:
-    enum ESpan
-    {
-        Span10Minutes,
-        Span1Hour,
-        Span24Hours,
-        Span7Days,
-        SpanCount
-    };
-    using Clock = CClock;
-
     static constexpr int kDefaultWidth = 760;
     static constexpr int kDefaultHeight = 480;
 
@@ -46,24 +37,26 @@ public:
 
     static std::int64_t SpanSeconds(int span);
 
+    QWidget* Widget() override { return this; }
     // Test seam: the current time (the span ends there).
-    void SetClock(Clock newClock);
+    void SetClock(Clock newClock) override;
     // As the main window's speed texts: 1 for Kbps, else KB/s.
-    void SetSpeedUnit(int unit);
+    void SetSpeedUnit(int unit) override;
     // The session's poll interval: readings further apart than about three of them have a gap.
-    void SetPollInterval(int seconds);
+    void SetPollInterval(int seconds) override;
     // 0 = none.
-    void SetMonthlyAllowance(int gigabytes);
+    void SetMonthlyAllowance(int gigabytes) override;
     // One of ESpan; another value is the first span. Reloads when the window has loaded.
-    void SetSpan(int span);
-    int Span() const;
+    void SetSpan(int span) override;
+    int Span() const override;
     // Where the window is, as plain values for the settings; a width or height of 0 means never
     // placed (the default size, wherever the window manager puts it). A place on no screen is
     // not taken, so the window cannot open out of reach. Where the desktop places every
     // window itself and tells no client where (Wayland), only the size is taken, and the place
     // given is the one handed back, kept for the next session on X11.
-    void SetPlacement(int left, int top, int width, int height);
-    void GetPlacement(int& left, int& top, int& width, int& height) const;
+    void SetPlacement(int left, int top, int width, int height) override;
+    void GetPlacement(int& left, int& top, int& width, int& height) const override;
+    void SetClosedHandler(std::function<void()> handler) override;
     // Whether a window can place itself and learn its place (X11 yes, Wayland no).
     static bool WindowsPlaceThemselves();
 
@@ -80,7 +73,7 @@ public:
 public slots:
     // A new reading, counted in the usage totals and, once the window has loaded, drawn when
     // the event loop next runs (a burst of readings is drawn once).
-    void AddSample(const SSample& sample);
+    void AddSample(const SSample& sample) override;
 
 signals:
     void Closed();

@@ -2,6 +2,7 @@
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "ui/notify/BusProbe.h"
 #include "ui/notify/TrayMessages.h"
 #include "watch/Notice.h"
 
@@ -10,6 +11,9 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +30,14 @@ QString AppName()
 } // namespace
 
 CDesktopNotifier::CDesktopNotifier(std::optional<QDBusConnection> connection,
-                                   ITrayMessages& trayMessages, QObject* parent)
-    : QObject(parent), bus(std::move(connection)), fallback(trayMessages)
+                                   ITrayMessages& trayMessages, QObject* parent, int busWait)
+    : QObject(parent), bus(std::move(connection)), fallback(trayMessages), busWaitMs(busWait)
 {
+}
+
+CDesktopNotifier::~CDesktopNotifier()
+{
+    EndReaching();
 }
 
 void CDesktopNotifier::Notify(const SNotice& notice)
@@ -41,8 +50,69 @@ void CDesktopNotifier::Notify(const QString& summary, const QString& body)
 {
     if (!enabled)
         return;
-    if (!bus)
-        bus = QDBusConnection::sessionBus();
+    if (bus) {
+        Send(summary, body);
+        return;
+    }
+    if (waiting.size() >= kMaxWaiting) {
+        ShowInTray(summary, body);
+        return;
+    }
+    waiting.push_back({summary, body});
+    if (!reaching.joinable())
+        ReachSessionBus();
+}
+
+// On its own thread: the probe, then Qt's connection, which waits no longer once the bus has
+// answered. The outcome comes back to this object's thread.
+void CDesktopNotifier::ReachSessionBus()
+{
+    cancelReaching = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (cancelReaching < 0) {
+        OnSessionBusReached(std::nullopt);
+        return;
+    }
+    reaching = std::thread(
+        [this, address = CBusProbe::SessionAddress(), wait = busWaitMs, cancel = cancelReaching] {
+            const CBusProbe::EResult probe = CBusProbe(address).Run(wait, cancel);
+            std::optional<QDBusConnection> reached;
+            if (probe == CBusProbe::EResult::Answers || probe == CBusProbe::EResult::CannotTell)
+                reached = QDBusConnection::sessionBus();
+            if (probe != CBusProbe::EResult::Cancelled)
+                QMetaObject::invokeMethod(
+                    this, [this, reached] { OnSessionBusReached(reached); }, Qt::QueuedConnection);
+        });
+}
+
+void CDesktopNotifier::OnSessionBusReached(const std::optional<QDBusConnection>& reached)
+{
+    EndReaching();
+    if (reached && reached->isConnected())
+        bus = reached;
+    std::vector<SWaiting> held;
+    held.swap(waiting);
+    for (const SWaiting& notice : held) {
+        if (bus)
+            Send(notice.summary, notice.body);
+        else
+            ShowInTray(notice.summary, notice.body);
+    }
+}
+
+void CDesktopNotifier::EndReaching()
+{
+    if (reaching.joinable()) {
+        const std::uint64_t raise = 1;
+        [[maybe_unused]] const ssize_t written = ::write(cancelReaching, &raise, sizeof raise);
+        reaching.join();
+    }
+    if (cancelReaching >= 0)
+        ::close(cancelReaching);
+    cancelReaching = -1;
+}
+
+void CDesktopNotifier::Send(const QString& summary, const QString& body)
+{
     if (!bus->isConnected()) {
         ShowInTray(summary, body);
         return;

@@ -1,6 +1,5 @@
 #include "ui/tray/SystemTrayHost.h"
 
-#include "ui/app/WindowMessage.h"
 #include "ui/tray/TrayEvents.h"
 
 #include <QDBusConnection>
@@ -97,15 +96,21 @@ bool CSystemTrayHost::Add(const STrayRecord& record)
         connect(icon, &QSystemTrayIcon::activated, this,
                 [added](QSystemTrayIcon::ActivationReason reason) {
                     const unsigned mouseMessage = MouseMessageFor(reason);
-                    if (added->callbackMessage != 0 && mouseMessage != 0) {
-                        CWindowMessageEvent::Post(added->window, added->callbackMessage, added->id,
-                                                  static_cast<std::intptr_t>(mouseMessage));
+                    if (added->callbackMessage != 0 && mouseMessage != 0 && added->notify &&
+                        added->window) {
+                        QMetaObject::invokeMethod(
+                            added->window.data(),
+                            [notify = added->notify, id = added->id, mouseMessage] {
+                                notify(id, mouseMessage);
+                            },
+                            Qt::QueuedConnection);
                     }
                 });
     }
     // Adding an icon that is already there puts it back as given (after a panel restart).
     SEntry& entry = found->second;
     entry.callbackMessage = (record.flags & STrayRecord::FlagMessage) ? record.callbackMessage : 0;
+    entry.notify = (record.flags & STrayRecord::FlagMessage) ? record.notify : nullptr;
     Apply(record, *entry.icon);
     entry.icon->show();
     return entry.icon->isVisible();
@@ -119,6 +124,7 @@ bool CSystemTrayHost::Modify(const STrayRecord& record)
     }
     if (record.flags & STrayRecord::FlagMessage) {
         found->second.callbackMessage = record.callbackMessage;
+        found->second.notify = record.notify;
     }
     Apply(record, *found->second.icon);
     return true;

@@ -40,6 +40,7 @@ private:
         QPointer<QWidget> window;
         unsigned id = 0;
         unsigned callbackMessage = 0;
+        std::function<void(unsigned, unsigned)> notify;
     };
     using Key = std::pair<const QWidget*, unsigned>;
 

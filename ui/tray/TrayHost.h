@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -18,10 +19,13 @@ struct STrayRecord
     };
     static constexpr int kTipLength = 63; // characters the tip field holds
 
-    QWidget* window = nullptr; // owner of the icon and receiver of its callback message
+    QWidget* window = nullptr; // owner of the icon, on whose thread its clicks are handled
     unsigned id = 0;
     unsigned flags = 0;
     unsigned callbackMessage = 0;
+    // What each click calls with the icon's id and the mouse message, queued on the window's
+    // thread (the tray icon's OnNotify); set with the callback message.
+    std::function<void(unsigned iconId, unsigned mouseMessage)> notify;
     QIcon icon;
     QString tip;
     // A line shown below the tip and not part of its 63 characters (empty: none), so that the
@@ -32,8 +36,9 @@ struct STrayRecord
     QMenu* menu = nullptr;
 };
 
-// The desktop's notification area. The callback message reaches the record's window as a
-// CWindowMessageEvent (first: icon id, second: mouse message).
+// The desktop's notification area. A click on the icon queues the record's `notify` on its
+// window's thread with the icon id and the mouse message, so it is handled after whatever the
+// window is doing now.
 class ITrayHost
 {
 public:

@@ -63,6 +63,8 @@ STrayRecord CTrayIcon::MakeRecord(unsigned flags, unsigned callbackMessage, cons
     record.id = kIconId;
     record.flags = flags;
     record.callbackMessage = callbackMessage;
+    if (callbackMessage != 0)
+        record.notify = notify;
     record.icon = icon;
     record.menu = menu;
     if (tip) {

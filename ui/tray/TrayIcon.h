@@ -81,6 +81,9 @@ private:
     ITrayHost& host;
     ITrayEvents* trayEvents = nullptr;
     bool inTray = false;
+    // The clicks the host queues: straight to OnNotify.
+    const std::function<void(unsigned, unsigned)> notify =
+        [this](unsigned iconId, unsigned mouseMessage) { OnNotify(iconId, mouseMessage); };
     QPointer<QWidget> window;
     QPointer<QMenu> menu;
     Qt::WindowType windowType = Qt::Window; // the window's type while it has its button

@@ -1,6 +1,5 @@
 #include "ui/windows/MainDialog.h"
 
-#include "core/ReadingFormat.h"
 #include "core/RestartLimit.h"
 #include "core/RouterInfo.h"
 #include "core/RouterThread.h"
@@ -244,11 +243,6 @@ void CMainDialog::OnWindowMessage(CWindowMessageEvent& message)
         break;
     case WM_FIRST_RUN_SETTINGS:
         OnFirstRunSettings();
-        break;
-    case WM_TRAY_NOTIFY:
-        appearance.SetAutoLoadHidden(false);
-        tray.OnNotify(static_cast<unsigned>(message.First()),
-                      static_cast<unsigned>(message.Second()));
         break;
     default:
         break;

@@ -73,6 +73,8 @@ void CWindowAppearance::BringUp(bool animate, bool windowEnded)
 // the window comes back from the tray where it was, wherever the user had moved it.
 void CWindowAppearance::OnShown()
 {
+    // Shown, however it came out of the tray: no longer hidden there since the log-on start.
+    autoLoadHidden = false;
     window.setAttribute(Qt::WA_Moved, true);
 }
 

@@ -1,7 +1,5 @@
 #include "tests/support/ui/FakeTrayHost.h"
 
-#include "ui/app/WindowMessage.h"
-
 #include <QWidget>
 
 bool CFakeTrayHost::Add(const STrayRecord& record)
@@ -23,6 +21,7 @@ bool CFakeTrayHost::Modify(const STrayRecord& record)
     }
     if (record.flags & STrayRecord::FlagMessage) {
         current.callbackMessage = record.callbackMessage;
+        current.notify = record.notify;
     }
     if (record.flags & STrayRecord::FlagIcon) {
         current.icon = record.icon;
@@ -65,6 +64,11 @@ bool CFakeTrayHost::Click(unsigned mouseMessage) const
     if (!shown || !(current.flags & STrayRecord::FlagMessage)) {
         return false;
     }
-    return CWindowMessageEvent::Post(current.window, current.callbackMessage, current.id,
-                                     static_cast<std::intptr_t>(mouseMessage));
+    if (!current.notify || !current.window)
+        return false;
+    QMetaObject::invokeMethod(
+        current.window,
+        [notify = current.notify, id = current.id, mouseMessage] { notify(id, mouseMessage); },
+        Qt::QueuedConnection);
+    return true;
 }

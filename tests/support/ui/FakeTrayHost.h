@@ -28,8 +28,8 @@ public:
     bool GetNotifyAreaRect(QRect& rect) const override;
     bool ShowMessage(const STrayRecord& record, const QString& title, const QString& body) override;
 
-    // Posts the icon's callback message with `mouseMessage` to its window, as a click on a
-    // real icon does; false when no icon is shown.
+    // Queues the icon's click with `mouseMessage` on its window's thread, as a click on a real
+    // icon does; false when no icon is shown.
     bool Click(unsigned mouseMessage) const;
     // The desktop's panel restarted: every icon is gone until it is added again.
     void Restart() { shown = false; }

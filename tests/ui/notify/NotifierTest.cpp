@@ -1,12 +1,17 @@
 // Desktop notices through a notification service on a private session bus, and the tray's
 // balloon where no service answers.
 #include "core/RouterThread.h"
+#include "tests/support/SilentListener.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/notify/NotifyTestBus.h"
 #include "ui/notify/DesktopNotifier.h"
 #include "watch/ConnectionNotices.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -124,4 +129,67 @@ TEST_F(NotifierTest, NothingIsSentWhenNotificationsAreOff)
     notifier.Notify(QString("Router restarted"), QString("body"));
     ASSERT_TRUE(shown.wait(10000));
     EXPECT_EQ(service->Received().size(), 1u);
+}
+
+namespace {
+
+// The desktop's session bus, for one test: the address a notifier without a bus of its own
+// reaches.
+class CSessionBusAddress
+{
+public:
+    explicit CSessionBusAddress(const std::string& address)
+    {
+        if (const char* before = std::getenv(kName))
+            previous = before;
+        ::setenv(kName, address.c_str(), 1);
+    }
+    ~CSessionBusAddress()
+    {
+        if (previous)
+            ::setenv(kName, previous->c_str(), 1);
+        else
+            ::unsetenv(kName);
+    }
+    CSessionBusAddress(const CSessionBusAddress&) = delete;
+    CSessionBusAddress& operator=(const CSessionBusAddress&) = delete;
+
+private:
+    static constexpr const char* kName = "DBUS_SESSION_BUS_ADDRESS";
+    std::optional<std::string> previous;
+};
+
+} // namespace
+
+TEST(NotifierHungBusTest, ASessionBusThatNeverAnswersHoldsNeitherTheWindowNorItsEnd)
+{
+    CTempDir folder;
+    CSilentListener hung(folder.File("bus"));
+    ASSERT_TRUE(hung.Listening());
+    const CSessionBusAddress address("unix:path=" + folder.File("bus") + ",guid=0123");
+    CFakeTrayMessages tray;
+    constexpr int kShortBusWaitMs = 200;
+    auto notifier =
+        std::make_unique<CDesktopNotifier>(std::nullopt, tray, nullptr, kShortBusWaitMs);
+    QSignalSpy shown(notifier.get(), &CDesktopNotifier::Shown);
+
+    // The window's thread goes on while the bus is tried: its timers still fire.
+    notifier->Notify(QString("Internet connection down"), QString("It was up for 05 sec(s)."));
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerFired; }));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    EXPECT_EQ(shown.takeFirst().at(0).toBool(), false);
+    ASSERT_EQ(tray.shown.size(), 1u);
+    EXPECT_EQ(tray.shown[0].title, "Internet connection down");
+    EXPECT_GE(hung.Connections(), 1);
+
+    // Each notice tries again; one that waits for the bus does not hold the notifier's end.
+    auto patient = std::make_unique<CDesktopNotifier>(std::nullopt, tray, nullptr, 600'000);
+    const int before = hung.Connections();
+    patient->Notify(QString("Internet connection back"), QString("It was down for 05 sec(s)."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hung.Connections() > before; }));
+    const auto ending = std::chrono::steady_clock::now();
+    patient.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
 }

@@ -258,15 +258,16 @@ TEST_F(TrayIconTest, OnNotifyRaisesTheFourActionsAndIgnoresTheRest)
     }
 }
 
-TEST_F(TrayIconTest, ClickReachesTheWindowAsItsCallbackMessage)
+// The host queues the click on the window's thread, straight to the icon's OnNotify: it is
+// handled after whatever the window is doing now, and the window sees no message.
+TEST_F(TrayIconTest, AClickIsQueuedToTheIconOnTheWindowsThread)
 {
     ASSERT_TRUE(tray.Add(WM_TRAY_NOTIFY, icon, QStringLiteral("tip")));
     ASSERT_TRUE(host.Click(mouse::RightButtonUp));
+    EXPECT_TRUE(events.calls.empty());
     QCoreApplication::sendPostedEvents(&window);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0],
-              std::make_tuple(WM_TRAY_NOTIFY, std::uintptr_t{1},
-                              static_cast<std::intptr_t>(mouse::RightButtonUp)));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"right"});
+    EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(TrayIconTest, HideAndShowFlyBetweenTheWindowAndTheNotificationArea)
