@@ -69,8 +69,10 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
 {
     reply = pending;
     pending.clear();
+    lastWaitTimedOut = false;
     if (socket == nullptr)
         return false;
+    const std::size_t kept = reply.size(); // what came before this wait
     const unsigned pauseMs = pause ? pause(delayMs) : delayMs;
     const auto deadline =
         socket->Now() + std::chrono::milliseconds(static_cast<long long>(attempts) * pauseMs);
@@ -92,8 +94,11 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
         }
         // A closed connection sends nothing more: the wait ends now, as it would at its end.
         const auto now = socket->Now();
-        if (closed || now >= deadline)
+        if (closed || now >= deadline) {
+            // Silence: a router that answers, even wrongly, is no router that stopped answering.
+            lastWaitTimedOut = !closed && !expected.empty() && reply.size() == kept;
             return expected.empty() ? FinishReply(reply) : false;
+        }
         // A quit of the session ends the wait at once, like a failure.
         const CRouterSocket::EWaitResult waited = socket->WaitReadable(deadline - now);
         if (waited == CRouterSocket::EWaitResult::Failed ||

@@ -59,6 +59,9 @@ public:
     // Test seam: shortens the waits (tests run the 15-second waits in milliseconds); an empty
     // function keeps the caller's pause.
     void SetPause(PauseFunction pauseFunction) { pause = std::move(pauseFunction); }
+    // The last prompt wait ended at its deadline without a byte from the router: it stopped
+    // answering (rather than answering wrong or closing).
+    bool LastWaitTimedOut() const { return lastWaitTimedOut; }
 
     // Parsing helpers.
     static bool ExtractField(const std::string& text, std::string& value,
@@ -107,6 +110,7 @@ private:
     bool ScanTelnetCommands(std::string& text, std::size_t& scanned);
 
     PauseFunction pause;
+    bool lastWaitTimedOut = false;
     std::vector<std::string> spareAnswers; // strings of ended exchanges, emptied, capacity kept
     std::unique_ptr<char[]> receiveBuffer; // made at the first read, kept for the connection
 };

@@ -73,6 +73,8 @@ constexpr std::uint8_t kUnknownPercent = 255;
 constexpr std::int64_t kBytesPerMegabyte = 1048576;
 constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int32_t kBitsPerKilobit = 1024;
+// Line rates are SI figures: a "kbps" of the console is 1000 bit/s.
+constexpr std::int64_t kSiBitsPerKilobit = 1000;
 
 using decimal_text::IsDigit;
 
@@ -113,6 +115,13 @@ std::int32_t CRouterInfo::ParseRate(const std::string& text)
 {
     return static_cast<std::int32_t>(
         decimal_text::Parse(text, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t CRouterInfo::SiBitsPerSecond(std::int32_t rate)
+{
+    if (rate < 0)
+        return -1;
+    return static_cast<std::int64_t>(rate) / kBitsPerKilobit * kSiBitsPerKilobit;
 }
 
 std::int64_t CRouterInfo::ParseCounter(const std::string& text)

@@ -39,6 +39,10 @@ public:
     static std::int32_t ParseRate(const std::string& text);    // failure -1
     static std::int64_t ParseCounter(const std::string& text); // failure -1
     static std::uint8_t ParsePercent(const std::string& text); // failure 255, modulo 256
+    // A line rate of the record in SI bits per second (the router's kbps times 1000), as the
+    // samples log and the exporter carry it; -1 when unknown. The window shows the router's
+    // own figure.
+    static std::int64_t SiBitsPerSecond(std::int32_t rate);
 
     // Text forms of the fields; unknown values give the placeholder.
     std::string FormatUptime() const;
@@ -84,6 +88,17 @@ public:
     std::uint8_t processorLoad;
     IReadingsListener* listener; // not owned
     std::int32_t uptime;
+
+    // Beyond the window's fields: the DSL line's own state, which a poll sets where its dialect
+    // tells the line apart from the PPP link (the window shows only the link's).
+    enum class ELineState : std::uint8_t
+    {
+        Unknown,
+        Down,
+        Up
+    };
+    ELineState lineState = ELineState::Unknown;
+    void SetLineUp(bool up) { lineState = up ? ELineState::Up : ELineState::Down; }
 
 private:
     void ForgetConnection();

@@ -24,6 +24,8 @@ public:
     // The pause that each attempt of a driver's waits stands for, handed to every driver created
     // from now on; tests shorten the prompt waits with it. An empty function keeps the real one.
     void SetDriverPause(CRouterDriver::PauseFunction pauseFunction);
+    // The driver created last (it outlives its session until the next CreateDriver), or null.
+    const CRouterDriver* LastDriver() const { return lastDriver.get(); }
 
 private:
     std::unique_ptr<CRouterDriver> lastDriver;

@@ -14,6 +14,7 @@ bool CConsoleDriver::ReadLineRates(const std::string& answer, const char* downLa
         !ExtractField(answer, poll.upRate, upLabel, endLabel))
         return false;
     poll.lineUp = true;
+    poll.lineRatesRead = true;
     return true;
 }
 
@@ -81,6 +82,8 @@ bool CConsoleDriver::ParseUptime(const SUptimeForm& form, const std::string& ans
 
 bool CConsoleDriver::Report(CRouterInfo& info, const SPollValues& poll)
 {
+    // A console that shows no rates says the line is down.
+    info.SetLineUp(poll.lineRatesRead);
     if (!poll.lineUp)
         return info.UpdateOffline(poll.networkLoad, poll.processorLoad, poll.uptimeSeconds);
     // The consoles count the byte counters over the PPP connection itself.

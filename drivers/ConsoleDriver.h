@@ -52,7 +52,8 @@ protected:
     // The values of one poll; nothing is kept from one poll to the next.
     struct SPollValues
     {
-        bool lineUp = false;
+        bool lineUp = false;        // line and PPP link both up: the readings are online
+        bool lineRatesRead = false; // the line itself is up
         std::string downRate;
         std::string upRate;
         int connectedSeconds = -1;

@@ -77,6 +77,8 @@ bool CGetCommandDriver::ReadRouterInfo(CRouterInfo& info)
         return false;
 
     EStep step = ReadLineRates(poll);
+    // Rates of zero are a line that is down; later steps may still find the link down.
+    info.SetLineUp(step == EStep::Next);
     if (step == EStep::Next)
         step = ReadCounters(systemAnswer, poll);
     if (step == EStep::Next)

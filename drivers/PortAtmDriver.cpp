@@ -10,6 +10,6 @@ bool CPortAtmDriver::ReadRouterInfo(CRouterInfo& info)
         return false;
     // Whole texts are compared: "00" or "0 kbps" is not a zero rate.
     if (poll.downRate == kZeroRate || poll.upRate == kZeroRate)
-        poll.lineUp = false;
+        poll.lineUp = poll.lineRatesRead = false;
     return FinishPollInConsole(info, poll);
 }

@@ -78,6 +78,7 @@ bool CRemoteStatsDriver::ReadRouterInfo(CRouterInfo& info)
     int uptimeSeconds = -1;
     if (!ReadUptime(uptimeSeconds))
         return false;
+    info.SetLineUp(firstRate != kZeroRate && secondRate != kZeroRate);
     if (!connected)
         return info.UpdateOffline(std::string(), std::string(), uptimeSeconds);
     return info.UpdateOnline(connection.totalSeconds, connection.portSeconds, firstRate, secondRate,

@@ -232,6 +232,7 @@ constexpr unsigned IDS_EXPORTER_STOPPING = 1404;
 constexpr unsigned IDS_EXPORTER_PAGE_TITLE = 1405;
 constexpr unsigned IDS_EXPORTER_PAGE_LINK = 1406;
 constexpr unsigned IDS_EXPORTER_NOT_RETRIED = 1407;
+constexpr unsigned IDS_EXPORTER_TIMEOUT = 1408;
 // Gateways that speak UPnP IGD: the model, the Settings window's search, the refused restart.
 constexpr unsigned IDS_MODEL_UPNP_IGD = 1700;
 constexpr unsigned IDS_UPNP_GATEWAYS = 1701;

@@ -239,6 +239,7 @@ constexpr SEntry kTable[] = {
     {IDS_EXPORTER_PAGE_TITLE, "Corvalink exporter"},
     {IDS_EXPORTER_PAGE_LINK, "Metrics"},
     {IDS_EXPORTER_NOT_RETRIED, "not tried again: the login was refused before any poll worked"},
+    {IDS_EXPORTER_TIMEOUT, "The router stopped answering."},
     {IDS_MODEL_UPNP_IGD, "Any router (UPnP IGD)"},
     {IDS_UPNP_GATEWAYS, "UPnP gateways on this network"},
     {IDS_UPNP_SEARCH, "Search"},

@@ -10,7 +10,7 @@ struct SSample
     std::int32_t utcOffset = 0; // of the local clock at that moment, seconds east of UTC
     bool lineUp = false;
     bool pppUp = false;
-    std::int64_t downRate = -1; // bits per second
+    std::int64_t downRate = -1; // SI bits per second (files before 2027 hold kbps x 1024)
     std::int64_t upRate = -1;
     std::int64_t bytesReceived = -1; // the router's counters of the PPP link
     std::int64_t bytesSent = -1;

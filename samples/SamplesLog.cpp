@@ -88,8 +88,8 @@ SSample CSamplesLog::MakeSample(const CRouterInfo& info, std::time_t when)
     sample.pppUp = info.connected;
     // The readings hold line rates only while the line is up.
     sample.lineUp = info.downRate >= 0 && info.upRate >= 0;
-    sample.downRate = info.downRate;
-    sample.upRate = info.upRate;
+    sample.downRate = CRouterInfo::SiBitsPerSecond(info.downRate);
+    sample.upRate = CRouterInfo::SiBitsPerSecond(info.upRate);
     sample.bytesReceived = info.bytesDown;
     sample.bytesSent = info.bytesUp;
     sample.downSpeed = info.curDownSpeed;

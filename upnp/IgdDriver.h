@@ -24,9 +24,10 @@ public:
     static constexpr char kConnected[] = "Connected";
     // What gateways report for a connection that has no external address.
     static constexpr char kNoAddress[] = "0.0.0.0";
-    // The line rates are kept in bits per second within 32 bits, as kbps x 1024.
-    static constexpr std::int64_t kBitsPerKilobit = 1024;
-    static constexpr std::int64_t kLargestKilobits = 0x7FFFFFFF / kBitsPerKilobit;
+    // A gateway's bits per second are SI, as a console's "Kbps" are: 1000 to the kilobit. The
+    // record keeps the kilobits as kbps x 1024 within 32 bits.
+    static constexpr std::int64_t kBitsPerKilobit = 1000;
+    static constexpr std::int64_t kLargestKilobits = 0x7FFFFFFF / 1024;
     // UPnP error codes of a refused action.
     static constexpr int kActionNotAuthorized = 606;
 

@@ -107,7 +107,11 @@ class TelnetReader:
                 return bytes(answer[:end])
             searched = max(0, len(answer) - len(prompt) + 1)
             left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.socket], [], [], left)[0]:
+            # poll, not select: select cannot watch a descriptor above 1023, which an exporter
+            # of a thousand routers soon has.
+            watch = select.poll()
+            watch.register(self.socket, select.POLLIN)
+            if left <= 0 or not watch.poll(left * 1000):
                 return bytes(answer)
             chunk = self.socket.recv(65536)
             if not chunk:

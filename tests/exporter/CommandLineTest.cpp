@@ -25,18 +25,26 @@ SRun RunExporter(const std::vector<std::string>& arguments)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, program.Log()};
 }
 
+// Long and short forms alike; the help ends with the model names a section may give.
 TEST(CommandLineTest, HelpAndVersionNeedNoConfiguration)
 {
-    const SRun help = RunExporter({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.output.rfind("Usage: corvalink-exporter --config PATH [--listen ADDR:PORT] "
-                                "[--check]\n",
-                                0),
-              0u)
-        << help.output;
-    const SRun version = RunExporter({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output, std::string("corvalink-exporter ") + CORVALINK_VERSION + "\n");
+    for (const char* option : {"--help", "-h"}) {
+        const SRun help = RunExporter({option});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.output.rfind("Usage: corvalink-exporter --config PATH "
+                                    "[--web.listen-address ADDR:PORT] [--check]\n",
+                                    0),
+                  0u)
+            << help.output;
+        for (const char* model : {"\nModels:\n  ASUS AAM6000BI\n", "\n  SAR703\n",
+                                  "\n  NetGear DM602\n", "\n  Efficient Networks 5861\n"})
+            EXPECT_NE(help.output.find(model), std::string::npos) << model << help.output;
+    }
+    for (const char* option : {"--version", "-V"}) {
+        const SRun version = RunExporter({option});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.output, std::string("corvalink-exporter ") + CORVALINK_VERSION + "\n");
+    }
 }
 
 TEST(CommandLineTest, CheckReadsTheConfigurationAndEnds)
@@ -47,9 +55,21 @@ TEST(CommandLineTest, CheckReadsTheConfigurationAndEnds)
     const SRun good = RunExporter({"--config", path, "--check"});
     EXPECT_EQ(good.exitCode, 0);
     EXPECT_EQ(good.output, path + ": 1 router, listening on 127.0.0.1:9860\n");
-    const SRun overridden =
-        RunExporter({"--config", path, "--listen", "127.0.0.2:9000", "--check"});
-    EXPECT_EQ(overridden.output, path + ": 1 router, listening on 127.0.0.2:9000\n");
+    const struct
+    {
+        std::vector<std::string> option;
+        std::string listening;
+    } overrides[] = {
+        {{"--listen", "127.0.0.2:9000"}, "127.0.0.2:9000"},
+        {{"--web.listen-address", "[::1]:9000"}, "[::1]:9000"},
+        {{"--web.listen-address", "localhost:9000"}, "127.0.0.1:9000"},
+    };
+    for (const auto& o : overrides) {
+        std::vector<std::string> arguments = {"--config", path, "--check"};
+        arguments.insert(arguments.end(), o.option.begin(), o.option.end());
+        EXPECT_EQ(RunExporter(arguments).output,
+                  path + ": 1 router, listening on " + o.listening + "\n");
+    }
 
     CTempDir::WriteFile(path, kRouter + "interval = 0\n");
     const SRun bad = RunExporter({"--config", path, "--check"});
@@ -73,10 +93,14 @@ TEST(CommandLineTest, MistakesEndWithTheUsage)
         {{"--config"}, "--config needs a value"},
         {{"--config", path, "--verbose"}, "unknown option --verbose"},
         {{"--config", path, "--listen", "9860"},
-         "--listen wants ADDRESS:PORT (an IPv4 address), got \"9860\""},
+         "--web.listen-address wants ADDRESS:PORT, HOST:PORT, [IPV6]:PORT or :PORT, got "
+         "\"9860\""},
+        {{"--config", path, "--web.listen-address", ":9860"},
+         "--web.listen-address :9860 reaches beyond this machine; the configuration must say "
+         "allow_remote = yes (or --web.config.file give TLS and basic auth)"},
         {{"--config", path, "--listen", "0.0.0.0:9860"},
-         "--listen 0.0.0.0:9860 reaches beyond this machine; the configuration must say "
-         "allow_remote = yes"},
+         "--web.listen-address 0.0.0.0:9860 reaches beyond this machine; the configuration must "
+         "say allow_remote = yes (or --web.config.file give TLS and basic auth)"},
     };
     for (const auto& c : cases) {
         const SRun run = RunExporter(c.arguments);

@@ -128,7 +128,23 @@ TEST_F(ConfigReaderTest, EachMistakeIsNamedWithItsLine)
         {head + "interval = 0\n", ":4: interval is whole seconds from 1 to 3600, got \"0\""},
         {head + "interval = 10s\n", ":4: interval is whole seconds from 1 to 3600, got \"10s\""},
         {head + "colour = blue\n", ":4: unknown key \"colour\" in [router home]"},
-        {head + "just some words\n", ":4: expected KEY = VALUE, got \"just some words\""},
+        {head + "just some words\n", ":4: expected KEY = VALUE; this line has no \"=\""},
+        {head + "password: hunter2\n",
+         ":4: expected KEY = VALUE; the line of key \"password\" has no \"=\""},
+        {head + "hunter2\n", ":4: expected KEY = VALUE; this line has no \"=\""},
+        {"[router home]\naddress = 256.1.1.1\n", ":2: address wants HOST or HOST:PORT (an IPv4 "
+                                                 "address or a host name), got \"256.1.1.1\""},
+        {"[router home]\naddress = a b:23\n", ":2: address wants HOST or HOST:PORT"},
+        {"[router home]\naddress = host:23:45\n", ":2: address wants HOST or HOST:PORT"},
+        {"[router home]\naddress = 10.0.0.256\n", ":2: address wants HOST or HOST:PORT"},
+        {"[router home]\naddress = router..lan\n", ":2: address wants HOST or HOST:PORT"},
+        {"[router home]\naddress = ::1\n", ":2: address wants HOST or HOST:PORT"},
+        {"[router home]\naddress = 10.0.0.1 ; the router\n",
+         ":2: address wants HOST or HOST:PORT (an IPv4 address or a host name), got \"10.0.0.1 ; "
+         "the router\" (a comment goes on a line of its own, starting with \";\" or \"#\")"},
+        {"[exporter]\nlisten = 127.0.0.1:9860       ; the default\n",
+         ":2: listen wants ADDRESS:PORT, HOST:PORT, [IPV6]:PORT or :PORT, got \"127.0.0.1:9860  "
+         "     ; the default\" (a comment goes on a line of its own"},
         {head + "[router\n", ":4: a section line ends with \"]\""},
         {"model = SAR703\n", ":1: \"model\" comes before any section"},
         {"[routers]\n", ":1: unknown section [routers]; expected [exporter] or [router NAME]"},
@@ -139,7 +155,10 @@ TEST_F(ConfigReaderTest, EachMistakeIsNamedWithItsLine)
         {head, ":1: router \"home\" has no password or password_file"},
         {head + "password = x\n[router home]\n", ":5: router \"home\" is already configured on "
                                                  "line 1"},
-        {"[exporter]\nlisten = localhost:9860\n", ":2: listen wants ADDRESS:PORT"},
+        {"[exporter]\nlisten = 9860\n", ":2: listen wants ADDRESS:PORT"},
+        {"[exporter]\nlisten = ::1:9860\n", ":2: listen wants ADDRESS:PORT"},
+        {"[exporter]\nlisten = [::1]9860\n", ":2: listen wants ADDRESS:PORT"},
+        {"[exporter]\nlisten = no-such-host.invalid:9860\n", ":2: listen wants ADDRESS:PORT"},
         {"[exporter]\nlisten = 127.0.0.1:99999\n", ":2: listen wants ADDRESS:PORT"},
         {"[exporter]\nallow_remote = maybe\n", ":2: allow_remote is yes or no"},
         {"[exporter]\nport = 1\n", ":2: unknown key \"port\" in [exporter]"},
@@ -168,10 +187,54 @@ TEST_F(ConfigReaderTest, AFileWithoutRoutersOrThatCannotBeReadSaysSo)
 
 TEST_F(ConfigReaderTest, APasswordNeverAppearsInAMessage)
 {
-    const std::string error = ErrorOf("[router home]\nmodel = SAR703\npassword = hunter2\n"
-                                      "password_file = x\n");
-    EXPECT_NE(error, "");
-    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+    const std::string head = "[router home]\nmodel = SAR703\naddress = 10.0.0.1\n";
+    for (const std::string& text : {
+             head + "password = hunter2\npassword_file = x\n",
+             head + "password: hunter2\n",
+             head + "password hunter2\n",
+             head + "hunter2\n",
+             head + "password = hunter2\nusername: admin hunter2\n",
+         }) {
+        const std::string error = ErrorOf(text);
+        EXPECT_NE(error, "") << text;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+    }
+}
+
+// A byte-order mark (as some editors write) is no part of line 1; a "#" or ";" inside a value
+// is the value's, since a password may hold one.
+TEST_F(ConfigReaderTest, AByteOrderMarkAndCommentCharactersInValuesAreRead)
+{
+    const SExporterConfig config = CConfigReader::Load(
+        Write("exporter.ini", "\xEF\xBB\xBF[router home]\nmodel = SAR703\naddress = 10.0.0.1\n"
+                              "; a whole-line comment\n# another\npassword = a;b #c\n"));
+    ASSERT_EQ(config.routers.size(), 1u);
+    EXPECT_EQ(config.routers[0].password, "a;b #c");
+    EXPECT_EQ(ErrorOf("\xEF\xBB\xBFmodel = SAR703\n").find(":1: \"model\" comes before"),
+              folder.File("exporter.ini").size());
+}
+
+// The forms of a listen address, and which of them reach beyond this machine.
+TEST_F(ConfigReaderTest, ListenTakesTheFormsUsersWrite)
+{
+    const struct
+    {
+        std::string listen;
+        bool loopback;
+    } cases[] = {
+        {"127.0.0.1:9860", true}, {"localhost:9860", true}, {"[::1]:9860", true},
+        {":9860", false},         {"[::]:9860", false},     {"0.0.0.0:9860", false},
+    };
+    const std::string router = "[router r]\nmodel = SAR703\naddress = 10.0.0.1\npassword = x\n";
+    for (const auto& c : cases) {
+        const std::string text = "[exporter]\nlisten = " + c.listen + "\n" + router;
+        EXPECT_EQ(ErrorOf(text).find("reaches beyond this machine") == std::string::npos,
+                  c.loopback)
+            << c.listen;
+        EXPECT_EQ(ErrorOf("[exporter]\nlisten = " + c.listen + "\nallow_remote = yes\n" + router),
+                  "")
+            << c.listen;
+    }
 }
 
 } // namespace

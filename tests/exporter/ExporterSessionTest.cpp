@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -181,9 +182,10 @@ TEST(ExporterSessionTest, AUpnpGatewayByItsAliasWithoutPasswordAndWhatItDoesNotC
     EXPECT_EQ(Sample(metrics,
                      Series("corvalink_transferred_bytes_total", "gw", model, ",direction=\"up\"")),
               500.0);
-    EXPECT_EQ(Sample(metrics, Series("corvalink_line_rate_bits_per_second", "gw", model,
+    // The gateway's 8,192,000 bit/s, in SI bytes.
+    EXPECT_EQ(Sample(metrics, Series("corvalink_line_rate_bytes_per_second", "gw", model,
                                      ",direction=\"down\"")),
-              8192000.0)
+              1024000.0)
         << metrics;
     // Unknown, so not exported at all: never as 0.
     for (const char* absent : {"corvalink_processor_load_ratio", "corvalink_network_load_ratio",
@@ -298,7 +300,111 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
     EXPECT_NEAR(firstWait, 10.0, 1.1) << lines;
     EXPECT_NEAR(secondWait, 20.0, 2.1) << lines;
     // The success reset the schedule: two "connected" lines, the second after the refusals.
-    EXPECT_GT(lines.rfind("router home: connected to SAR703"), second) << lines;
+    const auto reconnected = lines.rfind("router home: connected to SAR703");
+    EXPECT_GT(reconnected, second) << lines;
+
+    // The next drop starts again from the first wait, not from where the last one ended.
+    ASSERT_TRUE(home.Command("restart"));
+    ASSERT_TRUE(WaitUntil([&] { return !exporter.Status(0).up; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).up; }, 10s)) << exporter.Lines();
+    const std::string later = exporter.Lines();
+    const auto next = later.find("router home: reconnecting in ", reconnected);
+    ASSERT_NE(next, std::string::npos) << later;
+    EXPECT_NEAR(std::strtod(later.c_str() + next + 29, nullptr), 10.0, 1.1) << later;
+}
+
+// A router that takes the connection and never says a word again, at its login or in the
+// middle of a session, fails as "timeout": an alert on a wrong password stays quiet for it.
+TEST(ExporterSessionTest, ARouterThatStopsAnsweringFailsAsATimeoutNotALogin)
+{
+    CScriptedServer silent({CScriptedServer::Hang()});
+    CSimulatorProcess home({"--model", "SAR715", "--user", "admin", "--password", "secret"});
+    ASSERT_TRUE(home.Running());
+    CExporterInProcess exporter(RouterSection("silent", "SAR705", silent.Port(), "x") +
+                                RouterSection("home", "SAR715", home.Port(), "secret"));
+    // Each wait lasts 300 x 1 ms instead of 15 s; the reconnection waits on a clock a hundred
+    // times faster.
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& monitor : exporter.exporter->Monitors()) {
+        monitor->SetDriverPause([](unsigned) { return 1u; });
+        monitor->SetWaitClock(
+            [start] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    (std::chrono::steady_clock::now() - start) * 100);
+            },
+            1ms);
+    }
+    std::string error;
+    ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+    constexpr std::size_t kLogin = 0, kTimeout = 5;
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[kTimeout] >= 2; }, 5s))
+        << exporter.Lines();
+    EXPECT_EQ(exporter.Status(0).failures[kLogin], 0u);
+    EXPECT_NE(
+        exporter.Lines().find("router silent: failed: The router stopped answering. (timeout)\n"),
+        std::string::npos)
+        << exporter.Lines();
+
+    // A session that is up meets a router gone silent (stopped, its connection still open):
+    // down within the interval and the wait.
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(1).up; }, 5s)) << exporter.Lines();
+    ASSERT_EQ(kill(home.Pid(), SIGSTOP), 0);
+    const double lastGood = exporter.Status(1).lastPollTimestampSeconds;
+    const bool down = WaitUntil([&] { return !exporter.Status(1).up; }, 5s);
+    const double downAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const SRouterStatus status = exporter.Status(1);
+    kill(home.Pid(), SIGCONT);
+    ASSERT_TRUE(down);
+    // One interval (1 s) and the wait (0.3 s), with room for the poll's own steps.
+    EXPECT_LT(downAt - lastGood, 1.3 + 0.5);
+    EXPECT_GE(status.failures[kTimeout], 1u) << exporter.Lines();
+    EXPECT_EQ(status.failures[4], 0u) << exporter.Lines(); // update_failed
+    EXPECT_EQ(status.failures[kLogin], 0u);
+}
+
+// A router that answers, wrongly, is no router that stopped answering: a refused password is a
+// login failure, not a timeout.
+TEST(ExporterSessionTest, AWrongPasswordIsALoginFailureNotATimeout)
+{
+    CSimulatorProcess home({"--model", "SAR715", "--user", "admin", "--password", "secret"});
+    ASSERT_TRUE(home.Running());
+    CExporterInProcess exporter(RouterSection("home", "SAR715", home.Port(), "wrong"));
+    exporter.exporter->Monitors()[0]->SetDriverPause([](unsigned) { return 1u; });
+    std::string error;
+    ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[0] >= 1; }, 5s))
+        << exporter.Lines();
+    EXPECT_EQ(exporter.Status(0).failures[5], 0u) << exporter.Lines(); // timeout
+}
+
+// Behind a router slower than its interval the polls run back to back; each one's time runs
+// from the end of the one before, never from the tick that asked for it while that one ran.
+TEST(ExporterSessionTest, OverlappingPollsEachReportTheirOwnTime)
+{
+    // Answers in pieces of 1-7 bytes, 1-20 ms apart: a poll takes well over the 1 s interval.
+    CSimulatorProcess home({"--model", "SAR703", "--password", "secret", "--fault", "chunked"});
+    ASSERT_TRUE(home.Running());
+    CExporterInProcess exporter(RouterSection("home", "SAR703", home.Port(), "secret"));
+    std::string error;
+    ASSERT_TRUE(exporter.exporter->Start(error)) << error;
+    std::vector<std::pair<double, double>> polls; // (ended, took)
+    WaitUntil(
+        [&] {
+            const SRouterStatus status = exporter.Status(0);
+            if (status.lastPollTimestampSeconds > 0 &&
+                (polls.empty() || polls.back().first != status.lastPollTimestampSeconds))
+                polls.emplace_back(status.lastPollTimestampSeconds, status.pollDurationSeconds);
+            return polls.size() >= 4;
+        },
+        20s);
+    ASSERT_GE(polls.size(), 4u);
+    for (std::size_t i = 2; i < polls.size(); ++i) {
+        const double gap = polls[i].first - polls[i - 1].first;
+        EXPECT_GT(polls[i].second, 1.0) << "poll " << i << ": not slower than the interval";
+        EXPECT_LE(polls[i].second, gap + 0.02)
+            << "poll " << i << " took " << polls[i].second << " s in a gap of " << gap << " s";
+    }
 }
 
 // The exporter as a host of the session runner, over the failures that the window's test runs
@@ -333,7 +439,8 @@ TEST(ExporterSessionTest, TheScriptedFailuresEndWithTheirCodesAndAreRetriedAsInT
         std::string error;
         ASSERT_TRUE(exporter.exporter->Start(error)) << error;
 
-        const SFailureReason* reason = FindFailureReason(failure.exitCode);
+        // A router that answers (wrongly, or by closing) never times out.
+        const SFailureReason* reason = FindFailureReason(failure.exitCode, false);
         ASSERT_NE(reason, nullptr);
         const std::size_t index = static_cast<std::size_t>(reason - kFailureReasons);
         ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[index] >= 1; }, 5s))

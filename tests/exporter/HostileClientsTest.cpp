@@ -157,6 +157,7 @@ SHttpLimits SmallLimits()
     limits.maxConnections = 8;
     limits.maxPerAddress = 3;
     limits.idleTimeoutSeconds = 1;
+    limits.requestTimeout = 1500ms;
     limits.connectionMemory = 4096;
     return limits;
 }
@@ -201,6 +202,27 @@ TEST_F(HttpLimitsTest, AnIdleConnectionIsClosedAfterTheTimeout)
     close(idle);
 }
 
+// A byte every 200 ms never trips the idle timeout (1 s); the whole request's time (1.5 s)
+// ends it, so slow clients cannot hold the connections for ever.
+TEST_F(HttpLimitsTest, ARequestThatTricklesInIsCutOffAtItsWholeTime)
+{
+    const int slow = CHttpClient::Connect(server.Port());
+    ASSERT_GE(slow, 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (std::size_t i = 0; i < kMetricsRequest.size() && !closed; ++i) {
+        send(slow, kMetricsRequest.data() + i, 1, MSG_NOSIGNAL);
+        closed = ClosedByPeer(slow, 200);
+        if (std::chrono::steady_clock::now() - start < 1s) {
+            EXPECT_FALSE(closed) << "closed before its time, after " << i << " bytes";
+        }
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    close(slow);
+    EXPECT_EQ(CHttpClient::Get(server.Port(), "/metrics").status, 200);
+}
+
 TEST_F(HttpLimitsTest, HeadersBeyondTheBufferAreRefused)
 {
     const SHttpResult result = CHttpClient::Exchange(
@@ -220,6 +242,14 @@ TEST_F(HttpLimitsTest, OnlyTheTwoPagesExist)
     const SHttpResult index = CHttpClient::Get(server.Port(), "/");
     EXPECT_EQ(index.status, 200);
     EXPECT_NE(index.body.find("<a href=\"/metrics\">"), std::string::npos);
+    // HEAD is how some checks see that the page is there: the headers of GET, no body.
+    const SHttpResult head = CHttpClient::Exchange(
+        server.Port(), "HEAD /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 3000);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_NE(head.headers.find("Content-Type: text/plain; version=0.0.4; charset=utf-8"),
+              std::string::npos)
+        << head.headers;
+    EXPECT_EQ(head.body, "");
     for (const char* path : {"/metrics/", "/favicon.ico", "/metricsx", "/index.html"})
         EXPECT_EQ(CHttpClient::Get(server.Port(), path).status, 404) << path;
     const SHttpResult posted = CHttpClient::Exchange(

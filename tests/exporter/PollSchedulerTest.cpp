@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,31 @@ TEST(PollSchedulerTest, ARepeatedJobKeepsItsBeatUntilCancelled)
     EXPECT_LE(seen, 11);
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(ticks.load(), seen);
+}
+
+// A tick held up for ten periods is not made up for with ten at once: a router behind a stall
+// gets its next poll a period later, not a burst.
+TEST(PollSchedulerTest, AfterAStallTheBeatGoesOnWithoutABurst)
+{
+    CPollScheduler scheduler;
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> runs;
+    std::atomic<bool> stalled{false};
+    const int id = scheduler.Repeat(10ms, [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            runs.push_back(std::chrono::steady_clock::now());
+        }
+        if (!stalled.exchange(true))
+            std::this_thread::sleep_for(110ms); // the thread is held for eleven periods
+    });
+    std::this_thread::sleep_for(200ms);
+    scheduler.Cancel(id);
+    std::lock_guard<std::mutex> guard(lock);
+    // The stalled run and one a period for the 90 ms after it, some fewer on a busy machine;
+    // a make-up would add eleven more at once.
+    EXPECT_GE(runs.size(), 3u);
+    EXPECT_LE(runs.size(), 12u);
 }
 
 TEST(PollSchedulerTest, AJobOnceRunsOnceAfterItsDelay)

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kStopGraceMs = 5000;
 constexpr auto kLogPause = std::chrono::milliseconds(20);
-const std::string kListening = "listening on http://127.0.0.1:";
+const std::string kListening = "://127.0.0.1:"; // after "listening on http" or "https"
 
 std::string MakeFolder()
 {

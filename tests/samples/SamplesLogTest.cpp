@@ -50,7 +50,8 @@ std::vector<SReadingCase> ReadingCases()
                                "5", "12", 86400);
          },
          kChristmasEve,
-         "2026-12-24T05:00:00+01:00,1,1,8323072,851968,52428800,10485760,,,5,12,"
+         // The rates in SI bit/s: the console's "8128 Kbps" is 8128000.
+         "2026-12-24T05:00:00+01:00,1,1,8128000,832000,52428800,10485760,,,5,12,"
          "3600,86400\r\n"},
         {"second reading with current speeds",
          [](CRouterInfo& info) {
@@ -58,7 +59,7 @@ std::vector<SReadingCase> ReadingCases()
                                "7", "13", 86410);
          },
          kChristmasEve + 10,
-         "2026-12-24T05:00:10+01:00,1,1,8323072,851968,52439040,10486784,"
+         "2026-12-24T05:00:10+01:00,1,1,8128000,832000,52439040,10486784,"
          "1024.0,102.4,7,13,3610,86410\r\n"},
         {"line down", [](CRouterInfo& info) { info.UpdateOffline("0", "3", 86420); },
          kChristmasEve + 20, "2026-12-24T05:00:20+01:00,0,0,,,,,,,0,3,,86420\r\n"},

@@ -29,6 +29,8 @@ public:
     bool Running() const { return port != 0; }
     // The loopback TCP port the simulator listens on (0 when it did not start).
     unsigned short Port() const { return port; }
+    // The child's process id (for a test that stops it with SIGSTOP: a router gone silent).
+    pid_t Pid() const { return child; }
 
     // Sends one control line (e.g. "set ppp down", "reconnect", "fault chunked") on the child's
     // standard input and waits up to 5 s for its answer. True when the answer is "ok"; otherwise

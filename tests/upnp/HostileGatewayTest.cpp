@@ -65,8 +65,8 @@ TEST_F(IgdDriverTest, ReadsTheFiguresOfAnIpAndAPppGateway)
         ASSERT_TRUE(driver.ReadRouterInfo(readings)) << driver.Problem();
         EXPECT_TRUE(readings.connected);
         EXPECT_EQ(readings.connectionDuration, 100);
-        EXPECT_EQ(readings.downRate, 8000 * 1024);
-        EXPECT_EQ(readings.upRate, 1000 * 1024);
+        EXPECT_EQ(readings.downRate, 8192 * 1024);
+        EXPECT_EQ(readings.upRate, 1024 * 1024);
         EXPECT_EQ(readings.bytesDown, 1000);
         EXPECT_EQ(readings.bytesUp, 500);
         EXPECT_EQ(readings.ipAddress, "198.51.100.7");
@@ -183,11 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IgdOptionalFiguresTest,
     testing::Values(
         SOptionalCase{"NoExternalAddress", [](auto& s) { s.externalAddress = ""; }, "",
-                      8000 * 1024},
+                      8192 * 1024},
         SOptionalCase{"ZeroAddress", [](auto& s) { s.externalAddress = "0.0.0.0"; }, "",
-                      8000 * 1024},
+                      8192 * 1024},
         SOptionalCase{"AddressFault", [](auto& s) { s.faults["GetExternalIPAddress"] = 501; }, "",
-                      8000 * 1024},
+                      8192 * 1024},
         SOptionalCase{"ZeroRates", [](auto& s) { s.downBits = "0"; }, "198.51.100.7", 0},
         SOptionalCase{"RateBeyond32Bits", [](auto& s) { s.downBits = "10000000000"; },
                       "198.51.100.7", CIgdDriver::kLargestKilobits * 1024},

@@ -91,8 +91,8 @@ TEST_F(NamespaceGatewayTest, FoundByTheSearchItsTransferredBytesAndSpeedAreTheLi
     ASSERT_TRUE(recorder.WaitForReadings(1)) << testing::PrintToString(recorder.Log());
     const CRouterInfo before = recorder.LastReadings();
     EXPECT_TRUE(before.connected);
-    EXPECT_EQ(before.downRate, 50000000 / 1024 * 1024);
-    EXPECT_EQ(before.upRate, 10000000 / 1024 * 1024);
+    EXPECT_EQ(before.downRate, 50000000 / 1000 * 1024);
+    EXPECT_EQ(before.upRate, 10000000 / 1000 * 1024);
     // A private external address is no address this daemon reports.
     EXPECT_EQ(before.ipAddress, "");
     EXPECT_EQ(before.processorLoad, 255);

@@ -257,13 +257,14 @@ TEST(SoapMessageTest, ReadsValuesFaultsAndWhatIsNeither)
 TEST(IgdFiguresTest, LinkRatesBecomeKilobitsWithinWhatTheRecordHolds)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"8192000", "8000"},
+        {"8192000", "8192"}, // SI: 1000 bit/s to the kilobit
         {"0", "0"},
         {"", "0"},
         {"fast", "0"},
         {"4294967295", "2097151"}, // beyond the record: its top
         {"99999999999999999999999", "2097151"},
         {" 1024 ", "1"},
+        {" 999 ", "0"},
     };
     for (const auto& [bits, kilobits] : cases)
         EXPECT_EQ(CIgdDriver::RateText(bits), kilobits) << bits;

@@ -9,6 +9,7 @@
 #include "upnp/GatewayUrl.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,12 @@ constexpr const char* kRouterSection = "router";
 // A password file is one short line; anything longer is not one.
 constexpr std::size_t kMaxPasswordFile = 4096;
 constexpr mode_t kOthersBits = 077;
+// Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of line 1.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+// The keys a line may start with, for naming the key of a line that has no "=".
+constexpr const char* kKnownKeys[] = {"listen",   "allow_remote", "model",         "address",
+                                      "username", "password",     "password_file", "interval"};
+constexpr std::size_t kMaxHostName = 253;
 // The blanks around a line's parts; a line end is not one, it ends the line.
 constexpr std::string_view kLineBlanks = " \t\r";
 
@@ -51,6 +58,48 @@ bool IsRouterNameCharacter(char c)
            c == '_' || c == '.';
 }
 
+bool IsHostNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+}
+
+// A dotted IPv4 address, or a host name of letters, digits, "-" and "." whose labels are not
+// empty; digits and dots alone must make an address ("256.1.1.1" is none).
+bool IsRouterHost(const std::string& host)
+{
+    if (host.empty() || host.size() > kMaxHostName ||
+        !std::all_of(host.begin(), host.end(), IsHostNameCharacter))
+        return false;
+    if (host.front() == '.' || host.back() == '.' || host.find("..") != std::string::npos ||
+        host.front() == '-')
+        return false;
+    const bool numeric = host.find_first_not_of("0123456789.") == std::string::npos;
+    in_addr address{};
+    return !numeric || inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+// A value that ends in what looks like a comment: comments go on lines of their own.
+std::string CommentHint(const std::string& value)
+{
+    if (value.find(" ;") == std::string::npos && value.find(" #") == std::string::npos &&
+        value.find("\t;") == std::string::npos && value.find("\t#") == std::string::npos)
+        return std::string();
+    return " (a comment goes on a line of its own, starting with \";\" or \"#\")";
+}
+
+// The word a line starts with, when it is one of the keys: what a message may name of it.
+std::string KnownKeyAtStart(const std::string& line)
+{
+    const auto end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_");
+    const std::string word = line.substr(0, end);
+    for (const char* key : kKnownKeys) {
+        if (word == key)
+            return word;
+    }
+    return std::string();
+}
+
 std::string ErrnoText(int error)
 {
     return std::strerror(error);
@@ -70,6 +119,8 @@ public:
     SExporterConfig Run(const std::string& text)
     {
         std::string::size_type start = 0;
+        if (text.compare(0, std::strlen(kByteOrderMark), kByteOrderMark) == 0)
+            start = std::strlen(kByteOrderMark);
         while (start <= text.size()) {
             const auto end = std::min(text.find('\n', start), text.size());
             ++lineNumber;
@@ -108,7 +159,7 @@ private:
         }
         const auto equals = line.find('=');
         if (equals == std::string::npos || equals == 0)
-            Fail(lineNumber, "expected KEY = VALUE, got " + Quoted(line));
+            FailWithoutEquals(line);
         const std::string key = Trim(line.substr(0, equals));
         const std::string value = Trim(line.substr(equals + 1));
         if (!keysSeen.insert(key).second)
@@ -123,6 +174,15 @@ private:
             ReadRouterKey(key, value);
             break;
         }
+    }
+
+    // The line itself is never quoted: it may be a password written with ":" or on its own.
+    [[noreturn]] void FailWithoutEquals(const std::string& line) const
+    {
+        const std::string key = KnownKeyAtStart(line);
+        if (key.empty())
+            Fail(lineNumber, "expected KEY = VALUE; this line has no \"=\"");
+        Fail(lineNumber, "expected KEY = VALUE; the line of key " + Quoted(key) + " has no \"=\"");
     }
 
     void OpenSection(const std::string& header)
@@ -161,13 +221,14 @@ private:
         if (key == "listen") {
             CListenAddress address;
             if (!CListenAddress::Parse(value, address))
-                Fail(lineNumber,
-                     "listen wants ADDRESS:PORT (an IPv4 address), got " + Quoted(value));
+                Fail(lineNumber, std::string("listen wants ") + CListenAddress::kForms + ", got " +
+                                     Quoted(value) + CommentHint(value));
             config.listen = value;
             listenLine = lineNumber;
         } else if (key == "allow_remote") {
             if (value != "yes" && value != "no")
-                Fail(lineNumber, "allow_remote is yes or no, got " + Quoted(value));
+                Fail(lineNumber,
+                     "allow_remote is yes or no, got " + Quoted(value) + CommentHint(value));
             config.allowRemote = value == "yes";
         } else {
             Fail(lineNumber, "unknown key " + Quoted(key) + " in [exporter]");
@@ -181,7 +242,8 @@ private:
                                           ? CStringTable::Get(strings::IDS_MODEL_UPNP_IGD)
                                           : value;
             if (std::find(modelNames.begin(), modelNames.end(), model) == modelNames.end())
-                Fail(lineNumber, "unknown model " + Quoted(value) + "; " + ModelList());
+                Fail(lineNumber,
+                     "unknown model " + Quoted(value) + CommentHint(value) + "; " + ModelList());
             router.model = model;
         } else if (key == "address") {
             CheckAddress(value);
@@ -201,7 +263,7 @@ private:
                 Fail(lineNumber, "interval is whole seconds from " +
                                      std::to_string(CConfigReader::kMinInterval) + " to " +
                                      std::to_string(CConfigReader::kMaxInterval) + ", got " +
-                                     Quoted(value));
+                                     Quoted(value) + CommentHint(value));
             router.intervalSeconds = static_cast<int>(*seconds);
         } else {
             Fail(lineNumber, "unknown key " + Quoted(key) + " in [router " + router.name + "]");
@@ -229,10 +291,12 @@ private:
             addressLine = lineNumber;
             return;
         }
-        const auto colon = value.rfind(':');
+        const auto colon = value.find(':');
         const std::string host = value.substr(0, colon);
-        if (host.empty())
-            Fail(lineNumber, "address wants HOST or HOST:PORT, got " + Quoted(value));
+        if (!IsRouterHost(host) || value.find(':', colon + 1) != std::string::npos)
+            Fail(lineNumber, "address wants HOST or HOST:PORT (an IPv4 address or a host name), "
+                             "got " +
+                                 Quoted(value) + CommentHint(value));
         if (colon != std::string::npos &&
             !text_parsing::ParseDecimal(value.substr(colon + 1), 1, text_parsing::kHighestPort))
             Fail(lineNumber, "bad port " + Quoted(value.substr(colon + 1)) +

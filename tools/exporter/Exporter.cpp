@@ -4,8 +4,10 @@
 #include "resources/StringTable.h"
 #include "tools/exporter/ExporterLog.h"
 #include "tools/exporter/MetricsExposition.h"
+#include "tools/exporter/SelfMetrics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <sys/resource.h>
 
 namespace {
@@ -13,14 +15,105 @@ namespace {
 // Descriptors kept back for the routers' sockets, the threads' wake-ups and the rest.
 constexpr rlim_t kReservedDescriptors = 64;
 
+// Everything a session is made from; the section's line is not.
+bool SameRouter(const SRouterConfig& a, const SRouterConfig& b)
+{
+    return a.name == b.name && a.model == b.model && a.address == b.address &&
+           a.username == b.username && a.password == b.password &&
+           a.intervalSeconds == b.intervalSeconds;
+}
+
+const SRouterConfig* FindRouter(const SExporterConfig& config, const std::string& name)
+{
+    for (const SRouterConfig& router : config.routers) {
+        if (router.name == name)
+            return &router;
+    }
+    return nullptr;
+}
+
+// "added a, b", or empty when `names` is.
+std::string Named(const char* what, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return std::string();
+    std::string text = std::string(what) + " " + std::to_string(names.size()) + " (";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    return text + "), ";
+}
+
 } // namespace
 
 CExporter::CExporter(const SExporterConfig& config, const CListenAddress& listen, CExporterLog& log)
-    : listen(listen), log(log),
-      server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()))
+    : listen(listen), log(log), running(config),
+      server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()),
+             [this](std::chrono::milliseconds bound, std::function<void()> ready) {
+                 TakeFreshReadings(bound, std::move(ready));
+             })
 {
     for (const SRouterConfig& router : config.routers)
-        monitors.push_back(std::make_unique<CRouterMonitor>(router, scheduler, log));
+        monitors.push_back(MakeMonitor(router));
+}
+
+std::unique_ptr<CRouterMonitor> CExporter::MakeMonitor(const SRouterConfig& router)
+{
+    return std::make_unique<CRouterMonitor>(router, scheduler, log);
+}
+
+void CExporter::Reload(const SExporterConfig& config)
+{
+    std::vector<std::string> added, removed, changed;
+    std::vector<std::unique_ptr<CRouterMonitor>> next, gone;
+    std::size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> guard(monitorsLock);
+        for (auto& monitor : monitors) {
+            const SRouterConfig* now = FindRouter(config, monitor->Config().name);
+            if (now == nullptr)
+                removed.push_back(monitor->Config().name);
+            else if (!SameRouter(*now, monitor->Config()))
+                changed.push_back(monitor->Config().name);
+            (now == nullptr || !SameRouter(*now, monitor->Config()) ? gone : next)
+                .push_back(std::move(monitor));
+        }
+        kept = next.size();
+    }
+    // Sessions end outside the lock, so that a scrape meanwhile is answered.
+    for (auto& monitor : gone)
+        monitor->StopMonitoring();
+    gone.clear();
+    std::vector<CRouterMonitor*> fresh;
+    for (const SRouterConfig& router : config.routers) {
+        const bool keep = std::any_of(next.begin(), next.end(), [&](const auto& monitor) {
+            return monitor->Config().name == router.name;
+        });
+        if (keep)
+            continue;
+        if (FindRouter(running, router.name) == nullptr)
+            added.push_back(router.name);
+        next.push_back(MakeMonitor(router));
+        fresh.push_back(next.back().get());
+    }
+    // The configuration's order, as the metrics list the routers.
+    std::stable_sort(next.begin(), next.end(), [&](const auto& a, const auto& b) {
+        return FindRouter(config, a->Config().name) < FindRouter(config, b->Config().name);
+    });
+    {
+        std::lock_guard<std::mutex> guard(monitorsLock);
+        monitors = std::move(next);
+    }
+    if (started) {
+        for (CRouterMonitor* monitor : fresh)
+            monitor->StartMonitoring();
+    }
+    std::string line = "configuration reloaded: " + Named("added", added) +
+                       Named("removed", removed) + Named("changed", changed) +
+                       std::to_string(kept) + " unchanged";
+    if (config.listen != running.listen || config.allowRemote != running.allowRemote)
+        line += "; listen and allow_remote take effect at the next start";
+    running = config;
+    log.Write(line);
 }
 
 CExporter::~CExporter()
@@ -33,8 +126,10 @@ bool CExporter::Start(std::string& error)
     if (!server.Start(listen, error))
         return false;
     started = true;
-    log.Write(CStringTable::Get(strings::IDS_EXPORTER_LISTENING) + " http://" + listen.Host() +
-              ":" + std::to_string(server.Port()) + "/");
+    log.Write(CStringTable::Get(strings::IDS_EXPORTER_LISTENING) +
+              (server.Tls() ? " https://" : " http://") + listen.Host() + ":" +
+              std::to_string(server.Port()) + "/");
+    std::lock_guard<std::mutex> guard(monitorsLock);
     for (const auto& monitor : monitors)
         monitor->StartMonitoring();
     return true;
@@ -50,6 +145,7 @@ void CExporter::Stop()
     // No tick or reconnection starts once the scheduler has halted; the sessions still call
     // its Cancel while they end, which then does nothing.
     scheduler.Halt();
+    std::lock_guard<std::mutex> guard(monitorsLock);
     for (const auto& monitor : monitors)
         monitor->StopMonitoring();
 }
@@ -57,10 +153,44 @@ void CExporter::Stop()
 std::string CExporter::RenderMetrics() const
 {
     std::vector<SRouterStatus> statuses;
-    statuses.reserve(monitors.size());
+    {
+        std::lock_guard<std::mutex> guard(monitorsLock);
+        statuses.reserve(monitors.size());
+        for (const auto& monitor : monitors)
+            statuses.push_back(monitor->GetStatus());
+    }
+    return CMetricsExposition::Render(statuses) + CSelfMetrics::Render();
+}
+
+void CExporter::TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready)
+{
+    // Told once: by the last router's readings or by the bound, whichever comes first.
+    struct SRound
+    {
+        std::function<void()> ready;
+        std::atomic<std::size_t> outstanding{0};
+        std::atomic<bool> told{false};
+        void Tell()
+        {
+            if (!told.exchange(true))
+                ready();
+        }
+    };
+    auto round = std::make_shared<SRound>();
+    round->ready = std::move(ready);
+    std::lock_guard<std::mutex> guard(monitorsLock);
+    // One more than the routers, for this loop itself: no router's answer ends the round
+    // before every router has been asked.
+    round->outstanding = monitors.size() + 1;
+    const auto answered = [round] {
+        if (--round->outstanding == 0)
+            round->Tell();
+    };
     for (const auto& monitor : monitors)
-        statuses.push_back(monitor->GetStatus());
-    return CMetricsExposition::Render(statuses);
+        monitor->RequestFreshReadings(answered);
+    if (scheduler.Once(bound, [round] { round->Tell(); }) == 0)
+        round->Tell(); // stopping: nothing will come
+    answered();
 }
 
 SHttpLimits CExporter::LimitsFor(const CListenAddress& listen, std::size_t routers)

@@ -7,6 +7,7 @@
 #include "tools/exporter/RouterMonitor.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,27 @@ public:
     CExporter(const CExporter&) = delete;
     CExporter& operator=(const CExporter&) = delete;
 
+    // TLS and basic auth, before Start.
+    void SetWebConfig(const SWebConfig& web) { server.SetWebConfig(web); }
     // Starts serving and watching; false with the reason in `error` when the server cannot
     // listen (nothing is left running then).
     bool Start(std::string& error);
     // Stops serving, ends every session and waits for their threads.
     void Stop();
+    // Applies a configuration read again: routers added start, routers removed stop, routers
+    // whose section changed start again; the others keep their sessions and counters. One log
+    // line says what changed. The server's own settings take effect at the next start.
+    void Reload(const SExporterConfig& config);
+
+    // The log line's start for a configuration that was refused and its mistake.
+    static constexpr const char* kReloadRefused =
+        "configuration not reloaded, the running one is kept: ";
 
     std::uint16_t Port() const { return server.Port(); }
     std::string RenderMetrics() const;
+    // New readings from every router that is logged in; `ready` once they are all in, or
+    // when `bound` has passed.
+    void TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready);
     // The monitors, in the order of the configuration (tests shorten their waits).
     const std::vector<std::unique_ptr<CRouterMonitor>>& Monitors() const { return monitors; }
 
@@ -39,9 +53,14 @@ public:
     static SHttpLimits LimitsFor(const CListenAddress& listen, std::size_t routers);
 
 private:
+    std::unique_ptr<CRouterMonitor> MakeMonitor(const SRouterConfig& router);
+
     const CListenAddress listen;
     CExporterLog& log;
+    SExporterConfig running;
     CPollScheduler scheduler;
+    // Changed by Reload on the main thread while the server's thread renders from it.
+    mutable std::mutex monitorsLock;
     std::vector<std::unique_ptr<CRouterMonitor>> monitors;
     CHttpServer server;
     bool started = false;

@@ -8,16 +8,18 @@ bool CExporterCommandLine::Parse(int argc, const char* const* argv, SExporterCom
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         std::string* value = nullptr;
-        if (option == "--help") {
+        if (option == "--help" || option == "-h") {
             options.help = true;
-        } else if (option == "--version") {
+        } else if (option == "--version" || option == "-V") {
             options.version = true;
         } else if (option == "--check") {
             options.check = true;
         } else if (option == "--config") {
             value = &options.configPath;
-        } else if (option == "--listen") {
+        } else if (option == "--web.listen-address" || option == "--listen") {
             value = &options.listen;
+        } else if (option == "--web.config.file") {
+            value = &options.webConfigPath;
         } else {
             error = "unknown option " + option;
             return false;
@@ -37,23 +39,35 @@ bool CExporterCommandLine::Parse(int argc, const char* const* argv, SExporterCom
     return true;
 }
 
-std::string CExporterCommandLine::Usage()
+std::string CExporterCommandLine::Usage(const std::vector<std::string>& models)
 {
-    return std::string("Usage: corvalink-exporter --config PATH [--listen ADDR:PORT] [--check]\n"
+    std::string modelList;
+    for (const std::string& model : models)
+        modelList += "  " + model + "\n";
+    return std::string("Usage: corvalink-exporter --config PATH [--web.listen-address ADDR:PORT] "
+                       "[--check]\n"
                        "Polls the routers of the configuration and serves their readings to "
                        "Prometheus.\n\n"
                        "  --config PATH        the configuration file (INI: [exporter] and one\n"
                        "                       [router NAME] section per router)\n"
-                       "  --listen ADDR:PORT   where to serve /metrics (default ") +
+                       "  --web.listen-address ADDR:PORT, --listen ADDR:PORT\n"
+                       "                       where to serve /metrics (default ") +
            SExporterConfig::kDefaultListen +
            ", or the\n"
-           "                       configuration's listen); beyond loopback only with\n"
-           "                       allow_remote = yes in the configuration\n"
+           "                       configuration's listen): 127.0.0.1:9860, localhost:9860,\n"
+           "                       [::1]:9860, or :9860 for every address; beyond loopback\n"
+           "                       only with allow_remote = yes, or TLS and basic auth\n"
+           "  --web.config.file PATH\n"
+           "                       TLS and basic auth (tls_server_config, basic_auth_users)\n"
            "  --check              check the configuration and exit\n"
-           "  --help               this text\n"
-           "  --version            the version\n\n"
+           "  -h, --help           this text\n"
+           "  -V, --version        the version\n\n"
            "Router keys: model, address (HOST or HOST:PORT, port 23 by default), username,\n"
            "password or password_file (a file of mode 0600), interval (seconds, default 10).\n"
+           "Comments are whole lines starting with \";\" or \"#\".\n"
+           "SIGHUP reads the configuration again.\n"
            "Exit status: 0 after SIGTERM or SIGINT, 1 when the server cannot start, 2 for a\n"
-           "wrong command line or configuration.\n";
+           "wrong command line or configuration.\n\n"
+           "Models:\n" +
+           modelList;
 }

@@ -11,9 +11,11 @@ struct SFailureReason
     unsigned messageId;
 };
 
-inline constexpr std::size_t kFailureReasonCount = 5;
+inline constexpr std::size_t kFailureReasonCount = 6;
 extern const SFailureReason kFailureReasons[kFailureReasonCount];
 
 // The entry for `exitCode`, or nullptr for the codes that are no failure (closed, disconnected)
-// and for those the exporter never meets (a restart it never asks for).
-const SFailureReason* FindFailureReason(int exitCode);
+// and for those the exporter never meets (a restart it never asks for). A session whose last
+// wait ran out (`timedOut`) failed because the router stopped answering, whatever step it was
+// at: that is "timeout", never a wrong password.
+const SFailureReason* FindFailureReason(int exitCode, bool timedOut);

@@ -4,9 +4,12 @@
 #include "resources/StringTable.h"
 #include "tools/exporter/MetricsExposition.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <microhttpd.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -14,12 +17,40 @@ constexpr const char* kHtmlType = "text/html; charset=utf-8";
 constexpr const char* kPlainType = "text/plain; charset=utf-8";
 constexpr const char* kNotFound = "Not Found\n";
 
+constexpr const char* kRealm = "corvalink-exporter";
+constexpr const char* kUnauthorised = "Unauthorized\n";
+constexpr const char* kScrapeTimeoutHeader = "X-Prometheus-Scrape-Timeout-Seconds";
+
+using WaitingScrape = std::shared_ptr<CHttpServer::SWaitingScrape>;
+
 // libmicrohttpd's request callback: every request is answered on its first call, before any
-// body is read, so a body never takes memory.
+// body is read, so a body never takes memory; a scrape that waits for fresh readings is
+// answered on the call after it is let go again.
 MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
-                     const char*, const char*, size_t*, void**)
+                     const char*, const char*, size_t*, void** context)
 {
-    const CHttpServer::SReply reply = static_cast<const CHttpServer*>(self)->Answer(method, url);
+    auto* server = static_cast<CHttpServer*>(self);
+    // A scrape let go after its fresh readings was authorised at its first call.
+    if (*context == nullptr && !server->Authorised(connection)) {
+        MHD_Response* refusal = MHD_create_response_from_buffer(
+            std::strlen(kUnauthorised), const_cast<char*>(kUnauthorised), MHD_RESPMEM_PERSISTENT);
+        if (refusal == nullptr)
+            return MHD_NO;
+        MHD_add_response_header(refusal, MHD_HTTP_HEADER_CONTENT_TYPE, kPlainType);
+        const MHD_Result queued = MHD_queue_basic_auth_fail_response(connection, kRealm, refusal);
+        MHD_destroy_response(refusal);
+        return queued;
+    }
+    const bool metrics =
+        std::strcmp(url, "/metrics") == 0 && std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    if (metrics && *context == nullptr) {
+        auto* scrape = new WaitingScrape(
+            std::make_shared<CHttpServer::SWaitingScrape>(CHttpServer::SWaitingScrape{connection}));
+        *context = scrape;
+        if (server->HoldForFreshReadings(connection, *scrape))
+            return MHD_YES;
+    }
+    const CHttpServer::SReply reply = server->Answer(method, url);
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr)
@@ -30,11 +61,106 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
     return queued;
 }
 
+void OnConnectionNotice(void* self, MHD_Connection* connection, void**,
+                        MHD_ConnectionNotificationCode code)
+{
+    auto* server = static_cast<CHttpServer*>(self);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info != nullptr)
+            server->OnConnectionOpened(connection, info->connect_fd);
+    } else {
+        server->OnConnectionClosed(connection);
+    }
+}
+
+void OnRequestCompleted(void* self, MHD_Connection* connection, void** context,
+                        MHD_RequestTerminationCode)
+{
+    delete static_cast<WaitingScrape*>(*context);
+    *context = nullptr;
+    static_cast<CHttpServer*>(self)->OnRequestDone(connection);
+}
+
+// Half the scrape's time for the readings, the rest for the answer; never past the request's
+// own bound.
+std::chrono::milliseconds FreshBound(const char* header, std::chrono::milliseconds requestTimeout)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(header, &end);
+    if (end == header || !(seconds > 0))
+        return std::chrono::milliseconds::zero();
+    const auto half = std::chrono::milliseconds(static_cast<long long>(seconds * 500.0));
+    return std::min(half, requestTimeout / 2);
+}
+
+// How often the watchdog looks: a request is cut off at most a quarter of its time late.
+std::chrono::milliseconds WatchPeriod(std::chrono::milliseconds timeout)
+{
+    return std::max(timeout / 4, std::chrono::milliseconds(1));
+}
+
 } // namespace
 
-CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits)
-    : metrics(std::move(metrics)), limits(limits)
+CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits, FreshReadings fresh)
+    : metrics(std::move(metrics)), limits(limits), fresh(std::move(fresh))
 {
+}
+
+void CHttpServer::SetWebConfig(const SWebConfig& config)
+{
+    web = config;
+    auth = config.Auth() ? std::make_unique<CBasicAuth>(config.users) : nullptr;
+}
+
+bool CHttpServer::Authorised(MHD_Connection* connection)
+{
+    if (auth == nullptr)
+        return true;
+    char* password = nullptr;
+    char* user = MHD_basic_auth_get_username_password(connection, &password);
+    const bool passed = user != nullptr && password != nullptr && auth->Check(user, password);
+    if (password != nullptr) {
+        std::memset(password, 0, std::strlen(password));
+        MHD_free(password);
+    }
+    if (user != nullptr)
+        MHD_free(user);
+    return passed;
+}
+
+bool CHttpServer::HoldForFreshReadings(MHD_Connection* connection, const WaitingScrape& scrape)
+{
+    if (!fresh)
+        return false;
+    const char* header =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kScrapeTimeoutHeader);
+    if (header == nullptr)
+        return false;
+    const std::chrono::milliseconds bound = FreshBound(header, limits.requestTimeout);
+    if (bound.count() <= 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        if (stopping)
+            return false;
+        waiting.insert(scrape);
+        MHD_suspend_connection(connection);
+    }
+    // `ready` may come at once, on this thread, or later on another; the scrape is let go once.
+    fresh(bound, [this, weak = std::weak_ptr<SWaitingScrape>(scrape)] {
+        if (const auto held = weak.lock())
+            Release(held);
+    });
+    return true;
+}
+
+void CHttpServer::Release(const WaitingScrape& scrape)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    if (waiting.erase(scrape) != 0)
+        MHD_resume_connection(scrape->connection);
 }
 
 CHttpServer::~CHttpServer()
@@ -44,17 +170,31 @@ CHttpServer::~CHttpServer()
 
 bool CHttpServer::Start(const CListenAddress& address, std::string& error)
 {
-    sockaddr_in socketAddress = address.SocketAddress();
     // epoll (MHD_USE_AUTO picks it on Linux) has no limit of 1024 descriptors as select has.
-    const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    if (address.IsIpv6())
+        flags |= MHD_USE_IPv6;
+    if (address.IsEveryAddress())
+        flags |= MHD_USE_DUAL_STACK;
+    // The TLS options only for a server with a certificate (libmicrohttpd refuses them else).
+    MHD_OptionItem tls[] = {
+        {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(web.certificatePem.c_str())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(web.keyPem.c_str())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    if (Tls())
+        flags |= MHD_USE_TLS;
+    else
+        tls[0] = {MHD_OPTION_END, 0, nullptr};
     errno = 0;
     daemon = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &socketAddress,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(limits.maxPerAddress),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits.idleTimeoutSeconds),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(limits.connectionMemory),
-        MHD_OPTION_END);
+        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, address.SocketAddress(),
+        MHD_OPTION_ARRAY, tls, MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &OnRequestCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(limits.maxPerAddress), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        static_cast<size_t>(limits.connectionMemory), MHD_OPTION_END);
     if (daemon == nullptr) {
         const int cause = errno;
         error = "cannot listen on " + address.Host() + ":" + std::to_string(address.Port()) +
@@ -63,6 +203,8 @@ bool CHttpServer::Start(const CListenAddress& address, std::string& error)
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     port = info != nullptr ? info->port : address.Port();
+    stopping = false;
+    watchdog = std::thread([this] { CutOffSlowRequests(); });
     return true;
 }
 
@@ -70,8 +212,54 @@ void CHttpServer::Stop()
 {
     if (daemon == nullptr)
         return;
+    {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        stopping = true;
+        // libmicrohttpd stops only with every connection let go.
+        for (const WaitingScrape& scrape : waiting)
+            MHD_resume_connection(scrape->connection);
+        waiting.clear();
+    }
+    stopped.notify_one();
+    watchdog.join();
     MHD_stop_daemon(daemon);
     daemon = nullptr;
+}
+
+void CHttpServer::OnConnectionOpened(MHD_Connection* connection, int fd)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    connections[connection] = {fd, Clock::now(), false};
+}
+
+void CHttpServer::OnRequestDone(MHD_Connection* connection)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    const auto found = connections.find(connection);
+    if (found != connections.end())
+        found->second.since = Clock::now();
+}
+
+void CHttpServer::OnConnectionClosed(MHD_Connection* connection)
+{
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    connections.erase(connection);
+}
+
+void CHttpServer::CutOffSlowRequests()
+{
+    std::unique_lock<std::mutex> guard(connectionsLock);
+    while (!stopping) {
+        stopped.wait_for(guard, WatchPeriod(limits.requestTimeout));
+        const Clock::time_point limit = Clock::now() - limits.requestTimeout;
+        for (auto& [connection, open] : connections) {
+            if (open.cut || open.since > limit)
+                continue;
+            // The server's thread sees the end of the stream and closes the connection.
+            shutdown(open.fd, SHUT_RDWR);
+            open.cut = true;
+        }
+    }
 }
 
 CHttpServer::SReply CHttpServer::Answer(const std::string& method, const std::string& url) const

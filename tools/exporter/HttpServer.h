@@ -1,12 +1,22 @@
 #pragma once
 
+#include "tools/exporter/BasicAuth.h"
 #include "tools/exporter/ListenAddress.h"
+#include "tools/exporter/WebConfig.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
+struct MHD_Connection;
 struct MHD_Daemon;
 
 // What one client may take of the server: libmicrohttpd enforces each.
@@ -20,6 +30,9 @@ struct SHttpLimits
     unsigned maxPerAddress = 0;
     // A connection that sends nothing for this long is closed.
     unsigned idleTimeoutSeconds = 10;
+    // A request that has not been answered this long after its connection opened (or after the
+    // connection's previous answer) is cut off, however steadily its bytes trickle in.
+    std::chrono::milliseconds requestTimeout{10000};
     // Each connection's buffer for the request line, headers and the reply's headers; a
     // request that does not fit is answered with an error and the connection closed.
     std::size_t connectionMemory = 16 * 1024;
@@ -32,13 +45,27 @@ class CHttpServer
 public:
     // Called for each GET /metrics, on the server's thread.
     using MetricsSource = std::function<std::string()>;
+    // Asked, on the server's thread, when a scrape says how long it may take (Prometheus's
+    // X-Prometheus-Scrape-Timeout-Seconds): new readings are to be taken, and `ready` called
+    // once, on any thread, when they are in or `bound` has passed. The scrape is answered
+    // then, with figures as of the scrape's own time at any scrape interval.
+    using FreshReadings =
+        std::function<void(std::chrono::milliseconds bound, std::function<void()> ready)>;
 
     static constexpr unsigned kMaxPerRemoteAddress = 32;
 
-    CHttpServer(MetricsSource metrics, const SHttpLimits& limits);
+    CHttpServer(MetricsSource metrics, const SHttpLimits& limits,
+                FreshReadings fresh = FreshReadings());
     ~CHttpServer();
     CHttpServer(const CHttpServer&) = delete;
     CHttpServer& operator=(const CHttpServer&) = delete;
+
+    // TLS and basic auth, before Start.
+    void SetWebConfig(const SWebConfig& config);
+    bool Tls() const { return !web.certificatePem.empty(); }
+    // True when the request may be answered (no auth, or a user's right password); on the
+    // server's thread.
+    bool Authorised(MHD_Connection* connection);
 
     // Binds and starts serving; false with the reason in `error`.
     bool Start(const CListenAddress& address, std::string& error);
@@ -59,9 +86,52 @@ public:
     // The page at "/".
     static std::string IndexPage();
 
+    // A scrape that waits for new readings: held (suspended) until they are in.
+    struct SWaitingScrape
+    {
+        MHD_Connection* connection;
+    };
+    // On the server's thread, for a GET /metrics; false when the request is to be answered at
+    // once (no timeout said, or no fresh readings to be had).
+    bool HoldForFreshReadings(MHD_Connection* connection,
+                              const std::shared_ptr<SWaitingScrape>& scrape);
+
+    // libmicrohttpd's notices of a connection opened, a request answered and a connection
+    // closed, on the server's thread.
+    void OnConnectionOpened(MHD_Connection* connection, int fd);
+    void OnRequestDone(MHD_Connection* connection);
+    void OnConnectionClosed(MHD_Connection* connection);
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    struct SOpenConnection
+    {
+        int fd;
+        Clock::time_point since; // opened, or answered last
+        bool cut;
+    };
+
+    void Release(const std::shared_ptr<SWaitingScrape>& scrape);
+
+    // Shuts down the sockets of requests over their time, so that the server's thread closes
+    // them; runs until Stop.
+    void CutOffSlowRequests();
+
     const MetricsSource metrics;
     const SHttpLimits limits;
+    const FreshReadings fresh;
+    SWebConfig web;
+    std::unique_ptr<CBasicAuth> auth;
     MHD_Daemon* daemon = nullptr;
     std::uint16_t port = 0;
+
+    std::mutex connectionsLock;
+    std::condition_variable stopped;
+    bool stopping = false;
+    // Entries leave on the close notice, which comes before libmicrohttpd closes the socket,
+    // so a socket shut down here is always still the connection's.
+    std::map<MHD_Connection*, SOpenConnection> connections;
+    std::set<std::shared_ptr<SWaitingScrape>> waiting; // held until released, or until Stop
+    std::thread watchdog;
 };

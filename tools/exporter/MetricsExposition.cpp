@@ -53,6 +53,14 @@ std::optional<std::string> KnownLoad(std::uint8_t percent)
     return CMetricsExposition::FormatValue(percent / kPercent);
 }
 
+constexpr std::int64_t kBitsPerByte = 8;
+
+std::int64_t LineRateBytes(std::int32_t rate)
+{
+    const std::int64_t bits = CRouterInfo::SiBitsPerSecond(rate);
+    return bits < 0 ? -1 : bits / kBitsPerByte;
+}
+
 // The down and up readings of a router, each with its direction label.
 std::vector<SSample> Directions(const SRouterStatus& router, std::int64_t down, std::int64_t up)
 {
@@ -80,15 +88,20 @@ const std::vector<SFamily>& Families()
         {"corvalink_up", "gauge", "1 when the last poll of the router succeeded, else 0.",
          [](const SRouterStatus& router) { return One(Integer(router.up ? 1 : 0)); }},
         {"corvalink_line_up", "gauge",
-         "1 when the DSL line is up; left out when the readings do not tell.",
-         Reading([](const CRouterInfo& info) {
-             return info.connected ? std::optional<std::string>("1") : std::nullopt;
+         "1 when the DSL line is up, 0 when it is down; left out where the model does not tell "
+         "the line from the PPP link.",
+         Reading([](const CRouterInfo& info) -> std::optional<std::string> {
+             if (info.lineState == CRouterInfo::ELineState::Unknown)
+                 return std::nullopt;
+             return Integer(info.lineState == CRouterInfo::ELineState::Up ? 1 : 0);
          })},
         {"corvalink_ppp_up", "gauge", "1 when the PPP link is up, 0 when it is down.",
          Reading([](const CRouterInfo& info) { return Integer(info.connected ? 1 : 0); })},
-        {"corvalink_line_rate_bits_per_second", "gauge", "Line rate of the DSL connection.",
+        {"corvalink_line_rate_bytes_per_second", "gauge",
+         "Line rate of the DSL connection (SI: the router's kbps x 1000 / 8).",
          [](const SRouterStatus& router) {
-             return Directions(router, router.readings.downRate, router.readings.upRate);
+             return Directions(router, LineRateBytes(router.readings.downRate),
+                               LineRateBytes(router.readings.upRate));
          }},
         {"corvalink_transferred_bytes_total", "counter",
          "Bytes carried by the PPP link, as the router counts them.",
@@ -135,16 +148,26 @@ const std::vector<SFamily>& Families()
 
 std::string CMetricsExposition::Render(const std::vector<SRouterStatus>& routers)
 {
+    // Each router's labels once, not once a family.
+    std::vector<std::string> labels;
+    labels.reserve(routers.size());
+    for (const SRouterStatus& router : routers)
+        labels.push_back("{router=\"" + EscapeLabel(router.name) + "\",model=\"" +
+                         EscapeLabel(router.model) + "\"");
+    constexpr std::size_t kBytesPerRouter = 1600; // what a router with every figure takes
     std::string text;
+    text.reserve(routers.size() * kBytesPerRouter + 4096);
     for (const SFamily& family : Families()) {
-        text += std::string("# HELP ") + family.name + " " + family.help + "\n";
-        text += std::string("# TYPE ") + family.name + " " + family.type + "\n";
-        for (const SRouterStatus& router : routers) {
-            const std::string labels = "router=\"" + EscapeLabel(router.name) + "\",model=\"" +
-                                       EscapeLabel(router.model) + "\"";
-            for (const SSample& sample : family.samples(router))
-                text += std::string(family.name) + "{" + labels + sample.labels + "} " +
-                        sample.value + "\n";
+        text.append("# HELP ").append(family.name).append(" ").append(family.help).append("\n");
+        text.append("# TYPE ").append(family.name).append(" ").append(family.type).append("\n");
+        for (std::size_t i = 0; i < routers.size(); ++i) {
+            for (const SSample& sample : family.samples(routers[i]))
+                text.append(family.name)
+                    .append(labels[i])
+                    .append(sample.labels)
+                    .append("} ")
+                    .append(sample.value)
+                    .append("\n");
         }
     }
     return text;

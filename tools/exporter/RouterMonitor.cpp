@@ -61,8 +61,10 @@ void CRouterMonitor::StartMonitoring()
 
 void CRouterMonitor::StopMonitoring()
 {
+    SToldWhenGone told;
     {
         std::lock_guard<std::mutex> guard(lock);
+        told.callers.swap(freshWaiters);
         stopping = true;
         wait.Stop();
         runner.Quit(CRouterThread::ExitClosed);
@@ -115,7 +117,10 @@ void CRouterMonitor::TellEnd(int exitCode, CSessionRunner::EEnd end)
 
 void CRouterMonitor::CountFailure(int exitCode)
 {
-    const SFailureReason* reason = FindFailureReason(exitCode);
+    // The driver of the session that failed lives on until the next session creates another.
+    const CRouterDriver* driver = models.LastDriver();
+    lastFailureTimedOut = driver != nullptr && driver->LastWaitTimedOut();
+    const SFailureReason* reason = FindFailureReason(exitCode, lastFailureTimedOut);
     std::string text = CStringTable::Get(strings::IDS_EXPORTER_FAILED);
     if (reason == nullptr) {
         text += " exit code " + std::to_string(exitCode);
@@ -143,7 +148,9 @@ void CRouterMonitor::OnHistoryEvent(const CRouterInfo&)
 void CRouterMonitor::OnReadings(const CRouterInfo& info)
 {
     const auto now = Clock::now();
+    SToldWhenGone told;
     std::lock_guard<std::mutex> guard(lock);
+    told.callers.swap(freshWaiters);
     if (pollStarted) {
         status.pollDurationSeconds = Seconds(now - *pollStarted);
         pollStarted.reset();
@@ -162,7 +169,9 @@ void CRouterMonitor::OnReadings(const CRouterInfo& info)
 
 void CRouterMonitor::OnFailure(int exitCode)
 {
+    SToldWhenGone told;
     std::lock_guard<std::mutex> guard(lock);
+    told.callers.swap(freshWaiters);
     status.up = false;
     status.readings = CRouterInfo();
     pollStarted.reset();
@@ -173,7 +182,11 @@ void CRouterMonitor::OnFailure(int exitCode)
 void CRouterMonitor::OnThreadEnded(int exitCode)
 {
     std::lock_guard<std::mutex> guard(lock);
-    TellEnd(exitCode, runner.OnThreadEnded(exitCode, stopping));
+    // A login that ran out of time met a router that stopped answering, not a refusal: it is
+    // tried again as a lost connection is, never left for the user as a wrong password.
+    const bool hung = exitCode == CRouterThread::ExitLoginFailed && lastFailureTimedOut;
+    TellEnd(exitCode,
+            runner.OnThreadEnded(hung ? CRouterThread::ExitConnectionLost : exitCode, stopping));
 }
 
 // IPollTimer.
@@ -197,6 +210,19 @@ void CRouterMonitor::OnPollStarted()
     const auto now = Clock::now();
     std::lock_guard<std::mutex> guard(lock);
     pollStarted = now;
+}
+
+void CRouterMonitor::RequestFreshReadings(ReadingsDone done)
+{
+    SToldWhenGone told;
+    std::lock_guard<std::mutex> guard(lock);
+    // Logged in: the session's timer runs.
+    if (stopping || !runner.HasThread() || !runner.IsPolling()) {
+        told.callers.push_back(std::move(done));
+        return;
+    }
+    freshWaiters.push_back(std::move(done));
+    runner.Post(&CRouterThread::PostUpdate);
 }
 
 // ITimerHost.

@@ -11,8 +11,10 @@
 #include "watch/TimerHost.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class CExporterLog;
 class CPollScheduler;
@@ -48,6 +50,12 @@ public:
     void StopMonitoring();
 
     SRouterStatus GetStatus() const;
+    const SRouterConfig& Config() const { return config; }
+
+    using ReadingsDone = std::function<void()>;
+    // Asks for a poll now; `done` is called once, without the monitor's lock, when the next
+    // readings are in or the session fails or ends; at once when no session is logged in.
+    void RequestFreshReadings(ReadingsDone done);
 
     // ISessionEvents, called on the session thread.
     void OnSessionCleared() override;
@@ -63,6 +71,18 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // The callers of RequestFreshReadings to be told, taken under the lock and told as the
+    // object goes, after the lock's guard declared after it.
+    struct SToldWhenGone
+    {
+        std::vector<ReadingsDone> callers;
+        ~SToldWhenGone()
+        {
+            for (const ReadingsDone& done : callers)
+                done();
+        }
+    };
 
     // The router's section of the configuration as the session's connection values.
     class CConnection final : public IConnectionValues
@@ -99,8 +119,10 @@ private:
     CReconnectWait wait;
     CSessionRunner runner;
     bool stopping = false;
-    bool sessionConnected = false; // the current session has delivered readings
+    bool sessionConnected = false;    // the current session has delivered readings
+    bool lastFailureTimedOut = false; // the last failure's wait ran out
     // When the poll that runs began, as the session thread told it; none between polls.
     std::optional<Clock::time_point> pollStarted;
+    std::vector<ReadingsDone> freshWaiters;
     SRouterStatus status;
 };
