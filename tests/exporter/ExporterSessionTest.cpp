@@ -236,7 +236,8 @@ TEST(ExporterSessionTest, ARouterThatHangsHoldsBackNoOther)
     CExporterInProcess exporter(RouterSection("silent", "SAR705", silent.Port(), "x") +
                                 RouterSection("home", "SAR703", home.Port(), "secret"));
     // The silent router's wait for its banner lasts 4.5 s instead of 15 s.
-    exporter.exporter->Monitors()[0]->SetDriverPause([](unsigned) { return 15u; });
+    exporter.exporter->Monitors()[0]->SetDriverClock(
+        [](std::chrono::milliseconds) { return std::chrono::milliseconds(15); });
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
 
@@ -321,7 +322,8 @@ TEST(ExporterSessionTest, TheScriptedFailuresEndWithTheirCodesAndAreRetriedAsInT
             "\naddress = " + address +
             "\nusername = admin\npassword = " + scripted_failures::kPassword + "\ninterval = 1\n");
         CRouterMonitor& monitor = *exporter.exporter->Monitors()[0];
-        monitor.SetDriverPause([](unsigned) { return 1u; });
+        monitor.SetDriverClock(
+            [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
         // The waits' clock a thousand times faster than real time.
         const auto start = std::chrono::steady_clock::now();
         monitor.SetWaitClock(
