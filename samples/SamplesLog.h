@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LockedFile.h"
 #include "samples/CivilDate.h"
 #include "samples/Sample.h"
 
@@ -12,8 +13,8 @@ class CRouterInfo;
 
 // Appends one line per poll to the samples file of the day, "Samples-YYYY-MM-DD.csv" (local
 // date) in the given folder. Each line goes out with one write on a file opened for appending
-// without following links, so a crash loses at most the line being written: a line left
-// unfinished is cut off when the file is opened again.
+// without following links (shared with readers), so a crash loses at most the line being written:
+// a line left unfinished is cut off when the file is opened again.
 class CSamplesLog
 {
 public:
@@ -49,7 +50,7 @@ private:
     bool WriteOnce(const std::string& text);
 
     const std::string directory;
-    int fd = -1;
+    CLockedFile file;
     SCivilDate openDate;
     bool needsHeader = false;
 };
