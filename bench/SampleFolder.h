@@ -20,7 +20,8 @@ inline constexpr std::int32_t kOffset = 3600;
 class CSampleFolder
 {
 public:
-    explicit CSampleFolder(int days)
+    // `pollSeconds` apart (every ten seconds unless told).
+    explicit CSampleFolder(int days, std::int64_t pollSeconds = kPollSeconds)
     {
         char pattern[] = "/tmp/corvalink-bench-XXXXXX";
         if (mkdtemp(pattern) == nullptr)
@@ -34,15 +35,15 @@ public:
         sample.upRate = 851968;
         sample.networkLoad = 7;
         sample.processorLoad = 13;
-        const std::int64_t polls = days * kSecondsPerDay / kPollSeconds;
+        const std::int64_t polls = days * kSecondsPerDay / pollSeconds;
         for (std::int64_t i = 0; i < polls; ++i) {
-            sample.time = kFirstDay + i * kPollSeconds;
+            sample.time = kFirstDay + i * pollSeconds;
             sample.bytesReceived = 52428800 + i * 123457;
             sample.bytesSent = 10485760 + i * 12346;
             sample.downSpeed = 12345.7;
             sample.upSpeed = 1234.6;
-            sample.connectionSeconds = 3600 + i * kPollSeconds;
-            sample.uptimeSeconds = 86400 + i * kPollSeconds;
+            sample.connectionSeconds = 3600 + i * pollSeconds;
+            sample.uptimeSeconds = 86400 + i * pollSeconds;
             if (!log.Append(sample))
                 throw std::runtime_error("cannot write the samples");
         }

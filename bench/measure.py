@@ -245,32 +245,40 @@ def monitor_folder(build, router, interval):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def memory_against_qt(build, settle):
+def memory_against_qt(build, settle, rounds=3):
+    """Resident memory of the desktop program beside the empty Qt dialog's, both started
+    together and read after `settle` seconds; the median ratio of `rounds` runs side by side."""
     program = build / "ui/program/corvalink"
     baseline = build / "bench/bench_qt_baseline"
     writer = build / "tools/demosettings/corvalink-demo-settings"
     if not (program.exists() and baseline.exists() and writer.exists()):
         return fail("the desktop program, bench_qt_baseline or corvalink-demo-settings is not built")
-    router = Simulator(build)
-    try:
-        with monitor_folder(build, router, 10) as (folder, environment):
-            ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
-                                    stderr=subprocess.DEVNULL)
-            theirs = subprocess.Popen([str(baseline)], env=environment, stderr=subprocess.DEVNULL)
-            time.sleep(settle)
-            ours_kib = procstat.resident_kib(ours.pid)
-            theirs_kib = procstat.resident_kib(theirs.pid)
-            procstat.end(ours, theirs)
-    finally:
-        router.close()
-    if not ours_kib or not theirs_kib:
-        return fail("a program ended before its memory was read")
-    ratio = ours_kib / theirs_kib
+    runs = []
+    for _ in range(rounds):
+        router = Simulator(build)
+        try:
+            with monitor_folder(build, router, 10) as (folder, environment):
+                ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
+                                        stderr=subprocess.DEVNULL)
+                theirs = subprocess.Popen([str(baseline)], env=environment,
+                                          stderr=subprocess.DEVNULL)
+                time.sleep(settle)
+                ours_kib = procstat.resident_kib(ours.pid)
+                theirs_kib = procstat.resident_kib(theirs.pid)
+                procstat.end(ours, theirs)
+        finally:
+            router.close()
+        if not ours_kib or not theirs_kib:
+            return fail("a program ended before its memory was read")
+        runs.append((ours_kib / theirs_kib, ours_kib, theirs_kib))
+    ratio, ours_kib, theirs_kib = sorted(runs)[len(runs) // 2]
     platform = os.environ.get("QT_QPA_PLATFORM") or "X display " + os.environ.get("DISPLAY", "?")
-    row(f"resident memory after {settle} s ({platform}): Corvalink", f"{ours_kib / 1024:.1f} MiB")
+    row(f"resident memory after {settle} s ({platform}), median of {rounds}: Corvalink",
+        f"{ours_kib / 1024:.1f} MiB")
     row("resident memory: empty Qt dialog with a tray icon", f"{theirs_kib / 1024:.1f} MiB")
     row("resident memory: Corvalink / Qt",
-        f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'})")
+        f"{ratio:.2f}x (target {MEMORY_TARGET:.2f}x: {'met' if ratio <= MEMORY_TARGET else 'NOT met'}); "
+        f"runs {', '.join(f'{run[0]:.2f}x' for run in runs)}")
 
 
 def samples_taken(folder):

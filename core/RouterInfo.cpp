@@ -4,20 +4,66 @@
 #include "core/ReadingsListener.h"
 
 #include <limits>
+#include <string_view>
 
 namespace {
 
 // A text cut out of a router answer goes to the window, the clipboard and the history file: it
-// holds no control bytes and stays short whatever the router sends.
+// is short and printable UTF-8 whatever the router sends. Control characters (C0, DEL and the
+// C1 range, which terminals take as escapes) and bytes that are not UTF-8 each become '?'.
 constexpr std::size_t kRouterTextLimit = 255;
+constexpr char kReplacement = '?';
+
+// The length of the printable UTF-8 character at the start of `rest`, or 0 for a control
+// character or a byte that starts no valid sequence (overlong forms, surrogates and code points
+// beyond U+10FFFF included).
+std::size_t PrintableCharacterLength(std::string_view rest)
+{
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    if (lead < 0x80)
+        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (rest.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(rest[i]);
+        if ((next & 0xC0u) != 0x80u)
+            return 0;
+        point = (point << 6) | (next & 0x3Fu);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = point >= kShortest[length] && point <= 0x10FFFF &&
+                       !(point >= 0xD800 && point <= 0xDFFF) && !(point >= 0x80 && point <= 0x9F);
+    return valid ? length : 0;
+}
 
 std::string RouterText(const std::string& text)
 {
-    std::string clean = text.substr(0, kRouterTextLimit);
-    for (char& c : clean) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+    const std::string_view cut = std::string_view(text).substr(0, kRouterTextLimit);
+    std::string clean;
+    clean.reserve(cut.size());
+    for (std::size_t at = 0; at < cut.size();) {
+        const std::size_t length = PrintableCharacterLength(cut.substr(at));
+        if (length == 0) {
+            clean += kReplacement;
+            ++at;
+        } else {
+            clean.append(cut.substr(at, length));
+            at += length;
+        }
     }
     return clean;
 }

@@ -142,7 +142,10 @@ int CLockedFile::OpenTemporary(const std::string& path, mode_t mode)
 
 CLockedFile::~CLockedFile()
 {
+    // A failure's cause, set just before the file goes out of scope, outlives the close.
+    const int cause = errno;
     Close();
+    errno = cause;
 }
 
 void CLockedFile::Open(const std::string& newPath, EAccess access, EShare share, mode_t mode)
@@ -386,6 +389,17 @@ bool CLockedFile::Close()
     bufferPos = 0;
     // The descriptor is gone after close even when it reports an error; never close it twice.
     return close(closing) == 0;
+}
+
+CFileException CLockedFile::FailureAt(int error, const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return CFileException(CFileException::NotRegularFile, path,
+                              KindOf(info.st_mode) + ", not a regular file", error);
+    return CFileException(CFileException::CauseFromErrno(error), path, error);
 }
 
 void CLockedFile::Rename(const std::string& from, const std::string& to)

@@ -49,7 +49,8 @@ public:
     // accesses refuse a link. `mode` is the permission of a created file, and is also given to
     // an existing file that Create empties.
     void Open(const std::string& path, EAccess access, EShare share, mode_t mode = 0666);
-    // As Open, for callers that report errno: false with errno the failure's Error().
+    // As Open, for callers that report errno: false with errno the failure's Error(). The
+    // destructor leaves errno as it was.
     bool TryOpen(const std::string& path, EAccess access, EShare share, mode_t mode = 0666);
     bool IsOpen() const { return fd >= 0; }
     // The open file's status as it is now; false (errno set) when that fails.
@@ -81,6 +82,9 @@ public:
     // Releases the lock and the descriptor; false (errno set) when the close reported an error.
     bool Close();
 
+    // The failure `error` (an errno value) at `path`, naming what stands there when it is not a
+    // regular file (a link, a folder, a FIFO), for a file written by other means than this.
+    static CFileException FailureAt(int error, const std::string& path);
     // Raise CFileException with the operating system's cause when they fail.
     static void Rename(const std::string& from, const std::string& to);
     static void Remove(const std::string& path);

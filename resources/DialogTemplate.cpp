@@ -53,25 +53,29 @@ const SControlTemplate kSettingsControls[] = {
      StyleNone},
     {IDC_SHOW_KILOBITS, K::CheckBox, "S&how Speeds In Kilobits Per Second (Kbps)", 14, 232, 153, 10,
      StyleNone},
-    {IDC_OK, K::DefaultPushButton, "&OK", 89, 255, 50, 14, StyleNone},
-    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 255, 50, 14, StyleNone},
     // Extras, below everything above, which keeps its place.
-    {IDC_EXTRAS_GROUP, K::GroupBox, nullptr, 7, 275, 191, 87, StyleNone, IDS_EXTRAS_GROUP},
-    {IDC_SAMPLES_LOG, K::CheckBox, nullptr, 14, 287, 146, 10, StyleNone, IDS_OPTION_SAMPLES_LOG},
-    {IDC_DAYS_KEPT_LABEL, K::Label, nullptr, 14, 302, 119, 8, StyleNone, IDS_LABEL_DAYS_KEPT},
-    {IDC_DAYS_KEPT_EDIT, K::Edit, nullptr, 136, 300, 31, 12, kDigitEdit},
-    {IDC_ALLOWANCE_LABEL, K::Label, nullptr, 14, 317, 119, 8, StyleNone,
+    {IDC_EXTRAS_GROUP, K::GroupBox, nullptr, 7, 252, 191, 102, StyleNone, IDS_EXTRAS_GROUP},
+    {IDC_SAMPLES_LOG, K::CheckBox, nullptr, 14, 264, 146, 10, StyleNone, IDS_OPTION_SAMPLES_LOG},
+    {IDC_DAYS_KEPT_LABEL, K::Label, nullptr, 14, 279, 119, 8, StyleNone, IDS_LABEL_DAYS_KEPT},
+    {IDC_DAYS_KEPT_EDIT, K::Edit, nullptr, 136, 277, 31, 12, kDigitEdit},
+    {IDC_ALLOWANCE_LABEL, K::Label, nullptr, 14, 294, 119, 8, StyleNone,
      IDS_LABEL_MONTHLY_ALLOWANCE},
-    {IDC_ALLOWANCE_EDIT, K::Edit, nullptr, 136, 315, 31, 12, kDigitEdit},
-    {IDC_NOTIFICATIONS, K::CheckBox, nullptr, 14, 332, 146, 10, StyleNone,
+    {IDC_ALLOWANCE_EDIT, K::Edit, nullptr, 136, 292, 31, 12, kDigitEdit},
+    {IDC_BILLING_DAY_LABEL, K::Label, nullptr, 14, 309, 119, 8, StyleNone, IDS_LABEL_BILLING_DAY},
+    {IDC_BILLING_DAY_EDIT, K::Edit, nullptr, 136, 307, 19, 12, kDigitEdit},
+    {IDC_NOTIFICATIONS, K::CheckBox, nullptr, 14, 324, 146, 10, StyleNone,
      IDS_OPTION_NOTIFICATIONS},
-    {IDC_AUTO_RECONNECT, K::CheckBox, nullptr, 14, 347, 146, 10, StyleNone,
+    {IDC_AUTO_RECONNECT, K::CheckBox, nullptr, 14, 339, 146, 10, StyleNone,
      IDS_OPTION_AUTO_RECONNECT},
     // The gateways that the search finds, for the UPnP IGD model; below the extras.
-    {IDC_GATEWAY_GROUP, K::GroupBox, nullptr, 7, 366, 191, 50, StyleNone, IDS_UPNP_GATEWAYS},
-    {IDC_GATEWAY_LIST, K::DropDownList, nullptr, 14, 379, 130, 59, StyleVScroll},
-    {IDC_GATEWAY_SEARCH, K::PushButton, nullptr, 148, 378, 43, 14, StyleNone, IDS_UPNP_SEARCH},
-    {IDC_GATEWAY_NOTE, K::Label, nullptr, 14, 398, 177, 8, StyleNone, IDS_UPNP_NOT_USED},
+    {IDC_GATEWAY_GROUP, K::GroupBox, nullptr, 7, 358, 191, 50, StyleNone, IDS_UPNP_GATEWAYS},
+    {IDC_GATEWAY_LIST, K::DropDownList, nullptr, 14, 371, 130, 59, StyleVScroll},
+    {IDC_GATEWAY_SEARCH, K::PushButton, nullptr, 148, 370, 43, 14, StyleNone, IDS_UPNP_SEARCH},
+    {IDC_GATEWAY_NOTE, K::Label, nullptr, 14, 390, 177, 8, StyleNone, IDS_UPNP_NOT_USED},
+    // The buttons stay the window's last row, where users look for them, and last in the tab
+    // order.
+    {IDC_OK, K::DefaultPushButton, "&OK", 89, 412, 50, 14, StyleNone},
+    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 412, 50, 14, StyleNone},
 };
 
 const SControlTemplate kAboutControls[] = {
@@ -86,9 +90,9 @@ const SControlTemplate kAboutControls[] = {
 
 constexpr unsigned kModalStyle = DialogCaption | DialogSystemMenu | DialogModalFrame;
 
-// 275 high without the extras.
+// 275 high without the extras, whose group goes between the options and the buttons.
 const SDialogTemplate kSettingsDialog = {IDD_SETTINGS, "Corvalink: Settings",  205,
-                                         422,          EDialogFont::SansSerif, 8,
+                                         433,          EDialogFont::SansSerif, 8,
                                          kModalStyle,  kSettingsControls};
 
 const SDialogTemplate kHiddenDialog = {

@@ -126,6 +126,8 @@ constexpr int IDC_ALLOWANCE_LABEL = 1094;
 constexpr int IDC_ALLOWANCE_EDIT = 1095;
 constexpr int IDC_NOTIFICATIONS = 1096;
 constexpr int IDC_AUTO_RECONNECT = 1097;
+constexpr int IDC_BILLING_DAY_LABEL = 1098;
+constexpr int IDC_BILLING_DAY_EDIT = 1099;
 // The gateways on the network, for the UPnP IGD model, below the extras.
 constexpr int IDC_GATEWAY_GROUP = 1110;
 constexpr int IDC_GATEWAY_LIST = 1111;

@@ -1,14 +1,18 @@
 #include "samples/SamplesLog.h"
 
 #include "core/RouterInfo.h"
+#include "platform/LockedFile.h"
 #include "samples/SampleLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,14 +122,30 @@ std::optional<SCivilDate> CSamplesLog::DateOfFileName(std::string_view name)
     return date;
 }
 
+bool CSamplesLog::Fail(int error, const std::string& path) const
+{
+    return Fail(CLockedFile::FailureAt(error, path));
+}
+
+bool CSamplesLog::Fail(const CFileException& failure) const
+{
+    lastError = failure.what();
+    errno = failure.Error();
+    return false;
+}
+
 bool CSamplesLog::Open(SCivilDate date)
 {
     Close();
     const std::string path = directory + FileName(date);
     // Never through a link, never blocked on a FIFO that someone planted under the name; the
     // graph may read it meanwhile.
-    if (!file.TryOpen(path, CLockedFile::EAccess::Append, CLockedFile::EShare::Read, kFileMode))
-        return false;
+    try {
+        file.Open(path, CLockedFile::EAccess::Append, CLockedFile::EShare::Read, kFileMode);
+    } catch (const CFileException& error) {
+        return Fail(error);
+    }
+    openPath = path;
     openDate = date;
     if (!CutToWholeLines()) {
         const int error = errno;
@@ -185,7 +205,7 @@ bool CSamplesLog::Append(const SSample& sample)
     text += CSampleLine::Format(sample);
     text += CSampleLine::kLineEnd;
     if (!WriteOnce(text))
-        return false;
+        return Fail(errno, openPath);
     needsHeader = false;
     return true;
 }
@@ -194,26 +214,45 @@ int CSamplesLog::RemoveOldFiles(int daysKept, SCivilDate today) const
 {
     const std::string folder = directory.empty() ? "." : directory;
     DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr)
+    if (listing == nullptr) {
+        Fail(errno, folder);
         return -1;
-    const std::int64_t firstKept = today.ToDays() - (daysKept < 1 ? 0 : daysKept - 1);
-    int removed = 0;
-    int failure = 0;
+    }
+    // Only the files this log writes: a link or a folder of that name is left alone.
+    std::vector<std::pair<SCivilDate, std::string>> files;
     while (const dirent* entry = readdir(listing)) {
         const std::optional<SCivilDate> date = DateOfFileName(entry->d_name);
-        if (!date || date->ToDays() >= firstKept)
-            continue;
         struct stat info
         {
         };
-        // Only the files this log writes: a link or a folder of that name is left alone.
-        if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
+        if (date && fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            files.emplace_back(*date, entry->d_name);
+    }
+    const int kept = daysKept < 1 ? 1 : daysKept;
+    // The clock may be wrong (a start with it far ahead): the files of the last days kept that
+    // exist stay whatever it says, and so does every file dated after `today`.
+    std::vector<SCivilDate> dates;
+    for (const auto& file : files)
+        dates.push_back(file.first);
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    std::int64_t firstKept = today.ToDays() - (kept - 1);
+    if (dates.size() >= static_cast<std::size_t>(kept))
+        firstKept = std::min(firstKept, dates[dates.size() - kept].ToDays());
+    else if (!dates.empty())
+        firstKept = std::min(firstKept, dates.front().ToDays());
+    int removed = 0;
+    int failure = 0;
+    for (const auto& [date, name] : files) {
+        if (date.ToDays() >= firstKept)
             continue;
-        if (unlinkat(dirfd(listing), entry->d_name, 0) == 0)
+        if (unlinkat(dirfd(listing), name.c_str(), 0) == 0) {
             ++removed;
-        else
+        } else {
             failure = errno;
+            Fail(failure, directory + name);
+        }
     }
     closedir(listing);
     if (failure != 0) {

@@ -32,9 +32,14 @@ public:
     bool Append(const SSample& sample);
     void Close();
 
-    // Removes the samples files dated before the last `daysKept` days up to `today`; the number
-    // removed, or -1 (errno set) when the folder cannot be read or a file cannot be removed.
+    // Removes the samples files dated before the last `daysKept` days up to `today`, but never
+    // the files of the last `daysKept` dates that have one, nor a file dated after `today`: a
+    // clock set far ahead removes nothing that is still wanted. The number removed, or -1
+    // (errno set) when the folder cannot be read or a file cannot be removed.
     int RemoveOldFiles(int daysKept, SCivilDate today) const;
+
+    // What the last failure was: its cause and the path it happened at, as a message names them.
+    const std::string& LastError() const { return lastError; }
 
     static std::string FileName(SCivilDate date);
     // The date in a samples file's name; nothing for any other name.
@@ -43,6 +48,9 @@ public:
     const std::string& Directory() const { return directory; }
 
 private:
+    // Keeps `error` (an errno value) at `path` as the last failure; false, errno kept.
+    bool Fail(int error, const std::string& path) const;
+    bool Fail(const CFileException& failure) const;
     bool Open(SCivilDate date);
     // Cuts a line that a crash or a full disk left unfinished at the end of the open file, so
     // that its fragment can never read as a sample; false (errno set) when that fails.
@@ -50,6 +58,8 @@ private:
     bool WriteOnce(const std::string& text);
 
     const std::string directory;
+    mutable std::string lastError;
+    std::string openPath;
     CLockedFile file;
     SCivilDate openDate;
     bool needsHeader = false;

@@ -38,6 +38,8 @@ CSamplesReader::CSamplesReader(std::string directory) : directory(std::move(dire
 
 bool CSamplesReader::ReadFile(const std::string& path, const Visitor& visit)
 {
+    // Closed however the read ends, a visitor that throws to stop it included; a failure's cause
+    // outlives the close.
     CLockedFile file;
     // Never through a link, never blocked on a FIFO; the log may append to it meanwhile.
     if (!file.TryOpen(path, CLockedFile::EAccess::ReadNoLink, CLockedFile::EShare::Read))

@@ -30,6 +30,8 @@ public:
     // Turned off, the log starts afresh when it is turned on again, a failure told anew.
     void SetLogOn(bool logOn);
     SRecorded Record(const CRouterInfo& info, std::time_t when);
+    // The last failure's cause and path, for the message.
+    const std::string& LastError() const { return log.LastError(); }
 
 private:
     CSamplesLog log;

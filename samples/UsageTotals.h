@@ -9,8 +9,9 @@
 
 // Bytes received and sent per local day and per calendar month, summed from samples in the order
 // they were taken: the increase of the router's counters between two consecutive samples of one
-// connection. A counter that goes down, a new connection, a router restart or a sample without
-// the link up ends a run; nothing is counted across it, and no amount is ever negative.
+// connection. A counter that goes down or is out of all reason (a damaged sample), a new
+// connection, a router restart or a sample without the link up ends a run; nothing is counted
+// across it, and no amount is ever negative.
 class CUsageTotals
 {
 public:
@@ -20,7 +21,8 @@ public:
         std::int64_t sent = 0;
         int daysRecorded = 0; // days with at least one sample (months only)
 
-        std::int64_t Total() const { return received + sent; }
+        // Both directions, at most the type's highest value.
+        std::int64_t Total() const;
         bool operator==(const SUsage&) const = default;
     };
 
@@ -35,6 +37,9 @@ public:
     // Samples further apart than this, while the router's own figures do not show the same
     // connection going on, are taken as different connections (clocks drift, polls wait).
     static constexpr std::int64_t kClockSlackSeconds = 60;
+    // The highest counter taken as the router's own (8 PiB, years of a gigabit line at full
+    // load); anything above it comes from a damaged sample.
+    static constexpr std::int64_t kMaxCounterBytes = std::int64_t{1} << 53;
 
 private:
     static bool SameRun(const SSample& earlier, const SSample& later);

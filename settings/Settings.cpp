@@ -77,6 +77,7 @@ constexpr C::SField kFields[] = {
     Extra(IDS_KEY_SAMPLES_LOG, &V::samplesLog, C::ChangedSamples, 0, 1),
     Extra(IDS_KEY_SAMPLES_DAYS_KEPT, &V::samplesDaysKept, C::ChangedSamples, 1, 3650),
     Extra(IDS_KEY_MONTHLY_ALLOWANCE_GB, &V::monthlyAllowanceGB, C::ChangedSamples, 0, 100000),
+    Extra(IDS_KEY_BILLING_DAY, &V::billingDay, C::ChangedSamples, 1, 28),
     Extra(IDS_KEY_NOTIFICATIONS, &V::notifications, C::ChangedNotifications, 0, 1),
     Extra(IDS_KEY_AUTO_RECONNECT, &V::autoReconnect, C::ChangedNotifications, 0, 1),
     Extra(IDS_KEY_GRAPH_LEFT, &V::graphLeft, 0),

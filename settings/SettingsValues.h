@@ -28,6 +28,7 @@ struct SSettingsValues
     int samplesLog = 1;
     int samplesDaysKept = 31;
     int monthlyAllowanceGB = 0; // 0: no allowance
+    int billingDay = 1;         // the day of the month that a billing month starts on
     int notifications = 1;
     int autoReconnect = 1;
     int graphLeft = 0; // the graph window's place; all 0: never placed

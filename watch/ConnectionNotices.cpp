@@ -14,32 +14,55 @@ std::vector<SNotice> CConnectionNotices::OnReadings(const CRouterInfo& info,
                                                     std::chrono::seconds now)
 {
     std::vector<SNotice> notices;
+    if (failureTold)
+        Add(notices, Make(ENoticeKind::Resumed, IDS_NOTE_RESUMED, IDS_NOTE_RESUMED_BODY, {}));
     failureTold = false; // the session works: a later failure is news
+    const bool wasUnstable = unstable;
+    bool becameUnstable = false;
+    std::vector<SNotice> linkNotices;
     if (!last) {
         downSince = now;
+        heldSince = now;
     } else {
         const bool ended = LinkEnded(*last, info);
+        if (ended)
+            becameUnstable = CountDrop(now);
+        if (ended || !info.connected)
+            heldSince = now;
         if (ended) {
-            Add(notices, Make(ENoticeKind::LinkDown, IDS_NOTE_LINK_DOWN, IDS_NOTE_LINK_DOWN_BODY,
-                              {last->FormatConnectionDuration(true), last->FormatBytesDown(),
-                               last->FormatBytesUp()}));
+            Add(linkNotices,
+                Make(ENoticeKind::LinkDown, IDS_NOTE_LINK_DOWN, IDS_NOTE_LINK_DOWN_BODY,
+                     {last->FormatConnectionDuration(true), last->FormatBytesDown(),
+                      last->FormatBytesUp()}));
             // Gone between two readings: it was still up at the one before.
             downSince = info.connected ? lastTime : now;
         }
         if (info.connected && (ended || !last->connected)) {
             const auto upSince = now - std::chrono::seconds(std::max(info.connectionDuration, 0));
             const auto down = std::max(upSince - downSince, std::chrono::seconds(0));
-            Add(notices, Make(ENoticeKind::LinkBack, IDS_NOTE_LINK_BACK, IDS_NOTE_LINK_BACK_BODY,
-                              {reading_format::FormatDuration(
-                                  static_cast<std::int32_t>(down.count()), true)}));
+            Add(linkNotices,
+                Make(ENoticeKind::LinkBack, IDS_NOTE_LINK_BACK, IDS_NOTE_LINK_BACK_BODY,
+                     {reading_format::FormatDuration(static_cast<std::int32_t>(down.count()),
+                                                     true)}));
         }
     }
     const ELine lineNow = LineOf(info);
     if (line == ELine::Up && lineNow == ELine::Down)
-        Add(notices, Make(ENoticeKind::LineDown, IDS_NOTE_LINE_DOWN, IDS_NOTE_LINE_DOWN_BODY, {}));
+        Add(linkNotices,
+            Make(ENoticeKind::LineDown, IDS_NOTE_LINE_DOWN, IDS_NOTE_LINE_DOWN_BODY, {}));
     if (line == ELine::Down && lineNow == ELine::Up)
-        Add(notices, Make(ENoticeKind::LineUp, IDS_NOTE_LINE_UP, IDS_NOTE_LINE_UP_BODY,
-                          {info.FormatDownRate(), info.FormatUpRate()}));
+        Add(linkNotices, Make(ENoticeKind::LineUp, IDS_NOTE_LINE_UP, IDS_NOTE_LINE_UP_BODY,
+                              {info.FormatDownRate(), info.FormatUpRate()}));
+    if (becameUnstable)
+        Add(notices, Make(ENoticeKind::Unstable, IDS_NOTE_UNSTABLE, IDS_NOTE_UNSTABLE_BODY,
+                          {std::to_string(drops.size())}));
+    else if (!wasUnstable)
+        notices.insert(notices.end(), linkNotices.begin(), linkNotices.end());
+    // Calm again once the link has held long enough: the next drop is news.
+    if (unstable && info.connected && now - heldSince >= kHeldToCalm) {
+        unstable = false;
+        drops.clear();
+    }
     if (lineNow != ELine::Unknown)
         line = lineNow;
     last = info;
@@ -60,6 +83,17 @@ std::optional<SNotice> CConnectionNotices::OnSessionFailed(int exitCode)
         return std::nullopt;
     failureTold = true;
     return SNotice{ENoticeKind::SessionFailed, summary, body};
+}
+
+bool CConnectionNotices::CountDrop(std::chrono::seconds now)
+{
+    drops.push_back(now);
+    while (!drops.empty() && now - drops.front() > kFlapWindow)
+        drops.pop_front();
+    if (unstable || drops.size() <= kMostDropsTold)
+        return false;
+    unstable = true;
+    return true;
 }
 
 void CConnectionNotices::OnStopped()
@@ -99,7 +133,7 @@ std::optional<SNotice> CConnectionNotices::Make(ENoticeKind kind, unsigned summa
     std::string body;
     if (!CStringTable::Load(summaryId, summary) || !CStringTable::Load(bodyId, body))
         return std::nullopt;
-    return SNotice{kind, summary, FillPattern(body, values)};
+    return SNotice{kind, FillPattern(summary, values), FillPattern(body, values)};
 }
 
 void CConnectionNotices::Add(std::vector<SNotice>& notices, std::optional<SNotice> notice)

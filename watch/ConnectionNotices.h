@@ -4,6 +4,7 @@
 #include "watch/Notice.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,9 @@
 // its rates, a failed session (once, however often reconnecting fails again) and a restart limit.
 // Readings are compared with the previous ones across sessions, so a reconnect that finds the
 // same connection up tells nothing. Times are on a monotonic clock, in seconds.
+// A flapping line stays calm: more than three drops within ten minutes give one notice that
+// the connection is unstable, and then the link's notices are quiet until it has held for ten
+// minutes. After a failure was told, the first readings say that monitoring resumed.
 class CConnectionNotices
 {
 public:
@@ -31,6 +35,12 @@ public:
     void OnStopped();
     // The router was restarted because `limit` (hours or megabytes, as set) was passed.
     std::optional<SNotice> OnRestartLimit(ELimit limit, int value) const;
+    // The link drops too often to tell each drop (the tray's state line says so).
+    bool Unstable() const { return unstable; }
+
+    static constexpr std::chrono::seconds kFlapWindow{600};
+    static constexpr std::size_t kMostDropsTold = 3;
+    static constexpr std::chrono::seconds kHeldToCalm{600};
 
 private:
     enum class ELine
@@ -44,10 +54,15 @@ private:
     static std::optional<SNotice> Make(ENoticeKind kind, unsigned summaryId, unsigned bodyId,
                                        std::initializer_list<std::string> values);
     static void Add(std::vector<SNotice>& notices, std::optional<SNotice> notice);
+    // Counts a drop; true when it makes the link unstable.
+    bool CountDrop(std::chrono::seconds now);
 
     std::optional<CRouterInfo> last;
     std::chrono::seconds lastTime{0};
     std::chrono::seconds downSince{0}; // when the link was first seen down
     ELine line = ELine::Unknown;       // the last known state of the line
     bool failureTold = false;
+    std::deque<std::chrono::seconds> drops; // within the last kFlapWindow
+    bool unstable = false;
+    std::chrono::seconds heldSince{0}; // the link up without a drop since then
 };

@@ -11,6 +11,8 @@ enum class ENoticeKind
     LineUp,        // the line has rates again
     SessionFailed, // the monitoring session ended with a failure
     RestartLimit,  // a restart limit restarted the router
+    Unstable,      // the PPP connection drops again and again
+    Resumed,       // the first readings after an interrupted session
 };
 
 struct SNotice
@@ -18,4 +20,5 @@ struct SNotice
     ENoticeKind kind;
     std::string summary;
     std::string body;
+    bool critical = false; // a failure that stops monitoring
 };

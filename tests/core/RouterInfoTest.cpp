@@ -259,7 +259,7 @@ TEST(RouterInfoParseTest, TextConversions)
 } // namespace
 
 // Addresses come from the router's own bytes: they reach the window, the clipboard and the
-// history file only as short printable text.
+// history file only as short printable UTF-8 text.
 TEST(RouterInfoRouterTextTest, AddressesLoseControlBytesAndStayShort)
 {
     struct Case
@@ -273,7 +273,18 @@ TEST(RouterInfoRouterTextTest, AddressesLoseControlBytesAndStayShort)
         {"\x1b[2J10.0.0.1\r\n", "?[2J10.0.0.1??"},
         {"a\x7f"
          "b\xc3\xa9",
-         "a?b\xc3\xa9"}, // bytes above 0x7F are the user's locale's, kept
+         "a?b\xc3\xa9"}, // UTF-8 beyond ASCII is kept
+        {"\xe6\x9d\xb1\xf0\x9f\x93\xb6", "\xe6\x9d\xb1\xf0\x9f\x93\xb6"},
+        {"\xc2\x9b"
+         "2J\xc2\x85x",
+         "??2J??x"}, // C1 controls (CSI, NEL) as UTF-8
+        {"\x9b"
+         "2J\xff\xfe",
+         "?2J??"},                                   // bytes that start no character
+        {"\xc3(\xe2\x82", "?(??"},                   // a lead without its continuation
+        {"\xc0\xaf\xe0\x80\xaf", "?????"},           // overlong forms of '/'
+        {"\xed\xa0\x80\xf4\x90\x80\x80", "???????"}, // a surrogate; beyond U+10FFFF
+        {std::string(254, '1') + "\xc3\xa9", std::string(254, '1') + "?"}, // cut mid-character
         {std::string(900'000, '1'), std::string(255, '1')},
     };
     for (const Case& c : cases) {

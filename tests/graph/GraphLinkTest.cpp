@@ -10,7 +10,6 @@
 #include "ui/graph/SpeedChart.h"
 
 #include <QCoreApplication>
-#include <QLineSeries>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +24,18 @@ protected:
     GraphLinkTest()
     {
         link.SetClock([this] { return now; });
+        // This test's own copy of the window, so that its parts can be looked into.
+        link.SetViewMaker([](const std::string& samplesFolder, QWidget* parent) -> IGraphView* {
+            return new CGraphWindow(samplesFolder, parent);
+        });
+    }
+
+    CGraphWindow* Window() const { return static_cast<CGraphWindow*>(link.Graph()); }
+
+    void Show()
+    {
+        std::string error;
+        ASSERT_TRUE(link.ShowGraph(error)) << error;
     }
 
     // The next reading of one connection, `seconds` old, that has moved 2 KB a second.
@@ -86,7 +97,10 @@ TEST_F(GraphLinkTest, StartRemovesTheFilesOlderThanTheDaysKept)
     const std::string old = folder.File(CSamplesLog::FileName({2026, 11, 23}));
     const std::string kept = folder.File(CSamplesLog::FileName({2026, 11, 24}));
     CTempDir::WriteFile(old, "x\n");
-    CTempDir::WriteFile(kept, "x\n");
+    // The days kept have files up to today: the older file is not among the newest.
+    for (int back = 0; back < 31; ++back)
+        CTempDir::WriteFile(
+            folder.File(CSamplesLog::FileName(SCivilDate{2026, 12, 24}.AddDays(-back))), "x\n");
     CGraphLink::SOptions options;
     options.samplesDaysKept = 31;
     ASSERT_TRUE(link.Start(options));
@@ -134,20 +148,22 @@ TEST_F(GraphLinkTest, TheGraphShowsTheFilesAndFollowsAndKeepsItsPlace)
     ASSERT_TRUE(link.Start(options));
     EXPECT_EQ(link.Graph(), nullptr) << "made when first shown";
 
-    link.ShowGraph();
-    CGraphWindow* graph = link.Graph();
+    Show();
+    CGraphWindow* graph = Window();
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->parentWidget(), &owner);
     EXPECT_TRUE(graph->isVisible());
     EXPECT_EQ(graph->Span(), CGraphWindow::Span1Hour);
-    const auto runs = graph->SpeedChart()->RunsOf(CSpeedChart::TrackDownstream);
+    ASSERT_TRUE(WaitRead(*graph));
+    const auto runs = LinesOf(*graph->SpeedChart(), CSpeedChart::TrackDownstream);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0]->count(), 4) << "the first reading of a connection has no speed";
-    EXPECT_DOUBLE_EQ(runs[0]->at(0).y(), 16.0) << "2 KB/s in Kbps";
+    EXPECT_EQ(runs[0].size(), 4u) << "the first reading of a connection has no speed";
+    EXPECT_DOUBLE_EQ(runs[0][0].mean, 2048.0);
+    EXPECT_EQ(graph->SpeedChart()->Scale().top, 20.0) << "2 KB/s in Kbps: 16 on an axis to 20";
 
     link.OnReadings(Reading(150));
     QCoreApplication::processEvents();
-    EXPECT_EQ(graph->SpeedChart()->RunsOf(CSpeedChart::TrackDownstream)[0]->count(), 5);
+    EXPECT_EQ(LinesOf(*graph->SpeedChart(), CSpeedChart::TrackDownstream)[0].size(), 5u);
 
     graph->SetSpan(CGraphWindow::Span24Hours);
     graph->SetPlacement(50, 40, 640, 400);
@@ -159,8 +175,8 @@ TEST_F(GraphLinkTest, TheGraphShowsTheFilesAndFollowsAndKeepsItsPlace)
     EXPECT_EQ(kept.graphWidth, 640);
     EXPECT_EQ(kept.graphHeight, 400);
     EXPECT_EQ(kept.graphSpan, CGraphWindow::Span24Hours);
-    link.ShowGraph();
-    EXPECT_EQ(link.Graph(), graph) << "the same window again";
+    Show();
+    EXPECT_EQ(Window(), graph) << "the same window again";
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 // each, one after the other, leave their samples in the day's file beside the program, and the
 // graph window made over that folder shows both runs with a gap between them.
 #include "samples/SamplesReader.h"
+#include "tests/graph/GraphSamples.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 #include "ui/graph/GraphWindow.h"
 #include "ui/graph/SpeedChart.h"
 
-#include <QLineSeries>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -85,10 +85,11 @@ TEST(GraphWholeProgramTest, TwoRunsOfTheProgramShowWithAGapBetween)
     graph.SetPollInterval(1);
     graph.SetClock([now] { return now; });
     graph.show();
-    const std::vector<QLineSeries*> runs = graph.SpeedChart()->RunsOf(CSpeedChart::TrackDownstream);
+    ASSERT_TRUE(WaitRead(graph));
+    const std::vector<DrawnLine> runs = LinesOf(*graph.SpeedChart(), CSpeedChart::TrackDownstream);
     ASSERT_EQ(runs.size(), 2u) << "one line per run of the program";
-    const double firstEnd = runs[0]->at(runs[0]->count() - 1).x() / 1000.0;
-    const double secondStart = runs[1]->at(0).x() / 1000.0;
+    const auto firstEnd = static_cast<double>(runs[0].back().time);
+    const auto secondStart = static_cast<double>(runs[1].front().time);
     EXPECT_LE(firstEnd, static_cast<double>(firstEnded));
     EXPECT_GT(secondStart, static_cast<double>(firstEnded));
     // Nothing is drawn while the program was not running.

@@ -301,6 +301,7 @@ struct SPlantedCase
     const char* name;
     std::function<void(const CTempDir&, const std::string& path)> plant;
     int error;
+    std::string said; // what the message calls the entry
 };
 
 TEST_F(SamplesLogTest, AnythingButAPlainFileAtTheNameIsRefused)
@@ -311,19 +312,19 @@ TEST_F(SamplesLogTest, AnythingButAPlainFileAtTheNameIsRefused)
              CTempDir::WriteFile(dir.File("victim"), "precious\n");
              ASSERT_EQ(symlink(dir.File("victim").c_str(), path.c_str()), 0);
          },
-         ELOOP},
+         ELOOP, "a symbolic link"},
         {"dangling link",
          [](const CTempDir& dir, const std::string& path) {
              ASSERT_EQ(symlink(dir.File("victim").c_str(), path.c_str()), 0);
          },
-         ELOOP},
+         ELOOP, "a symbolic link"},
         // Refused before any open, as a FIFO with a reader is.
         {"FIFO without a reader",
          [](const CTempDir&, const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-         EINVAL},
+         EINVAL, "a FIFO"},
         {"folder",
          [](const CTempDir&, const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
-         EISDIR},
+         EISDIR, "a folder"},
     };
     for (const SPlantedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +335,7 @@ TEST_F(SamplesLogTest, AnythingButAPlainFileAtTheNameIsRefused)
         errno = 0;
         EXPECT_FALSE(log.Append(CSamplesLog::MakeSample(CRouterInfo(), kChristmasEve)));
         EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(log.LastError(), c.said + ", not a regular file: " + path);
         if (CTempDir::Exists(dir.File("victim")))
             EXPECT_EQ(CTempDir::ReadFile(dir.File("victim")), "precious\n");
         else
@@ -391,7 +393,51 @@ TEST_F(SamplesLogTest, RemovesOnlyItsOwnFilesOlderThanTheDaysKept)
 
     EXPECT_EQ(log.RemoveOldFiles(1, today), 30);
     EXPECT_TRUE(CTempDir::Exists(folder.File(CSamplesLog::FileName(today))));
-    EXPECT_EQ(CSamplesLog(folder.File("missing/")).RemoveOldFiles(31, today), -1);
+    const CSamplesLog missing(folder.File("missing/"));
+    EXPECT_EQ(missing.RemoveOldFiles(31, today), -1);
+    EXPECT_EQ(missing.LastError(), "file not found: " + folder.File("missing/"));
+}
+
+// The clock at a start may be far from the dates of the files (set ahead by mistake, or behind
+// after a flat battery): retention keeps the newest days that have files whatever it says.
+TEST_F(SamplesLogTest, RetentionNeverTrustsTheClockWithTheNewestFiles)
+{
+    const SCivilDate lastDay{2026, 3, 2};
+    struct Case
+    {
+        const char* name;
+        SCivilDate today;
+        int removed;
+        int firstKeptBack; // the oldest file kept, in days before the last one
+    };
+    const Case cases[] = {
+        {"the clock as the files", lastDay, 5, 30},
+        {"the clock 60 days ahead", lastDay.AddDays(60), 5, 30},
+        {"the clock a year behind", lastDay.AddDays(-365), 0, 35},
+        {"the clock 10 days behind", lastDay.AddDays(-10), 0, 35},
+        {"the clock 20 days ahead", lastDay.AddDays(20), 5, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        for (int back = 0; back <= 35; ++back)
+            CTempDir::WriteFile(dir.File(CSamplesLog::FileName(lastDay.AddDays(-back))), "x\n");
+        EXPECT_EQ(CSamplesLog(dir.Path()).RemoveOldFiles(31, c.today), c.removed);
+        for (int back = 0; back <= 35; ++back)
+            EXPECT_EQ(CTempDir::Exists(dir.File(CSamplesLog::FileName(lastDay.AddDays(-back)))),
+                      back <= c.firstKeptBack)
+                << back;
+    }
+
+    // Fewer days than are kept, with gaps between them: all of them stay under a clock ahead.
+    CTempDir sparse;
+    const SCivilDate days[] = {{2025, 6, 1}, {2025, 9, 15}, {2026, 1, 1}};
+    for (const SCivilDate& day : days)
+        CTempDir::WriteFile(sparse.File(CSamplesLog::FileName(day)), "x\n");
+    EXPECT_EQ(CSamplesLog(sparse.Path()).RemoveOldFiles(2, {2027, 1, 1}), 1);
+    EXPECT_FALSE(CTempDir::Exists(sparse.File(CSamplesLog::FileName(days[0]))));
+    EXPECT_TRUE(CTempDir::Exists(sparse.File(CSamplesLog::FileName(days[1]))));
+    EXPECT_TRUE(CTempDir::Exists(sparse.File(CSamplesLog::FileName(days[2]))));
 }
 
 TEST_F(SamplesLogTest, ASpanReadsTheFilesOfItsDatesOnly)

@@ -2,6 +2,7 @@
 #include "samples/UsageTotals.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ constexpr std::int64_t kSpringDay = 1774738800;     // 2026-03-29 00:00:00 +01:0
 constexpr std::int64_t kAutumnDay = 1792879200;     // 2026-10-25 00:00:00 +02:00
 constexpr SCivilDate kEveDate{2026, 12, 24};
 constexpr SCivilDate kChristmas{2026, 12, 25};
+constexpr std::int64_t kNearTypeEnd = std::numeric_limits<std::int64_t>::max() - 10;
 
 // One poll: when, how far the counters had got, and for how long the connection and the router
 // had been up.
@@ -104,6 +106,17 @@ std::vector<SCase> Cases()
          {{t, kWinter, 1000, 100, -1, 9000},
           {t + 600, kWinter, 2000, 200, -1, 500},
           {t + 610, kWinter, 2100, 210, -1, 510}},
+         {{kEveDate, 100, 10}}},
+        {"a counter near the type's end is a damaged sample, not a day's traffic",
+         {{t, kWinter, 1000, 100, 600, 9000},
+          {t + 10, kWinter, kNearTypeEnd, kNearTypeEnd, 610, 9010},
+          {t + 20, kWinter, kNearTypeEnd + 5, 200, 620, 9020},
+          {t + 30, kWinter, 1200, 120, 630, 9030},
+          {t + 40, kWinter, 1300, 130, 640, 9040}},
+         {{kEveDate, 100, 10}}},
+        {"the highest counter a router reaches still counts",
+         {{t, kWinter, CUsageTotals::kMaxCounterBytes - 100, 100, 600, 9000},
+          {t + 10, kWinter, CUsageTotals::kMaxCounterBytes, 110, 610, 9010}},
          {{kEveDate, 100, 10}}},
         {"link down between",
          {{t, kWinter, 1000, 100, 600, 9000},

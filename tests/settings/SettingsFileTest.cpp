@@ -379,6 +379,7 @@ std::vector<SLine> ExtrasLines()
     return {{"Extras", "SamplesLog", "0"},
             {"Extras", "SamplesDaysKept", "90"},
             {"Extras", "MonthlyAllowanceGB", "250"},
+            {"Extras", "BillingDay", "15"},
             {"Extras", "Notifications", "0"},
             {"Extras", "AutoReconnect", "0"},
             {"Extras", "GraphLeft", "40"},
@@ -394,6 +395,7 @@ SSettingsValues StoredWithExtras()
     v.samplesLog = 0;
     v.samplesDaysKept = 90;
     v.monthlyAllowanceGB = 250;
+    v.billingDay = 15;
     v.notifications = 0;
     v.autoReconnect = 0;
     v.graphLeft = 40;

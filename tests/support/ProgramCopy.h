@@ -24,9 +24,11 @@ extern char** environ;
 class CProgramCopy
 {
 public:
-    explicit CProgramCopy(const SSettingsValues& values)
+    // `programPath`: the built program to copy (a test build may shorten its splash).
+    explicit CProgramCopy(const SSettingsValues& values,
+                          const char* programPath = CORVALINK_PROGRAM_PATH)
     {
-        std::filesystem::copy_file(CORVALINK_PROGRAM_PATH, folder.File("corvalink"));
+        std::filesystem::copy_file(programPath, folder.File("corvalink"));
         std::filesystem::create_directory(folder.File("runtime"));
         ::chmod(folder.File("runtime").c_str(), 0700);
         CSettings settings(folder.Path());
@@ -62,9 +64,16 @@ public:
             // Dates in the history are "%c" of this locale.
             "LC_ALL=C",
         };
+        variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
+        const auto setHere = [this](const std::string& text) {
+            for (const std::string& extra : extraVariables)
+                if (text.rfind(extra.substr(0, extra.find('=') + 1), 0) == 0)
+                    return true;
+            return false;
+        };
         for (char** variable = environ; *variable; ++variable) {
             const std::string text = *variable;
-            if (text.rfind("QT_", 0) != 0 && text.rfind("XDG_", 0) != 0 &&
+            if (!setHere(text) && text.rfind("QT_", 0) != 0 && text.rfind("XDG_", 0) != 0 &&
                 text.rfind("LC_", 0) != 0 && text.rfind("LANG", 0) != 0 &&
                 text.rfind("DISPLAY", 0) != 0 && text.rfind("WAYLAND", 0) != 0)
                 variables.push_back(text);
@@ -122,6 +131,8 @@ public:
     std::string Output() const { return CTempDir::ReadFile(folder.File("output.txt")); }
 
     CTempDir folder;
+    // "NAME=value" entries the program's environment gets besides the test's own.
+    std::vector<std::string> extraVariables;
     std::string settingsText;
     pid_t child = -1;
 };

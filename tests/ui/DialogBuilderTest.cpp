@@ -62,7 +62,7 @@ TEST(DialogTemplateTest, EveryControlHasItsOwnIdAndLiesInsideItsDialog)
         EXPECT_EQ(dialog->Find(9999), nullptr);
     }
     // With the extras' group and the gateway group.
-    EXPECT_EQ(SettingsDialogTemplate().controls.size(), 27u + 8u + 4u);
+    EXPECT_EQ(SettingsDialogTemplate().controls.size(), 27u + 10u + 4u);
     EXPECT_EQ(AboutDialogTemplate().controls.size(), 7u);
     EXPECT_TRUE(HiddenDialogTemplate().controls.empty());
 }
@@ -74,7 +74,7 @@ TEST(DialogBuilderTest, BuildsEveryControlOfTheSettingsWindowInPlace)
     const CDialogControls controls = CDialogBuilder::Build(table, dialog);
     const SDialogUnits& units = controls.Units();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Corvalink: Settings"));
-    EXPECT_EQ(dialog.size(), QSize(units.ToPixelsX(205), units.ToPixelsY(422)));
+    EXPECT_EQ(dialog.size(), QSize(units.ToPixelsX(205), units.ToPixelsY(433)));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()); // not resizable
     EXPECT_EQ(dialog.font().pointSize(), 8);
 

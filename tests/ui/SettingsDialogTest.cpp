@@ -482,26 +482,33 @@ const SPlacedControl kDrawnControls[] = {
     {IDC_SHOW_TRAY_ICON, K::CheckBox, "&Show Corvalink Icon In System Tray", 14, 217, 137, 10},
     {IDC_SHOW_KILOBITS, K::CheckBox, "S&how Speeds In Kilobits Per Second (Kbps)", 14, 232, 153,
      10},
-    {IDC_OK, K::DefaultPushButton, "&OK", 89, 255, 50, 14},
-    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 255, 50, 14},
 };
 
-constexpr int kHeightWithoutExtras = 275;
+// Where the options group ends: the extras come below it, the buttons below them.
+constexpr int kOptionsBottom = 248;
 
 const SPlacedControl kExtrasControls[] = {
-    {IDC_EXTRAS_GROUP, K::GroupBox, "Corvalink Extras", 7, 275, 191, 87},
-    {IDC_SAMPLES_LOG, K::CheckBox, "Keep a samples log", 14, 287, 146, 10},
-    {IDC_DAYS_KEPT_LABEL, K::Label, "Days kept:", 14, 302, 119, 8},
-    {IDC_DAYS_KEPT_EDIT, K::Edit, "", 136, 300, 31, 12},
-    {IDC_ALLOWANCE_LABEL, K::Label, "Monthly allowance (GB, 0 = none):", 14, 317, 119, 8},
-    {IDC_ALLOWANCE_EDIT, K::Edit, "", 136, 315, 31, 12},
-    {IDC_NOTIFICATIONS, K::CheckBox, "Show desktop notifications", 14, 332, 146, 10},
-    {IDC_AUTO_RECONNECT, K::CheckBox, "Reconnect automatically", 14, 347, 146, 10},
-    {IDC_GATEWAY_GROUP, K::GroupBox, "UPnP gateways on this network", 7, 366, 191, 50},
-    {IDC_GATEWAY_LIST, K::DropDownList, "", 14, 379, 130, 59},
-    {IDC_GATEWAY_SEARCH, K::PushButton, "Search", 148, 378, 43, 14},
-    {IDC_GATEWAY_NOTE, K::Label, "Username and Password are not used by this model.", 14, 398, 177,
+    {IDC_EXTRAS_GROUP, K::GroupBox, "Corvalink Extras", 7, 252, 191, 102},
+    {IDC_SAMPLES_LOG, K::CheckBox, "Keep A Samples Log", 14, 264, 146, 10},
+    {IDC_DAYS_KEPT_LABEL, K::Label, "Days Kept:", 14, 279, 119, 8},
+    {IDC_DAYS_KEPT_EDIT, K::Edit, "", 136, 277, 31, 12},
+    {IDC_ALLOWANCE_LABEL, K::Label, "Monthly Allowance (GB, 0 = None):", 14, 294, 119, 8},
+    {IDC_ALLOWANCE_EDIT, K::Edit, "", 136, 292, 31, 12},
+    {IDC_BILLING_DAY_LABEL, K::Label, "Billing Month Starts On Day:", 14, 309, 119, 8},
+    {IDC_BILLING_DAY_EDIT, K::Edit, "", 136, 307, 19, 12},
+    {IDC_NOTIFICATIONS, K::CheckBox, "Show Desktop Notifications", 14, 324, 146, 10},
+    {IDC_AUTO_RECONNECT, K::CheckBox, "Reconnect Automatically", 14, 339, 146, 10},
+    {IDC_GATEWAY_GROUP, K::GroupBox, "UPnP gateways on this network", 7, 358, 191, 50},
+    {IDC_GATEWAY_LIST, K::DropDownList, "", 14, 371, 130, 59},
+    {IDC_GATEWAY_SEARCH, K::PushButton, "Search", 148, 370, 43, 14},
+    {IDC_GATEWAY_NOTE, K::Label, "Username and Password are not used by this model.", 14, 390, 177,
      8},
+};
+
+// The window's last row, and last in the tab order.
+const SPlacedControl kButtons[] = {
+    {IDC_OK, K::DefaultPushButton, "&OK", 89, 412, 50, 14},
+    {IDC_CANCEL, K::PushButton, "&Cancel", 148, 412, 50, 14},
 };
 
 // The text a built control shows; empty for lists and edits.
@@ -540,15 +547,27 @@ TEST_F(SettingsDialogTest, TheWindowKeepsItsControlsAndAddsTheExtrasBelowThem)
     }
     for (const SPlacedControl& drawn : kExtrasControls) {
         ExpectPlaced(table, drawn, dialog->Controls());
-        EXPECT_GE(drawn.y, kHeightWithoutExtras) << drawn.id;
+        EXPECT_GT(drawn.y, kOptionsBottom) << drawn.id;
     }
-    EXPECT_EQ(table.controls.size(), std::size(kDrawnControls) + std::size(kExtrasControls));
-    // The drawn controls come first, in their order, which is also the tab order.
+    for (const SPlacedControl& drawn : kButtons) {
+        ExpectPlaced(table, drawn, dialog->Controls());
+        for (const SPlacedControl& extra : kExtrasControls) {
+            if (extra.kind == K::GroupBox) {
+                EXPECT_GT(drawn.y, extra.y + extra.height) << "below the group " << extra.id;
+            }
+        }
+        EXPECT_EQ(drawn.y + drawn.height + 7, table.height) << "the last row";
+    }
+    EXPECT_EQ(table.controls.size(),
+              std::size(kDrawnControls) + std::size(kExtrasControls) + std::size(kButtons));
+    // The drawn controls come first, in their order, the extras next, the buttons last: the
+    // tab order.
     for (std::size_t i = 0; i < std::size(kDrawnControls); ++i) {
         EXPECT_EQ(table.controls[i].id, kDrawnControls[i].id) << i;
     }
+    EXPECT_EQ(table.controls.back().id, IDC_CANCEL);
     EXPECT_EQ(table.width, 205);
-    EXPECT_GE(table.height, 275 + 87);
+    EXPECT_EQ(table.height, 433);
     const SDialogUnits& units = dialog->Controls().Units();
     EXPECT_EQ(dialog->size(), QSize(units.ToPixelsX(table.width), units.ToPixelsY(table.height)));
     EXPECT_EQ(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->maxLength(), 4);
@@ -561,13 +580,13 @@ TEST_F(SettingsDialogTest, GroupTitlesAreDarkRedAndCaptionsDarkBlueIncludingTheE
     auto dialog = Open();
     const std::set<int> red = {IDC_ROUTER_GROUP, IDC_OPTIONS_GROUP, IDC_CONFIGURATION_GROUP,
                                IDC_EXTRAS_GROUP, IDC_GATEWAY_GROUP};
-    const std::set<int> blue = {IDC_MODEL_LABEL,    IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL,
-                                IDC_PASSWORD_LABEL, IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE,
-                                IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,     IDC_MEGABYTES_UNIT,
-                                IDC_RESTART_HOUR,   IDC_HOURS_UNIT,       IDC_AUTO_LOAD,
-                                IDC_SHOW_TRAY_ICON, IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,
-                                IDC_SAMPLES_LOG,    IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,
-                                IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT,   IDC_GATEWAY_NOTE};
+    const std::set<int> blue = {
+        IDC_MODEL_LABEL,      IDC_ADDRESS_LABEL,    IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
+        IDC_MAINTAIN_HISTORY, IDC_RESTART_MEGABYTE, IDC_SECONDS_LABEL,  IDC_SECONDS_UNIT,
+        IDC_MEGABYTES_UNIT,   IDC_RESTART_HOUR,     IDC_HOURS_UNIT,     IDC_AUTO_LOAD,
+        IDC_SHOW_TRAY_ICON,   IDC_ALWAYS_ON_TOP,    IDC_SHOW_KILOBITS,  IDC_SAMPLES_LOG,
+        IDC_DAYS_KEPT_LABEL,  IDC_ALLOWANCE_LABEL,  IDC_NOTIFICATIONS,  IDC_AUTO_RECONNECT,
+        IDC_GATEWAY_NOTE,     IDC_BILLING_DAY_LABEL};
     const QColor plain = QDialog().palette().color(QPalette::Active, QPalette::WindowText);
     for (const SControlTemplate& control : SettingsDialogTemplate().controls) {
         const QColor colour = dialog->Controls()
@@ -591,6 +610,7 @@ TEST_F(SettingsDialogTest, TheExtrasShowTheirSettingsAndOkHandsThemBack)
                      .samplesLog = 0,
                      .samplesDaysKept = 90,
                      .monthlyAllowanceGB = 250,
+                     .billingDay = 12,
                      .notifications = 1,
                      .autoReconnect = 0,
                      .graphLeft = 40,
@@ -600,6 +620,7 @@ TEST_F(SettingsDialogTest, TheExtrasShowTheirSettingsAndOkHandsThemBack)
     EXPECT_FALSE(Box(*dialog, IDC_SAMPLES_LOG)->isChecked());
     EXPECT_EQ(Edit(*dialog, IDC_DAYS_KEPT_EDIT)->text(), QStringLiteral("90"));
     EXPECT_EQ(Edit(*dialog, IDC_ALLOWANCE_EDIT)->text(), QStringLiteral("250"));
+    EXPECT_EQ(Edit(*dialog, IDC_BILLING_DAY_EDIT)->text(), QStringLiteral("12"));
     EXPECT_TRUE(Box(*dialog, IDC_NOTIFICATIONS)->isChecked());
     EXPECT_FALSE(Box(*dialog, IDC_AUTO_RECONNECT)->isChecked());
 
@@ -608,6 +629,7 @@ TEST_F(SettingsDialogTest, TheExtrasShowTheirSettingsAndOkHandsThemBack)
     Click(*dialog, IDC_AUTO_RECONNECT);
     Edit(*dialog, IDC_DAYS_KEPT_EDIT)->setText("3650");
     Edit(*dialog, IDC_ALLOWANCE_EDIT)->setText("0");
+    Edit(*dialog, IDC_BILLING_DAY_EDIT)->setText("28");
     Click(*dialog, IDC_OK);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(dialog->result(), ResultOk);
@@ -616,6 +638,7 @@ TEST_F(SettingsDialogTest, TheExtrasShowTheirSettingsAndOkHandsThemBack)
     EXPECT_EQ(held.samplesLog, 1);
     EXPECT_EQ(held.samplesDaysKept, 3650);
     EXPECT_EQ(held.monthlyAllowanceGB, 0);
+    EXPECT_EQ(held.billingDay, 28);
     EXPECT_EQ(held.notifications, 0);
     EXPECT_EQ(held.autoReconnect, 1);
     EXPECT_EQ(held.graphLeft, 40) << "what the window does not show stays";
@@ -641,22 +664,28 @@ TEST_F(SettingsDialogTest, ExtraNumbersAreTestedAfterTheOthers)
         QStringLiteral("Days kept:\n\nPlease choose a value between 1 and 3650 day(s).");
     const QString allowanceRange = QStringLiteral(
         "Monthly allowance:\n\nPlease choose a value between 0 and 100000 gigabyte(s).");
+    const QString billingRange =
+        QStringLiteral("Billing day:\n\nPlease choose a day between 1 and 28.");
     struct SCase
     {
         const char* seconds;
         const char* days;
         const char* allowance;
+        const char* billing;
         QString message; // empty: accepted
     };
     const SCase cases[] = {
-        {"10", "0", "0", daysRange},
-        {"10", "3651", "0", daysRange},
-        {"10", "", "0", kIncomplete},
-        {"10", "1", "0", {}},
-        {"10", "3650", "100000", {}},
-        {"10", "31", "100001", allowanceRange},
-        {"10", "31", "", kIncomplete},
-        {"0", "0", "100001", kSecondsRange}, // the first failing field is reported
+        {"10", "0", "0", "1", daysRange},
+        {"10", "3651", "0", "1", daysRange},
+        {"10", "", "0", "1", kIncomplete},
+        {"10", "1", "0", "1", {}},
+        {"10", "3650", "100000", "28", {}},
+        {"10", "31", "100001", "1", allowanceRange},
+        {"10", "31", "", "1", kIncomplete},
+        {"10", "31", "0", "0", billingRange},
+        {"10", "31", "0", "29", billingRange}, // the 29th is not in every month
+        {"10", "31", "0", "", kIncomplete},
+        {"0", "0", "100001", "0", kSecondsRange}, // the first failing field is reported
     };
     for (const SCase& c : cases) {
         boxes.shown.clear();
@@ -665,8 +694,9 @@ TEST_F(SettingsDialogTest, ExtraNumbersAreTestedAfterTheOthers)
         Edit(*dialog, IDC_SECONDS_EDIT)->setText(c.seconds);
         Edit(*dialog, IDC_DAYS_KEPT_EDIT)->setText(c.days);
         Edit(*dialog, IDC_ALLOWANCE_EDIT)->setText(c.allowance);
+        Edit(*dialog, IDC_BILLING_DAY_EDIT)->setText(c.billing);
         Click(*dialog, IDC_OK);
-        const std::string where = std::string(c.days) + "/" + c.allowance;
+        const std::string where = std::string(c.days) + "/" + c.allowance + "/" + c.billing;
         if (c.message.isEmpty()) {
             EXPECT_TRUE(boxes.shown.empty()) << where;
             EXPECT_EQ(dialog->result(), ResultOk) << where;
@@ -731,13 +761,44 @@ TEST_F(SettingsDialogTest, BytesThatAreNotUtf8SurviveOkUnlessEdited)
     ASSERT_TRUE(loaded.Save());
     EXPECT_EQ(CTempDir::ReadFile(ini), before) << "the file keeps its bytes";
 
-    // An edited field takes what the user sees, written as UTF-8.
+    // One character added: the others keep their bytes, so the router gets the same name.
     dialog = std::make_unique<CSettingsDialog>(models, loaded);
     dialog->show();
     Edit(*dialog, IDC_USERNAME_EDIT)->setText(QString::fromLatin1("r\xE9seau2"));
     Click(*dialog, IDC_OK);
-    EXPECT_EQ(loaded.GetUsername(), "r\xC3\xA9seau2");
+    EXPECT_EQ(loaded.GetUsername(), "r\xE9seau2");
     EXPECT_EQ(loaded.GetPassword(), password) << "the field not edited stays as it was";
+}
+
+TEST_F(SettingsDialogTest, AnEditKeepsTheBytesOfTheCharactersNotEdited)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string opened;
+        QString edited;
+        std::string stored;
+    };
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");
+    const SCase cases[] = {
+        {"appended to Latin-1", "r\xE9seau", QString::fromLatin1("r\xE9seaux"), "r\xE9seaux"},
+        {"inserted in Latin-1", "r\xE9seau", QString::fromLatin1("r\xE9\xE9seau"), "r\xE9\xE9seau"},
+        {"one removed", "p\xE9ss\xFF", QString::fromLatin1("p\xE9s\xFF"), "p\xE9s\xFF"},
+        {"no Latin-1 for it", "r\xE9seau", QString::fromLatin1("r\xE9seau") + euro,
+         "r\xE9seau\xE2\x82\xAC"},
+        {"UTF-8 stays UTF-8", "caf\xC3\xA9", QString::fromUtf8("caf\xC3\xA9s"), "caf\xC3\xA9s"},
+        {"an accent typed into UTF-8", "caf\xC3\xA9",
+         QString::fromUtf8("\xC3\xA9"
+                           "caf\xC3\xA9"),
+         "\xC3\xA9"
+         "caf\xC3\xA9"},
+        {"all replaced", "r\xE9seau", QStringLiteral("admin"), "admin"},
+        {"a repeated letter", "aa\xE9", QString::fromLatin1("aaa\xE9"), "aaa\xE9"},
+        {"emptied", "r\xE9seau", QString(), ""},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CSettingsDialog::EditedBytes(c.opened, c.edited), c.stored) << c.name;
+    }
 }
 
 } // namespace

@@ -10,9 +10,12 @@
 #include "settings/SettingsValues.h"
 #include "tests/support/HostileEndpoint.h"
 #include "tests/support/ProgramCopy.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,11 +27,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,8 +75,9 @@ class CProgram : public CProgramCopy
 public:
     // `adjust` changes the settings before they are written.
     explicit CProgram(unsigned short simulatorPort,
-                      const std::function<void(SSettingsValues&)>& adjust = {})
-        : CProgramCopy(Values(simulatorPort, adjust))
+                      const std::function<void(SSettingsValues&)>& adjust = {},
+                      const char* programPath = CORVALINK_PROGRAM_PATH)
+        : CProgramCopy(Values(simulatorPort, adjust), programPath)
     {
     }
 
@@ -154,6 +162,20 @@ TEST(WholeProgramTest, ALogOutWhilePollingLeavesAnExactApplicationClosedEntry)
     CProgram program(sim.Port());
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(WaitForPolls(sim, 3)) << sim.Log() << program.Output();
+    // What the program holds while it polls: the graph's chart library waits for the graph's
+    // first open; the hand-over needs no network library; the menu bar's overflow arrows are
+    // drawn, not read through the image format plugins.
+    const std::string maps = CTempDir::ReadFile("/proc/" + std::to_string(program.child) + "/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libQt6Charts"), std::string::npos);
+    EXPECT_EQ(maps.find("libQt6Network"), std::string::npos);
+    EXPECT_EQ(maps.find("imageformats"), std::string::npos);
+    // The splash's serif face and its logo's bold italic one are let go once it has gone (where
+    // the desktop's fonts are DejaVu, as here, those are files of their own).
+    if (maps.find("DejaVuSans.ttf") != std::string::npos) {
+        EXPECT_EQ(maps.find("DejaVuSerif"), std::string::npos);
+        EXPECT_EQ(maps.find("DejaVuSans-BoldOblique"), std::string::npos);
+    }
     const std::time_t before = std::time(nullptr);
     ExpectCleanEnd(program, program.EndWith(SIGTERM));
     const std::time_t after = std::time(nullptr);
@@ -388,7 +410,7 @@ TEST(WholeProgramTest, AKilledMonitorLeavesNothingThatStopsTheNextOne)
 
 TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
 {
-    // Twenty rounds, in four folders side by side (each start waits out its splash).
+    // Twenty rounds, in four folders side by side, of the program with a short splash.
     constexpr int kFolders = 4;
     constexpr int kRoundsEach = 5;
     // Every copy is made before any start: a copy being written is open in every child forked
@@ -398,7 +420,8 @@ TEST(WholeProgramTest, OfTwoStartsAtOnceInOneFolderTheLaterHandsOverAndEnds)
     for (int i = 0; i < kFolders; ++i) {
         routers.push_back(std::make_unique<CSimulatorProcess>(SimulatorArguments({}), true));
         ASSERT_TRUE(routers.back()->Running());
-        programs.push_back(std::make_unique<CProgram>(routers.back()->Port()));
+        programs.push_back(std::make_unique<CProgram>(routers.back()->Port(), nullptr,
+                                                      CORVALINK_QUICK_SPLASH_PROGRAM_PATH));
     }
     std::vector<std::thread> folders;
     for (int i = 0; i < kFolders; ++i)
@@ -467,16 +490,39 @@ const SHostileCase kHostileCases[] = {
     {"ClosesAfterLogin", false, CHostileRouter::EMode::Closes, kAfterLogin, SIGTERM, false},
 };
 
-// Connects to 127.0.0.1:`port` waiting for their handshake (SYN_SENT in /proc/net/tcp).
-int PendingConnects(unsigned short port)
+// The socket inodes that `process` holds.
+std::vector<std::string> SocketInodes(pid_t process)
 {
+    std::vector<std::string> inodes;
+    std::error_code error;
+    const std::string folder = "/proc/" + std::to_string(process) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0)
+            inodes.push_back(target.substr(8, target.size() - 9));
+    }
+    return inodes;
+}
+
+// Whether `process` itself is connecting to 127.0.0.1:`port` and waits for the handshake: one of
+// its own sockets in SYN_SENT towards it in /proc/net/tcp (a listener's own fillers and other
+// processes' connects do not count).
+bool Connecting(pid_t process, unsigned short port)
+{
+    const std::vector<std::string> inodes = SocketInodes(process);
     std::ifstream table("/proc/net/tcp");
     char remote[32];
-    std::snprintf(remote, sizeof remote, "0100007F:%04X 02", port);
-    int pending = 0;
-    for (std::string line; std::getline(table, line);)
-        pending += line.find(remote) != std::string::npos;
-    return pending;
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> peer >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (peer == remote && state == "02" &&
+            std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+            return true;
+    }
+    return false;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -501,13 +547,13 @@ TEST_P(HostileRouterTest, ALogOutEndsTheProgramWithinTwoSecondsAndItsEndIsRecord
     ASSERT_TRUE(sim.Running());
     const CHostileEndpoint endpoint(c.handshake, sim.Port(), c.mode, c.trigger);
     const unsigned short port = endpoint.Port();
-    const int fillersPending = PendingConnects(port);
     CProgram program(port);
     WriteOlderFormat(program);
     ASSERT_TRUE(program.Start());
 
-    if (c.handshake) // the listener's own filler waits too
-        ASSERT_TRUE(WaitUntil([&] { return PendingConnects(port) > fillersPending; }, kTurnWaitMs));
+    if (c.handshake)
+        ASSERT_TRUE(WaitUntil([&] { return Connecting(program.child, port); }, kTurnWaitMs))
+            << program.Output();
     else
         ASSERT_TRUE(WaitUntil([&] { return endpoint.Router()->Turned() > 0; }, kTurnWaitMs))
             << sim.Log() << program.Output();
@@ -538,5 +584,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileRouterTest, ::testing::ValuesIn(kHostileC
                          [](const ::testing::TestParamInfo<SHostileCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A loopback port that nobody listens on: a connect to it is refused at once.
+unsigned short RefusingPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(probe);
+    EXPECT_TRUE(bound);
+    return ntohs(address.sin_port);
+}
+
+// The desktop's session bus accepts and never answers (its daemon stopped): the failed session's
+// notice waits for it off the window's thread, and a log-out still ends the program at once.
+TEST(WholeProgramTest, ALogOutEndsTheProgramAtOnceWhileTheSessionBusNeverAnswers)
+{
+    CProgram program(RefusingPort(), nullptr, CORVALINK_QUICK_SPLASH_PROGRAM_PATH);
+    const std::string busPath = program.folder.File("bus");
+    CSilentListener hung(busPath);
+    ASSERT_TRUE(hung.Listening());
+    program.extraVariables = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + busPath};
+    WriteOlderFormat(program);
+    ASSERT_TRUE(program.Start());
+    // The first connect is refused; the notice of it is on its way to the bus.
+    ASSERT_TRUE(WaitUntil([&] { return hung.Connections() > 0; }, kFirstPollWaitMs))
+        << program.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kInTheWaitMs));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program.EndWith(SIGTERM);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ExpectCleanEnd(program, status);
+    EXPECT_LT(took, kEndBound)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(Entries(program.History()).empty()) << program.History();
+}
 
 } // namespace

@@ -102,13 +102,19 @@ TEST(ConnectionNoticesTest, AConnectionRenewedBetweenTwoReadingsIsDownAndBack)
          {ENoticeKind::LinkBack, "Internet connection back", "It was down for 05 sec(s)."}});
 }
 
-TEST(ConnectionNoticesTest, AReconnectThatFindsTheSameConnectionTellsNothing)
+TEST(ConnectionNoticesTest, AReconnectThatFindsTheSameConnectionTellsOnlyThatMonitoringResumed)
 {
     // A new session brings a fresh record; the connection's time has gone on growing.
     CConnectionNotices notices;
     notices.OnReadings(Online(3725), seconds(100));
     EXPECT_TRUE(notices.OnSessionFailed(CRouterThread::ExitConnectionLost).has_value());
-    EXPECT_TRUE(notices.OnReadings(Online(3845), seconds(220)).empty());
+    ExpectNotices(notices.OnReadings(Online(3845), seconds(220)),
+                  {{ENoticeKind::Resumed, "Monitoring resumed", "The router answers again."}});
+    EXPECT_TRUE(notices.OnReadings(Online(3855), seconds(230)).empty()) << "once";
+    // A failure the user ended (Disconnect) is not followed by it.
+    EXPECT_TRUE(notices.OnSessionFailed(CRouterThread::ExitConnectionLost).has_value());
+    notices.OnStopped();
+    EXPECT_TRUE(notices.OnReadings(Online(3955), seconds(330)).empty());
 }
 
 TEST(ConnectionNoticesTest, AConnectionTimeThatStandsStillIsTheSameConnection)
@@ -207,4 +213,58 @@ TEST(ConnectionNoticesTest, AMissingTextLeavesTheEventUntold)
     }
     CStringTable::CScopedMissing missing(strings::IDS_NOTE_SESSION_FAILED);
     EXPECT_FALSE(notices.OnSessionFailed(CRouterThread::ExitConnectFailed));
+}
+
+// A link that drops every 2 minutes: three drops are told (each "back" after its "down"), the
+// fourth within ten minutes gives one "unstable" notice, then nothing until the link has held
+// for ten minutes; after that a drop is news again.
+TEST(ConnectionNoticesTest, AFlappingLinkGivesOneNoticeAndStaysQuietUntilItHolds)
+{
+    CConnectionNotices notices;
+    notices.OnReadings(Online(3725), seconds(0));
+    struct SStep
+    {
+        int at;  // seconds
+        bool up; // the link, with how long it has been up
+        int upFor;
+        std::vector<ENoticeKind> told;
+        bool unstable;
+    };
+    using K = ENoticeKind;
+    const std::vector<SStep> steps = {
+        {100, false, 0, {K::LinkDown}, false},
+        {110, true, 5, {K::LinkBack}, false},
+        {200, false, 0, {K::LinkDown}, false},
+        {210, true, 5, {K::LinkBack}, false},
+        {300, false, 0, {K::LinkDown}, false},
+        {310, true, 5, {K::LinkBack}, false},
+        {400, false, 0, {K::Unstable}, true},
+        {410, true, 5, {}, true},
+        {500, false, 0, {}, true},
+        {510, true, 5, {}, true},
+        {1000, true, 495, {}, true},  // held 490 s: not yet
+        {1110, true, 605, {}, false}, // held ten minutes: calm again
+        {1200, false, 0, {K::LinkDown}, false},
+        {1210, true, 5, {K::LinkBack}, false},
+    };
+    for (const SStep& step : steps) {
+        const std::vector<SNotice> told =
+            notices.OnReadings(step.up ? Online(step.upFor) : Offline(), seconds(step.at));
+        std::vector<ENoticeKind> kinds;
+        for (const SNotice& notice : told)
+            kinds.push_back(notice.kind);
+        EXPECT_EQ(kinds, step.told) << "at " << step.at;
+        EXPECT_EQ(notices.Unstable(), step.unstable) << "at " << step.at;
+        if (!told.empty() && told[0].kind == K::Unstable) {
+            EXPECT_EQ(told[0].summary, "Connection unstable: 4 drops in the last 10 minutes");
+        }
+    }
+    // Drops spread wider than ten minutes are each told.
+    CConnectionNotices slow;
+    slow.OnReadings(Online(3725), seconds(0));
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(slow.OnReadings(Offline(), seconds(i * 400)).size(), 1u) << i;
+        slow.OnReadings(Online(5), seconds(i * 400 + 10));
+    }
+    EXPECT_FALSE(slow.Unstable());
 }

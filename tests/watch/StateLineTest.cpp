@@ -36,6 +36,11 @@ TEST(StateLineTest, TellsTheStateWithTheSpeedsAsTheWindowShowsThem)
     EXPECT_EQ(FormatReconnectCountdown(1), "Reconnecting in 1 s");
     EXPECT_EQ(FormatStateLine(PlaceholderDisplayTexts(), true, std::nullopt),
               "Connected, ------- down, ------- up");
+    // A flapping link says so, up or down; the countdown stays as it is.
+    EXPECT_EQ(FormatStateLine(texts, true, std::nullopt, true),
+              "Connected, unstable, 40.1 KB/s down, 4.0 KB/s up");
+    EXPECT_EQ(FormatStateLine(texts, false, std::nullopt, true), "Disconnected, unstable");
+    EXPECT_EQ(FormatStateLine(texts, false, 20, true), "Reconnecting in 20 s");
 }
 
 TEST(StateLineTest, AMissingTextGivesAnEmptyLine)

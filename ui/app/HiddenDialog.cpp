@@ -13,6 +13,8 @@
 #include "ui/windows/MessageBoxes.h"
 #include "ui/windows/WindowStack.h"
 
+#include <QFont>
+
 using namespace dialogs;
 
 namespace {
@@ -55,14 +57,24 @@ void CHiddenDialog::Initialise()
         icon = CArtwork::Icon(artwork::IDI_ACTIVE);
     setWindowIcon(icon);
 
-    if (RunSplash())
+    if (RunSplash()) {
+        ReleaseSplashFonts();
         RunMainWindow();
+    }
     mainWindowsDone = true;
 
     // Reverse order of creation.
     tray.reset();
     settings.reset();
     models.reset();
+}
+
+// The splash's serif face and its logo's bold italic one stay in Qt's font cache, with their
+// font files mapped, for as long as the program runs, though nothing shows them again until the
+// About window: the cache starts afresh, and the faces in use are found again as they are drawn.
+void CHiddenDialog::ReleaseSplashFonts()
+{
+    QFont::cleanup();
 }
 
 // False when the user gave up after a splash that could not be shown.

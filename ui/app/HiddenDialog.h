@@ -54,6 +54,7 @@ public:
 private:
     void Initialise();
     bool RunSplash();
+    static void ReleaseSplashFonts();
     void RunMainWindow();
     bool AskRetry();
 

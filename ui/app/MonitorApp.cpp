@@ -6,8 +6,11 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "settings/Settings.h"
+#include "ui/app/CommandLine.h"
 #include "ui/app/DesktopKind.h"
+#include "ui/app/DisplayCheck.h"
 #include "ui/app/HiddenDialog.h"
+#include "ui/app/MonitorStyle.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/windows/MessageBoxes.h"
 
@@ -16,6 +19,8 @@
 #include <QThreadPool>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -24,6 +29,7 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
     // Hiding into the tray hides the last window; that must not end anything.
     setQuitOnLastWindowClosed(false);
     setWindowIcon(CArtwork::Icon(artwork::IDI_ACTIVE));
+    setStyle(new CMonitorStyle); // the desktop's own style beneath it
     LimitPaintingThreads();
     InstallEndSignals();
 }
@@ -35,6 +41,24 @@ void CMonitorApp::LimitPaintingThreads()
     // sits in the tray all day should not hold a thread per core for it. Nothing else of ours
     // uses the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+int CMonitorApp::Main(int argc, char** argv)
+{
+    // Help and version need no display: they are answered before Qt connects to one.
+    int exitCode = 0;
+    std::string unknownOption;
+    if (CCommandLine::Answer(CCommandLine::Parse(argc, argv, unknownOption), unknownOption, stdout,
+                             stderr, exitCode))
+        return exitCode;
+    if (!CDisplayCheck::Found(argc, argv)) {
+        std::fputs(CDisplayCheck::Message().c_str(), stderr);
+        return CDisplayCheck::kNoDisplay;
+    }
+    CMonitorApp app(argc, argv);
+    if (!app.ClaimProgramFolder())
+        return 0; // the monitor that runs in this folder took over
+    return app.InitInstance();
 }
 
 // The notifier goes before the pipe it watches.

@@ -19,6 +19,9 @@ public:
     CMonitorApp(int& argc, char** argv);
     ~CMonitorApp() override;
 
+    // The whole program, from its command line to its exit code.
+    static int Main(int argc, char** argv);
+
     // One monitor per settings folder: false when a monitor already runs there and took this
     // start's arguments (it brings its window up); this process then ends with status 0.
     bool ClaimProgramFolder();

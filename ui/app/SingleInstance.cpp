@@ -4,11 +4,10 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@ namespace {
 constexpr int kRetryPauseMs = 50;
 constexpr int kConnectWaitMs = 200;
 constexpr char kAcknowledgement = 'K';
+constexpr std::size_t kReadChunk = 4096;
 
 // Short, fixed-length names: a socket path must fit in 108 bytes whatever the folder's length.
 QString NameFor(const QString& programFolder)
@@ -29,16 +29,30 @@ QString NameFor(const QString& programFolder)
 
 } // namespace
 
-CSingleInstance::CSingleInstance(const QString& runtimeFolder, const QString& programFolder,
-                                 QObject* parent)
-    : QObject(parent)
+// A later start, connected and not yet answered.
+struct CSingleInstance::SPeer
+{
+    CLocalSocket socket;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> timeout;
+    QByteArray received;
+};
+
+CSingleInstance::CSingleInstance(const QString& runtime, const QString& programFolder,
+                                 QObject* parent, int peerTimeout)
+    : QObject(parent), runtimeFolder(runtime), peerTimeoutMs(peerTimeout)
 {
     const QString base = QDir(runtimeFolder).filePath(NameFor(programFolder));
     lockPath = base + QStringLiteral(".lock");
     socketPath = base + QStringLiteral(".socket");
 }
 
-CSingleInstance::~CSingleInstance() = default;
+// The notifiers go before the descriptors they watch.
+CSingleInstance::~CSingleInstance()
+{
+    peers.clear();
+    delete listenerNotifier;
+}
 
 QString CSingleInstance::DefaultRuntimeFolder()
 {
@@ -47,6 +61,16 @@ QString CSingleInstance::DefaultRuntimeFolder()
 
 CSingleInstance::ERole CSingleInstance::Claim(const QStringList& arguments, int handOverMs)
 {
+    // In a folder that another user could reach, the lock and the socket could be another's:
+    // a hand-over there could give this start's arguments to them, and their answer could end it.
+    std::string why;
+    if (!local_socket::IsPrivateFolder(runtimeFolder.toStdString(), why)) {
+        std::fprintf(stderr,
+                     "corvalink: the runtime folder \"%s\" is not this user's own with mode 0700 "
+                     "(%s): running without looking for another monitor\n",
+                     qPrintable(runtimeFolder), why.c_str());
+        return ERole::Primary;
+    }
     QDeadlineTimer deadline(handOverMs);
     for (;;) {
         switch (lock.TryAcquire(lockPath.toStdString())) {
@@ -74,71 +98,124 @@ CSingleInstance::ERole CSingleInstance::Claim(const QStringList& arguments, int 
 
 bool CSingleInstance::HandOver(const QStringList& arguments, int waitMs)
 {
-    QLocalSocket peer;
-    peer.connectToServer(socketPath);
-    if (!peer.waitForConnected(waitMs))
+    CLocalSocket peer;
+    if (!peer.Connect(socketPath.toStdString(), waitMs) || !peer.PeerIsThisUser())
         return false;
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
     stream << arguments << activationToken;
-    peer.write(message);
-    if (!peer.waitForBytesWritten(waitMs))
+    if (!peer.SendAll(message.constData(), static_cast<std::size_t>(message.size()), waitMs))
         return false;
     // The running monitor answers once it has the arguments.
-    while (peer.bytesAvailable() < 1) {
-        if (!peer.waitForReadyRead(kHandOverMs))
-            return false;
-    }
+    QDeadlineTimer answerDeadline(kHandOverMs);
     char answer = 0;
-    return peer.getChar(&answer) && answer == kAcknowledgement;
+    std::size_t received = 0;
+    for (;;) {
+        switch (peer.Receive(&answer, 1, received)) {
+        case CLocalSocket::EReceiveResult::Data:
+            return answer == kAcknowledgement;
+        case CLocalSocket::EReceiveResult::Nothing:
+            if (!peer.WaitReadable(static_cast<int>(answerDeadline.remainingTime())))
+                return false;
+            break;
+        case CLocalSocket::EReceiveResult::Closed:
+        case CLocalSocket::EReceiveResult::Failed:
+            return false;
+        }
+    }
 }
 
 void CSingleInstance::Listen()
 {
     // We hold the lock, so a socket file left here is a killed monitor's: take its place.
-    QLocalServer::removeServer(socketPath);
-    server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketPath)) {
+    listener = std::make_unique<CLocalListener>();
+    if (!listener->Listen(socketPath.toStdString())) {
         std::fprintf(stderr, "corvalink: cannot listen on %s: %s\n", qPrintable(socketPath),
-                     qPrintable(server->errorString()));
+                     std::strerror(errno));
+        listener.reset();
         return;
     }
-    connect(server, &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
+    listenerNotifier = new QSocketNotifier(listener->Descriptor(), QSocketNotifier::Read, this);
+    connect(listenerNotifier, &QSocketNotifier::activated, this, &CSingleInstance::OnNewConnection);
 }
 
 void CSingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* peer = server->nextPendingConnection()) {
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { OnMessageBytes(peer); });
-        OnMessageBytes(peer); // bytes may have come with the connection
+    for (CLocalSocket socket = listener->Accept(); socket.IsOpen(); socket = listener->Accept()) {
+        // Only this user's own starts, and not more at once than a desktop makes: the others
+        // are closed, and a start of ours tries again.
+        if (peers.size() >= kMaxPeers || !socket.PeerIsThisUser())
+            continue;
+        const quint64 id = nextPeerId++;
+        auto peer = std::make_unique<SPeer>();
+        peer->socket = std::move(socket);
+        peer->notifier =
+            std::make_unique<QSocketNotifier>(peer->socket.Descriptor(), QSocketNotifier::Read);
+        connect(peer->notifier.get(), &QSocketNotifier::activated, this,
+                [this, id] { OnMessageBytes(id); });
+        peer->timeout = std::make_unique<QTimer>();
+        peer->timeout->setSingleShot(true);
+        connect(peer->timeout.get(), &QTimer::timeout, this, [this, id] { DropPeer(id); });
+        peer->timeout->start(peerTimeoutMs);
+        peers.emplace(id, std::move(peer));
+        OnMessageBytes(id); // bytes may have come with the connection
     }
 }
 
-void CSingleInstance::OnMessageBytes(QLocalSocket* peer)
+void CSingleInstance::OnMessageBytes(quint64 id)
 {
-    if (peer->bytesAvailable() > kMaxMessageBytes) {
-        peer->abort();
+    const auto found = peers.find(id);
+    if (found == peers.end())
         return;
+    SPeer& peer = *found->second;
+    char chunk[kReadChunk];
+    for (;;) {
+        std::size_t count = 0;
+        const CLocalSocket::EReceiveResult result = peer.socket.Receive(chunk, sizeof chunk, count);
+        if (result == CLocalSocket::EReceiveResult::Nothing)
+            break;
+        if (result != CLocalSocket::EReceiveResult::Data ||
+            peer.received.size() + static_cast<qint64>(count) > kMaxMessageBytes) {
+            DropPeer(id);
+            return;
+        }
+        peer.received.append(chunk, static_cast<qsizetype>(count));
     }
-    QDataStream stream(peer);
+    QDataStream stream(peer.received);
     stream.startTransaction();
     QStringList arguments;
     QString token;
     stream >> arguments >> token;
     if (!stream.commitTransaction())
         return; // the rest is still on its way
-    // Bringing the window up may run the event loop, in which the peer can go away.
-    const QPointer<QLocalSocket> alive(peer);
+    // This peer has said what it came for: nothing more is read from it.
+    peer.notifier->setEnabled(false);
+    peer.timeout->stop();
+    // Bringing the window up may run the event loop, in which this object's peers change.
     const bool taken = !handOverCheck || handOverCheck(arguments, token);
-    if (!alive)
+    const auto still = peers.find(id);
+    if (still == peers.end())
         return;
-    if (!taken) {
-        peer->abort();
-        return;
+    if (taken) {
+        const char answer = kAcknowledgement;
+        still->second->socket.SendAll(&answer, 1, 0);
     }
-    peer->putChar(kAcknowledgement);
-    peer->flush();
-    emit ActivationRequested(arguments, token);
+    DropPeer(id); // a turned-away start sees the close
+    if (taken)
+        emit ActivationRequested(arguments, token);
+}
+
+void CSingleInstance::DropPeer(quint64 id)
+{
+    const auto found = peers.find(id);
+    if (found == peers.end())
+        return;
+    // Called from the peer's own notifier or timer: they go once control has left them.
+    std::unique_ptr<SPeer> peer = std::move(found->second);
+    peers.erase(found);
+    peer->notifier->setEnabled(false);
+    peer->timeout->stop();
+    peer->socket.Close();
+    peer->notifier.release()->deleteLater();
+    peer->timeout.release()->deleteLater();
 }

@@ -1,7 +1,9 @@
 #include "ui/graph/GraphLink.h"
 
 #include "core/RouterInfo.h"
-#include "ui/graph/GraphWindow.h"
+#include "ui/graph/GraphLoader.h"
+
+#include <QWidget>
 
 CGraphLink::CGraphLink(std::string folder, QWidget* owner)
     : folder(folder), owner(owner), recorder(folder)
@@ -11,14 +13,14 @@ CGraphLink::CGraphLink(std::string folder, QWidget* owner)
 // The window belongs to its owner (a Qt parent); without one it is ours to delete.
 CGraphLink::~CGraphLink()
 {
-    if (graph && !owner)
-        delete graph.data();
+    if (window && !owner)
+        delete window.data();
 }
 
 void CGraphLink::SetClock(Clock newClock)
 {
     clock = std::move(newClock);
-    if (graph)
+    if (IGraphView* graph = Graph())
         graph->SetClock(clock);
 }
 
@@ -38,47 +40,61 @@ void CGraphLink::Apply(const SOptions& newOptions)
     ApplyToGraph();
 }
 
+IGraphView* CGraphLink::Graph() const
+{
+    return window ? graph : nullptr;
+}
+
 void CGraphLink::ApplyToGraph()
 {
+    IGraphView* graph = Graph();
     if (!graph)
         return;
     graph->SetSpeedUnit(options.speedUnit);
     graph->SetPollInterval(options.timerInterval);
     graph->SetMonthlyAllowance(options.monthlyAllowanceGB);
+    graph->SetDaysKept(options.samplesDaysKept);
+    graph->SetBillingDay(options.billingDay);
 }
 
 bool CGraphLink::OnReadings(const CRouterInfo& info)
 {
     const CSamplesRecorder::SRecorded recorded = recorder.Record(info, clock.Wall());
-    if (graph)
+    if (IGraphView* graph = Graph())
         graph->AddSample(recorded.sample);
     return recorded.reported;
 }
 
-void CGraphLink::ShowGraph()
+bool CGraphLink::ShowGraph(std::string& error)
 {
-    if (!graph) {
-        graph = new CGraphWindow(folder, owner);
+    if (!Graph()) {
+        const GraphViewMaker make = viewMaker ? viewMaker : CGraphLoader::EmbeddedMaker(error);
+        if (!make)
+            return false;
+        graph = make(folder, owner);
+        window = graph->Widget();
         graph->SetClock(clock);
         ApplyToGraph();
         graph->SetSpan(options.graphSpan);
         graph->SetPlacement(options.graphLeft, options.graphTop, options.graphWidth,
                             options.graphHeight);
-        QObject::connect(graph, &CGraphWindow::Closed, graph, [this] { KeepPlacement(); });
+        graph->SetClosedHandler([this] { KeepPlacement(); });
     }
-    graph->show();
-    graph->raise();
-    graph->activateWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
 }
 
 void CGraphLink::CloseGraph()
 {
-    if (graph)
-        graph->close();
+    if (window)
+        window->close();
 }
 
 void CGraphLink::KeepPlacement()
 {
+    IGraphView* graph = Graph();
     if (!graph)
         return;
     graph->GetPlacement(options.graphLeft, options.graphTop, options.graphWidth,
@@ -95,15 +111,10 @@ void CGraphLink::CopyPlacement(const SSettingsValues& from, SSettingsValues& to)
     to.graphSpan = from.graphSpan;
 }
 
-CGraphWindow* CGraphLink::Graph() const
-{
-    return graph;
-}
-
 CGraphLink::SOptions CGraphLink::Options() const
 {
     SOptions current = options;
-    if (graph) {
+    if (IGraphView* graph = Graph()) {
         graph->GetPlacement(current.graphLeft, current.graphTop, current.graphWidth,
                             current.graphHeight);
         current.graphSpan = graph->Span();

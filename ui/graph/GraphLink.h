@@ -3,13 +3,13 @@
 #include "platform/Clock.h"
 #include "samples/SamplesRecorder.h"
 #include "settings/SettingsValues.h"
+#include "ui/graph/GraphView.h"
 
 #include <QPointer>
 #include <ctime>
 #include <functional>
 #include <string>
 
-class CGraphWindow;
 class CRouterInfo;
 class QWidget;
 
@@ -37,6 +37,8 @@ public:
 
     // Test seam: the time readings are stamped with and the graph's span ends at.
     void SetClock(Clock newClock);
+    // Test seam: what makes the graph window (the loaded module's maker without it).
+    void SetViewMaker(GraphViewMaker maker) { viewMaker = maker; }
 
     // At the program's start: takes the options and, while the log is on, removes the samples
     // files older than the days kept. False (errno set) when that failed.
@@ -46,8 +48,11 @@ public:
     // A new reading. False when it could not be written while the reading before could (one
     // report per run of failures, not one per poll).
     bool OnReadings(const CRouterInfo& info);
-    // Shows the graph window, made at the first call, in front.
-    void ShowGraph();
+    // What the last failure of Start or OnReadings was: its cause and the path.
+    const std::string& SamplesError() const { return recorder.LastError(); }
+    // Shows the graph window, made at the first call (which loads its module), in front. False
+    // when it could not be made; `error` says why.
+    bool ShowGraph(std::string& error);
     // Closes an open graph window, which keeps its place and span.
     void CloseGraph();
 
@@ -55,7 +60,8 @@ public:
     SOptions Options() const;
     // Copies the graph window's place and span from one set of settings to another.
     static void CopyPlacement(const SSettingsValues& from, SSettingsValues& to);
-    CGraphWindow* Graph() const;
+    // The graph window once made, while it lives.
+    IGraphView* Graph() const;
 
 private:
     void KeepPlacement();
@@ -66,5 +72,7 @@ private:
     CSamplesRecorder recorder;
     SOptions options;
     Clock clock;
-    QPointer<CGraphWindow> graph;
+    GraphViewMaker viewMaker = nullptr;
+    QPointer<QWidget> window; // the graph's, for its lifetime
+    IGraphView* graph = nullptr;
 };

@@ -53,6 +53,16 @@ QColor CGraphPalette::Allowance() const
     return dark ? QColor(0xff, 0x6b, 0x6b) : QColor(0xb0, 0x00, 0x20);
 }
 
+QColor CGraphPalette::Warning() const
+{
+    return dark ? QColor(0xff, 0xc8, 0x57) : QColor(0x6b, 0x41, 0x00);
+}
+
+QColor CGraphPalette::Over() const
+{
+    return dark ? QColor(0xff, 0xa3, 0xa3) : QColor(0x9a, 0x00, 0x00);
+}
+
 double CGraphPalette::Contrast(const QColor& a, const QColor& b)
 {
     const double la = Luminance(a);

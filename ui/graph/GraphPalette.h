@@ -18,6 +18,10 @@ public:
     QColor Downstream() const;
     QColor Upstream() const;
     QColor Allowance() const;
+    // The usage page's texts and bar at 80 % of the allowance and past it: legible as small
+    // text (7:1) on the background.
+    QColor Warning() const;
+    QColor Over() const;
 
     // The contrast ratio of two colours by their relative luminance (1 to 21).
     static double Contrast(const QColor& a, const QColor& b);

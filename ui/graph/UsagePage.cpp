@@ -3,18 +3,22 @@
 #include "resources/StringIds.h"
 #include "ui/graph/GraphPalette.h"
 #include "ui/graph/GraphText.h"
+#include "ui/graph/ValueScale.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
+#include <QProgressBar>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -22,12 +26,12 @@
 
 namespace {
 
-constexpr double kBytesPerMegabyte = 1048576.0;
-constexpr double kBytesPerGigabyte = 1073741824.0;
-constexpr double kHeadroom = 1.1;
+constexpr double kBytesPerMegabyte = CUsagePage::kBytesPerMegabyte;
+constexpr double kBytesPerGigabyte = CUsagePage::kBytesPerGigabyte;
+constexpr double kBytesPerTerabyte = CUsagePage::kBytesPerTerabyte;
+constexpr int kChartMinimumHeight = 180;
 constexpr double kHundredths = 100.0; // the amounts' two decimals
 constexpr int kPercent = 100;
-constexpr int kUprightLabels = -90; // 31 dates side by side fit only standing up
 
 enum EColumn
 {
@@ -70,7 +74,7 @@ CUsagePage::CUsagePage(QWidget* parent)
       received(new QBarSet(graph_text::Load(strings::IDS_GRAPH_RECEIVED))),
       sent(new QBarSet(graph_text::Load(strings::IDS_GRAPH_SENT))), dayAxis(new QBarCategoryAxis),
       valueAxis(new QValueAxis), allowanceLine(new QLineSeries), summary(new QLabel),
-      table(new QTableWidget(kMonths, ColumnCount))
+      allowanceBar(new QProgressBar), table(new QTableWidget(0, ColumnCount))
 {
     auto* bars = new QBarSeries;
     bars->append(received);
@@ -82,16 +86,25 @@ CUsagePage::CUsagePage(QWidget* parent)
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     chart->addAxis(valueAxis, Qt::AlignLeft);
-    dayAxis->setLabelsAngle(kUprightLabels);
     dayAxis->setTruncateLabels(false);
     valueAxis->setTitleText(graph_text::Load(strings::IDS_UNIT_MB));
-    valueAxis->setLabelFormat(QStringLiteral("%.0f"));
+    valueAxis->setLabelFormat(QStringLiteral("%g"));
     for (QAbstractSeries* series :
          {static_cast<QAbstractSeries*>(bars), static_cast<QAbstractSeries*>(allowanceLine)}) {
         series->attachAxis(dayAxis);
         series->attachAxis(valueAxis);
     }
     view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(kChartMinimumHeight);
+    connect(bars, &QBarSeries::hovered, this, [this](bool entered, int index, QBarSet*) {
+        if (entered)
+            QToolTip::showText(QCursor::pos(), DayTip(index), view);
+        else
+            QToolTip::hideText();
+    });
+    allowanceBar->setRange(0, kPercent);
+    allowanceBar->setTextVisible(true);
+    allowanceBar->setVisible(false);
 
     table->setHorizontalHeaderLabels(
         {graph_text::Load(strings::IDS_GRAPH_MONTH), graph_text::Load(strings::IDS_GRAPH_RECEIVED),
@@ -103,8 +116,9 @@ CUsagePage::CUsagePage(QWidget* parent)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(view, 3);
+    layout->addWidget(view, 5);
     layout->addWidget(summary);
+    layout->addWidget(allowanceBar);
     auto* monthsTitle = new QLabel(graph_text::Load(strings::IDS_GRAPH_LAST_12_MONTHS));
     layout->addWidget(monthsTitle);
     layout->addWidget(table, 2);
@@ -116,10 +130,34 @@ void CUsagePage::SetMonthlyAllowance(int gigabytes)
     allowanceGigabytes = std::max(gigabytes, 0);
 }
 
+void CUsagePage::SetBillingDay(int day)
+{
+    billingDay = std::clamp(day, SBillingMonth::kFirstBillingDay, SBillingMonth::kLastBillingDay);
+}
+
 void CUsagePage::Show(const CUsageTotals& totals, SCivilDate today)
 {
     ShowDays(totals, today);
+    ShowSummary(totals, today);
     ShowMonths(totals, today);
+    ApplyPalette();
+}
+
+QString CUsagePage::DayTip(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(shownDays.size()))
+        return QString();
+    const SDayShown& day = shownDays[static_cast<std::size_t>(index)];
+    const QString date = QLocale().toString(QDate(day.date.year, day.date.month, day.date.day),
+                                            QStringLiteral("ddd d MMM"));
+    // The table's "%s" pattern, filled in order.
+    QString text = graph_text::Load(strings::IDS_GRAPH_DAY_TIP);
+    for (const QString& value : {date, Amount(day.usage.received), Amount(day.usage.sent)}) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            text.replace(at, 2, value);
+    }
+    return text;
 }
 
 void CUsagePage::ShowDays(const CUsageTotals& totals, SCivilDate today)
@@ -127,57 +165,110 @@ void CUsagePage::ShowDays(const CUsageTotals& totals, SCivilDate today)
     received->remove(0, received->count());
     sent->remove(0, sent->count());
     allowanceLine->clear();
-    QStringList labels;
-    double highest = 0.0;
+    shownDays.clear();
+    double highest = 0.0; // bytes
+    std::vector<double> allowanceShares;
     for (int back = kDays - 1; back >= 0; --back) {
         const SCivilDate date = today.AddDays(-back);
         const CUsageTotals::SUsage usage = totals.Day(date);
-        const double down = static_cast<double>(usage.received) / kBytesPerMegabyte;
-        const double up = static_cast<double>(usage.sent) / kBytesPerMegabyte;
-        received->append(down);
-        sent->append(up);
-        highest = std::max({highest, down, up});
-        // The day's share of its month's allowance.
+        shownDays.push_back({date, usage});
+        highest = std::max(
+            {highest, static_cast<double>(usage.received), static_cast<double>(usage.sent)});
+        // The day's share of its billing month's allowance.
         if (allowanceGigabytes > 0) {
-            const double daily = allowanceGigabytes * (kBytesPerGigabyte / kBytesPerMegabyte) /
-                                 SCivilDate::DaysInMonth(date.year, date.month);
-            allowanceLine->append(kDays - 1 - back, daily);
+            const double daily = allowanceGigabytes * kBytesPerGigabyte /
+                                 SBillingMonth::Containing(date, billingDay).Days();
+            allowanceShares.push_back(daily);
             highest = std::max(highest, daily);
         }
-        // Categories must differ: the same day of two months shows with its month.
-        labels.append(QDate(date.year, date.month, date.day).toString(QStringLiteral("MM-dd")));
+    }
+    // The unit that fits the values: MB, GB or TB, with round steps.
+    bytesPerUnit = highest >= kBytesPerTerabyte   ? kBytesPerTerabyte
+                   : highest >= kBytesPerGigabyte ? kBytesPerGigabyte
+                                                  : kBytesPerMegabyte;
+    QStringList labels;
+    const QLocale locale;
+    for (std::size_t i = 0; i < shownDays.size(); ++i) {
+        const SDayShown& day = shownDays[i];
+        received->append(static_cast<double>(day.usage.received) / bytesPerUnit);
+        sent->append(static_cast<double>(day.usage.sent) / bytesPerUnit);
+        if (!allowanceShares.empty())
+            allowanceLine->append(static_cast<double>(i), allowanceShares[i] / bytesPerUnit);
+        // The weekday's letter over the day of the month (the labels take HTML); categories
+        // must differ, so a day number seen twice (a span over three months) gets an invisible
+        // mark.
+        const QDate date(day.date.year, day.date.month, day.date.day);
+        QString label = locale.toString(date, QStringLiteral("ddd")).left(1) +
+                        QStringLiteral("<br>") + QString::number(day.date.day);
+        while (labels.contains(label))
+            label += QChar(0x200B);
+        labels.append(label);
     }
     dayAxis->clear();
     dayAxis->append(labels);
     allowanceLine->setVisible(allowanceGigabytes > 0);
-    valueAxis->setRange(0.0, highest > 0.0 ? highest * kHeadroom : 1.0);
-    valueAxis->applyNiceNumbers();
-    valueAxis->setMin(0.0);
+    const unsigned unitName = bytesPerUnit == kBytesPerTerabyte   ? strings::IDS_GRAPH_UNIT_TB
+                              : bytesPerUnit == kBytesPerGigabyte ? strings::IDS_GRAPH_UNIT_GB
+                                                                  : strings::IDS_UNIT_MB;
+    valueAxis->setTitleText(graph_text::Load(unitName));
+    const SValueScale scale = SValueScale::For(highest / bytesPerUnit);
+    valueAxis->setRange(0.0, scale.top);
+    valueAxis->setTickCount(scale.Steps() + 1);
+}
 
-    const CUsageTotals::SUsage month = totals.Month(today.year, today.month);
+void CUsagePage::ShowSummary(const CUsageTotals& totals, SCivilDate today)
+{
+    const auto allowance = static_cast<std::int64_t>(allowanceGigabytes) *
+                           static_cast<std::int64_t>(kBytesPerGigabyte);
+    outlook = SUsageOutlook::For(totals, today, billingDay, allowance);
+    const QLocale locale;
+    const auto percent = [&locale](double share) {
+        return locale.toString(share * kPercent, 'f', 1) + QLatin1Char('%');
+    };
     QString text = graph_text::Load(strings::IDS_GRAPH_THIS_MONTH) + QStringLiteral(": ") +
-                   Amount(month.Total());
+                   Amount(outlook.toDate);
     if (allowanceGigabytes > 0)
-        text += QStringLiteral(" (") + Share(month.Total(), allowanceGigabytes) + QLatin1Char(' ') +
+        text += QStringLiteral(" (") + percent(outlook.share) + QLatin1Char(' ') +
                 graph_text::Load(strings::IDS_GRAPH_OF_ALLOWANCE) + QLatin1Char(' ') +
-                QLocale().toString(allowanceGigabytes) + QLatin1Char(' ') +
+                locale.toString(allowanceGigabytes) + QLatin1Char(' ') +
                 graph_text::Load(strings::IDS_GRAPH_UNIT_GB) + QLatin1Char(')');
+    text += QStringLiteral(", ") + Amount(static_cast<std::int64_t>(outlook.projected)) +
+            QLatin1Char(' ') + graph_text::Load(strings::IDS_GRAPH_PROJECTED);
+    if (allowanceGigabytes > 0)
+        text += QStringLiteral(" (") + percent(outlook.projectedShare) + QLatin1Char(')');
     summary->setText(text);
+    allowanceBar->setVisible(allowanceGigabytes > 0);
+    allowanceBar->setValue(
+        static_cast<int>(std::clamp<long>(std::lround(outlook.share * kPercent), 0, kPercent)));
+}
+
+QString CUsagePage::MonthName(const SBillingMonth& month) const
+{
+    const QLocale locale;
+    const auto dateOf = [](SCivilDate date) { return QDate(date.year, date.month, date.day); };
+    if (month.first.day == 1)
+        return locale.toString(dateOf(month.first), QStringLiteral("MMMM yyyy"));
+    const QString format = QStringLiteral("d MMM yyyy");
+    return locale.toString(dateOf(month.first), format) + QStringLiteral(" \u2013 ") +
+           locale.toString(dateOf(month.last), format);
 }
 
 void CUsagePage::ShowMonths(const CUsageTotals& totals, SCivilDate today)
 {
-    const QLocale locale;
-    for (int row = 0; row < kMonths; ++row) {
-        const SCivilDate first = today.AddMonths(-row);
-        const CUsageTotals::SUsage usage = totals.Month(first.year, first.month);
-        const QString cells[ColumnCount] = {
-            locale.toString(QDate(first.year, first.month, 1), QStringLiteral("MMMM yyyy")),
-            Amount(usage.received),
-            Amount(usage.sent),
-            Amount(usage.Total()),
-            Share(usage.Total(), allowanceGigabytes),
-            QString::number(usage.daysRecorded)};
+    table->setRowCount(0);
+    SBillingMonth month = SBillingMonth::Containing(today, billingDay);
+    for (int back = 0; back < kMonths; ++back, month = month.Previous()) {
+        const CUsageTotals::SUsage usage = month.Usage(totals, today);
+        if (usage.daysRecorded == 0)
+            continue; // a month without samples says nothing
+        const QString cells[ColumnCount] = {MonthName(month),
+                                            Amount(usage.received),
+                                            Amount(usage.sent),
+                                            Amount(usage.Total()),
+                                            Share(usage.Total(), allowanceGigabytes),
+                                            QString::number(usage.daysRecorded)};
+        const int row = table->rowCount();
+        table->insertRow(row);
         for (int column = 0; column < ColumnCount; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (column != ColumnMonth)
@@ -210,6 +301,17 @@ void CUsagePage::ApplyPalette()
     sent->setColor(palette.Upstream());
     sent->setBorderColor(palette.Upstream());
     allowanceLine->setPen(QPen(palette.Allowance(), 2, Qt::DashLine));
+    // The month's state: amber from 80 % of the allowance, red past it.
+    const QColor level = outlook.level == SUsageOutlook::Over      ? palette.Over()
+                         : outlook.level == SUsageOutlook::Warning ? palette.Warning()
+                                                                   : palette.Text();
+    QPalette summaryPalette = summary->palette();
+    summaryPalette.setColor(QPalette::WindowText, level);
+    summary->setPalette(summaryPalette);
+    QPalette barPalette = allowanceBar->palette();
+    barPalette.setColor(QPalette::Highlight,
+                        outlook.level == SUsageOutlook::Normal ? palette.Downstream() : level);
+    allowanceBar->setPalette(barPalette);
 }
 
 void CUsagePage::changeEvent(QEvent* event)

@@ -64,7 +64,9 @@ CSessionWatch::EEndAction CSessionWatch::OnSessionEnded(int exitCode, bool windo
     }
     // Not retried: a refused login needs the user, so it is shown as always.
     if (notifier.IsEnabled() && windowHidden && exitCode != CRouterThread::ExitLoginFailed) {
-        const std::optional<SNotice> notice = notices.OnSessionFailed(exitCode);
+        std::optional<SNotice> notice = notices.OnSessionFailed(exitCode);
+        if (notice)
+            notice->critical = true; // nothing tries again: monitoring has stopped
         Tell(notice);
         return notice ? EEndAction::Notified : EEndAction::Nothing;
     }
@@ -89,7 +91,7 @@ std::string CSessionWatch::StateLine(const SDisplayTexts& texts) const
     std::optional<int> secondsLeft;
     if (timer.IsWaiting())
         secondsLeft = timer.SecondsLeft();
-    return FormatStateLine(texts, linkUp, secondsLeft);
+    return FormatStateLine(texts, linkUp, secondsLeft, notices.Unstable());
 }
 
 std::chrono::seconds CSessionWatch::NoticeTime() const

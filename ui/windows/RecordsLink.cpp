@@ -23,7 +23,14 @@ int CRecordsLink::SpeedUnit(const CSettings& settings)
 void CRecordsLink::StartGraph()
 {
     if (!graphLink.Start(GraphOptions()))
-        emit Failed(IDS_ERR_SAMPLES_LOG, std::string());
+        emit Failed(IDS_ERR_SAMPLES_LOG, graphLink.SamplesError());
+}
+
+void CRecordsLink::ShowGraph()
+{
+    std::string error;
+    if (!graphLink.ShowGraph(error))
+        emit Failed(IDS_ERR_GRAPH_LOAD, error);
 }
 
 void CRecordsLink::ApplyGraphSettings()
@@ -59,5 +66,5 @@ void CRecordsLink::WriteHistory(std::unique_ptr<CRouterInfo> info)
 void CRecordsLink::TakeSample(const CRouterInfo& readings)
 {
     if (!graphLink.OnReadings(readings))
-        emit Failed(IDS_ERR_SAMPLES_LOG, std::string());
+        emit Failed(IDS_ERR_SAMPLES_LOG, graphLink.SamplesError());
 }

@@ -28,7 +28,8 @@ public:
     // The settings, at the start and after the Settings window.
     void StartGraph();
     void ApplyGraphSettings();
-    void ShowGraph() { graphLink.ShowGraph(); }
+    // Shows the graph window, loading it at its first open; a failure is told as Failed.
+    void ShowGraph();
     // The graph window's place and span into the settings, before they are saved.
     void KeepGraphPlacement();
 

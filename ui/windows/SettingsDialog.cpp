@@ -78,6 +78,8 @@ constexpr SNumberEdit kNumberEdits[] = {
      strings::IDS_RANGE_DAYS_KEPT, true},
     {IDC_ALLOWANCE_EDIT, &V::monthlyAllowanceGB, CSettingsDialog::kAllowanceDigits,
      strings::IDS_RANGE_ALLOWANCE, true},
+    {IDC_BILLING_DAY_EDIT, &V::billingDay, CSettingsDialog::kBillingDayDigits,
+     strings::IDS_RANGE_BILLING_DAY, true},
 };
 
 // A restart check box and the number edit it enables.
@@ -388,10 +390,58 @@ QString CSettingsDialog::TextOfBytes(const std::string& bytes)
     return text;
 }
 
+std::string CSettingsDialog::EditedBytes(const std::string& opened, const QString& edited)
+{
+    // Each shown character (or surrogate pair) with the bytes it came from.
+    struct SPiece
+    {
+        QString text;
+        std::size_t at;
+        std::size_t length;
+    };
+    std::vector<SPiece> pieces;
+    bool latin1 = false;
+    for (std::size_t at = 0; at < opened.size();) {
+        const std::size_t length = Utf8Length(opened, at);
+        if (length == 0) {
+            pieces.push_back({QString(QChar(QLatin1Char(opened[at]))), at, 1});
+            latin1 = true;
+            ++at;
+        } else {
+            pieces.push_back({QString::fromUtf8(opened.data() + at, static_cast<qsizetype>(length)),
+                              at, length});
+            at += length;
+        }
+    }
+    // The pieces kept at the start and at the end.
+    std::size_t head = 0;
+    qsizetype headChars = 0;
+    while (head < pieces.size() && edited.mid(headChars).startsWith(pieces[head].text)) {
+        headChars += pieces[head].text.size();
+        ++head;
+    }
+    std::size_t tail = 0;
+    qsizetype tailChars = 0;
+    while (tail < pieces.size() - head &&
+           edited.size() - tailChars - pieces[pieces.size() - 1 - tail].text.size() >= headChars &&
+           edited.left(edited.size() - tailChars).endsWith(pieces[pieces.size() - 1 - tail].text)) {
+        tailChars += pieces[pieces.size() - 1 - tail].text.size();
+        ++tail;
+    }
+    const QString typed = edited.mid(headChars, edited.size() - headChars - tailChars);
+    const bool fitsLatin1 =
+        std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    const std::size_t headBytes = head == 0 ? 0 : pieces[head - 1].at + pieces[head - 1].length;
+    const std::size_t tailBytes = tail == 0 ? opened.size() : pieces[pieces.size() - tail].at;
+    return opened.substr(0, headBytes) +
+           (latin1 && fitsLatin1 ? typed.toLatin1().toStdString() : ToBytes(typed)) +
+           opened.substr(tailBytes);
+}
+
 std::string CSettingsDialog::EditBytes(int editId, const std::string& openedBytes) const
 {
     const QString text = controls.Get<QLineEdit>(editId)->text();
-    return text == FromBytes(openedBytes) ? openedBytes : ToBytes(text);
+    return text == FromBytes(openedBytes) ? openedBytes : EditedBytes(openedBytes, text);
 }
 
 bool CSettingsDialog::ParseEditNumber(const QString& text, int& number)

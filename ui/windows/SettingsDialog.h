@@ -23,7 +23,7 @@ class CSettingsDialog : public QDialog
 public:
     // The digits each number field takes; the bounds are the settings' own.
     static constexpr int kSecondsDigits = 2, kHoursDigits = 3, kMegabytesDigits = 5;
-    static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6;
+    static constexpr int kDaysKeptDigits = 4, kAllowanceDigits = 6, kBillingDayDigits = 2;
 
     // The search for UPnP gateways, run off the window's thread; tests hand in their own.
     using GatewaySearch = std::function<std::vector<SFoundGateway>()>;
@@ -39,6 +39,10 @@ public:
 
     // Stored bytes as the window shows them: UTF-8 where they are, each other byte as Latin-1.
     static QString TextOfBytes(const std::string& bytes);
+    // The bytes of `edited`, a text that was shown from `opened`: the characters the user did
+    // not touch keep their bytes, the new ones are written as the text around them is (Latin-1
+    // among Latin-1 bytes, where they fit, else UTF-8).
+    static std::string EditedBytes(const std::string& opened, const QString& edited);
 
     bool InitFailed() const { return initFailed; }
     // Whether a gateway search is running (its results fill the gateway list when it ends).

@@ -250,8 +250,10 @@ TEST_F(MainDialogNotifyTest, ARouterThatRefusesConnectionsAtTheStartIsWaitedFor)
     EXPECT_TRUE(boxes.shown.empty());
     ASSERT_GE(waits.size(), 1u);
     ExpectScheduleStart(waits);
-    ASSERT_EQ(bus.service->Received().size(), 1u);
+    ASSERT_EQ(bus.service->Received().size(), 2u);
     EXPECT_EQ(bus.service->Received()[0].body, "Connecting to the router failed.");
+    EXPECT_EQ(bus.service->Received()[1].summary, "Monitoring resumed");
+    EXPECT_NE(bus.service->Received()[1].replacesId, 0u) << "in place of the failure's";
     EXPECT_EQ(HistoryEnds(), std::vector<std::string>{"Application Disconnected"});
 }
 

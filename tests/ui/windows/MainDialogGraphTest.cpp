@@ -1,15 +1,27 @@
 // The main window's samples log and graph window: readings become samples while the log is on,
 // old files go at start, a failure to write is told once, and the graph's place and span are
-// saved with the settings.
+// saved with the settings; the graph window's module, with Qt Charts, loads at its first open.
 #include "samples/SamplesLog.h"
 #include "samples/SamplesReader.h"
 #include "tests/ui/windows/MainDialogFixture.h"
-#include "ui/graph/GraphWindow.h"
+#include "ui/graph/GraphView.h"
 
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 
 namespace main_dialog_test {
+
+// Whether Qt Charts is in this process's memory map.
+bool ChartsMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libQt6Charts.so") != std::string::npos)
+            return true;
+    return false;
+}
 
 // The samples the window wrote within the last hour or so.
 std::vector<SSample> WrittenSamples(const CTempDir& home)
@@ -58,6 +70,8 @@ TEST_F(MainDialogTest, OldSamplesFilesAreRemovedAtStart)
     const std::string kept = home.File(CSamplesLog::FileName(today.AddDays(-1)));
     CTempDir::WriteFile(old, "x\n");
     CTempDir::WriteFile(kept, "x\n");
+    // Today has a file too: the older one is not among the newest two days that have one.
+    CTempDir::WriteFile(home.File(CSamplesLog::FileName(today)), "x\n");
     MakeWindow();
     Run([&](CMainDialog& w) {
         StartIdle(w);
@@ -79,6 +93,11 @@ TEST_F(MainDialogTest, ASamplesFileThatCannotBeWrittenIsToldOnce)
         for (int i = 0; i < 3; ++i)
             Deliver(w, [&] { w.Session().OnReadings(LaterReadings()); });
         EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(strings::IDS_ERR_SAMPLES_LOG)});
+        // The box says what stands where: the cause and the day's file.
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].cause,
+                  QString::fromStdString("a folder, not a regular file: " +
+                                         home.File(CSamplesLog::FileName(today))));
         EXPECT_EQ(LabelTexts(), Expected(LaterReadings(), 0)) << "the readings are shown anyway";
         w.OnCommand(ID_FILE_EXIT);
     });
@@ -95,14 +114,18 @@ TEST_F(MainDialogTest, TheGraphOpensFromTheToolMenuAndItsPlaceIsSaved)
         Deliver(w, [&] { w.Session().OnReadings(Readings()); });
         Deliver(w, [&] { w.Session().OnReadings(LaterReadings()); });
         EXPECT_EQ(w.Graph().Graph(), nullptr);
+        // The chart library comes with the graph window's module, at its first open.
+        EXPECT_FALSE(ChartsMapped());
         w.OnCommand(ID_TOOL_GRAPH);
-        CGraphWindow* graph = w.Graph().Graph();
+        EXPECT_TRUE(ChartsMapped());
+        EXPECT_TRUE(boxes.shown.empty());
+        IGraphView* graph = w.Graph().Graph();
         ASSERT_NE(graph, nullptr);
-        EXPECT_TRUE(graph->isVisible());
-        EXPECT_EQ(graph->parentWidget(), &w);
-        EXPECT_EQ(graph->windowTitle(), QStringLiteral("Corvalink Graph"));
+        EXPECT_TRUE(graph->Widget()->isVisible());
+        EXPECT_EQ(graph->Widget()->parentWidget(), &w);
+        EXPECT_EQ(graph->Widget()->windowTitle(), QStringLiteral("Corvalink Graph"));
         graph->SetPlacement(60, 50, 700, 420);
-        graph->SetSpan(CGraphWindow::Span24Hours);
+        graph->SetSpan(IGraphView::Span24Hours);
         w.OnCommand(ID_FILE_EXIT);
     });
     EXPECT_NE(CTempDir::ReadFile(home.File("Corvalink.ini")), before);
@@ -113,7 +136,7 @@ TEST_F(MainDialogTest, TheGraphOpensFromTheToolMenuAndItsPlaceIsSaved)
     EXPECT_EQ(saved.graphTop, 50);
     EXPECT_EQ(saved.graphWidth, 700);
     EXPECT_EQ(saved.graphHeight, 420);
-    EXPECT_EQ(saved.graphSpan, CGraphWindow::Span24Hours);
+    EXPECT_EQ(saved.graphSpan, IGraphView::Span24Hours);
 }
 
 } // namespace main_dialog_test
