@@ -347,7 +347,7 @@ TEST_F(ChannelTest, ATricklingRouterFailsAtTheDeadlineNotSoonerNorLater)
 TEST_F(ChannelTest, ACloseDuringAWaitEndsItAtOnceWithTheClosesResult)
 {
     socket.Arrive("half an answ");
-    socket.Close(milliseconds(200));
+    socket.PeerCloses(milliseconds(200));
     std::string reply;
     EXPECT_FALSE(Read(reply, "> ", 300)) << "the prompt can never come";
     EXPECT_EQ(socket.Elapsed().count(), 200);
@@ -357,7 +357,7 @@ TEST_F(ChannelTest, ACloseDuringAWaitEndsItAtOnceWithTheClosesResult)
     CChannelDriver reader;
     reader.Attach(&closing);
     closing.Arrive("bye");
-    closing.Close(milliseconds(300));
+    closing.PeerCloses(milliseconds(300));
     ASSERT_TRUE(reader.ReadUntil(reply, "", 300, 50));
     EXPECT_EQ(reply, "bye");
     EXPECT_EQ(closing.Elapsed().count(), 300);

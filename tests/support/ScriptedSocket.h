@@ -37,7 +37,7 @@ public:
     // A read that finds nothing, so a reader sees a quiet moment between two pieces.
     void Quiet() { Arrive(std::string()); }
     // The peer closes the connection (after the pieces before it).
-    void Close(Milliseconds after = Milliseconds(0)) { Push({EPiece::Close, {}, after}); }
+    void PeerCloses(Milliseconds after = Milliseconds(0)) { Push({EPiece::Close, {}, after}); }
     // The session's quit signal is raised; it stays raised, as the real one does.
     void Quit(Milliseconds after = Milliseconds(0)) { Push({EPiece::Quit, {}, after}); }
 

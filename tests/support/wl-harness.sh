@@ -11,8 +11,8 @@
 #                                 the Wayland seat: the headless backend has no seat at all, and
 #                                 without one no window has the focus, no key reaches a window
 #                                 and no client may use the clipboard
-#   wl_start_bus [tray]           a private dbus-daemon as the session bus (with "tray": the
-#                                 test's StatusNotifierWatcher on it, its lines in $wl_sni_out)
+#   wm_start_bus [tray]           (wm-harness.sh) a private session bus, with "tray" the test's
+#                                 StatusNotifierWatcher on it
 #   wl_watch_notifications        logs the notifications asked of the bus (wl_notices TEXT)
 #   wl_start_notification_service notification-daemon, the notification service
 #   wl_start_controlled_simulator the simulator, told what to do with wl_simulator COMMAND
@@ -21,6 +21,7 @@
 #                                 ("TITLE|LEFT,TOP|RIGHT,BOTTOM")
 #   wl_main_window [SECONDS]      the same for the main window, once the splash has gone
 #   wl_screenshot FILE            the compositor's picture of its output
+#   wl_focus LINE, wl_click X Y, wl_key KEYS, wl_key_until CONDITION KEYS   (seat only)
 #
 # Skipping: the tests exit with 77 (CTest's SKIP_RETURN_CODE) only where weston cannot start.
 
@@ -71,25 +72,6 @@ wl_start_compositor() { # [seat]
     wm_wait_until "wl_scene | grep -q 'panel for output'" 10 || true
 }
 
-wl_start_bus() { # [tray]
-    command -v dbus-daemon >/dev/null || wm_fail "dbus-daemon is missing (scripts/setup installs it)"
-    dbus-daemon --session --nofork --print-address=1 --address="unix:path=$wm_scratch/bus" \
-        >"$wm_scratch/bus.address" 2>"$wm_scratch/bus.out" &
-    wm_pids+=("$!")
-    wm_wait_until "[ -s '$wm_scratch/bus.address' ]" 10 ||
-        wm_fail "dbus-daemon did not start: $(cat "$wm_scratch/bus.out")"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$wm_scratch/bus.address")
-    export DBUS_SESSION_BUS_ADDRESS
-    if [ "${1:-}" = tray ]; then
-        local watcher="$wm_build/tests/wm/corvalink-test-sni-watcher"
-        [ -x "$watcher" ] || wm_fail "$watcher is missing; build first"
-        wl_sni_out="$wm_scratch/sni.out"
-        "$watcher" </dev/null >"$wl_sni_out" 2>&1 &
-        wm_pids+=("$!")
-        wm_wait_until "grep -qx READY '$wl_sni_out'" 10 ||
-            wm_fail "the test's StatusNotifierWatcher did not start: $(cat "$wl_sni_out")"
-    fi
-}
 
 # Every notification asked of the bus's notification service (none answers unless a test
 # starts one), as dbus-monitor sees the calls; wl_notices TEXT counts those that carry TEXT.
@@ -210,6 +192,18 @@ wl_click() {
     xdotool click 1
 }
 wl_key() { xdotool key --delay 50 "$@"; }
+# Presses KEYS until CONDITION holds (three seconds each time, five times at most): the focus
+# that a click gives reaches the client a moment later, unseen by the test, and a key pressed
+# before it is lost. For keys whose repetition does no harm.
+wl_key_until() { # condition keys...
+    local condition=$1 try
+    shift
+    for try in 1 2 3 4 5; do
+        wl_key "$@"
+        wm_wait_until "$condition" 3 && return 0
+    done
+    return 1
+}
 # A click inside the window of line $1, at $2,$3 from its corner (the frame included).
 wl_click_in() {
     local left top

@@ -8,6 +8,7 @@
 #   wm_start_desktop [SIZE] [tray] Xvfb + openbox (+ trayer with "tray")
 #   wm_start_simulator             the router simulator on a free loopback port
 #   wm_write_settings TRAY         a complete settings file, the tray icon on (1) or off (0)
+#   wm_start_bus [tray]            a private session bus (with "tray": a StatusNotifierWatcher)
 #   wm_start_monitor [ARGS...]     the monitor on the virtual display
 #   wm_main_window [SECONDS]       waits for the main window and prints its id
 #
@@ -109,6 +110,28 @@ wm_write_settings() { # tray icon: 1 on, 0 off
         admin 2 >/dev/null || wm_fail "the settings file could not be written"
     sed -i "s/^ShowSystemTrayIcon = [01]/ShowSystemTrayIcon = $1/" \
         "$wm_scratch/program/Corvalink.ini"
+}
+
+# A private dbus-daemon as the session bus; with "tray", the test's StatusNotifierWatcher on it
+# (a StatusNotifierItem host's tray), its lines in $wl_sni_out.
+wm_start_bus() { # [tray]
+    command -v dbus-daemon >/dev/null || wm_fail "dbus-daemon is missing (scripts/setup installs it)"
+    dbus-daemon --session --nofork --print-address=1 --address="unix:path=$wm_scratch/bus" \
+        >"$wm_scratch/bus.address" 2>"$wm_scratch/bus.out" &
+    wm_pids+=("$!")
+    wm_wait_until "[ -s '$wm_scratch/bus.address' ]" 10 ||
+        wm_fail "dbus-daemon did not start: $(cat "$wm_scratch/bus.out")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$wm_scratch/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    if [ "${1:-}" = tray ]; then
+        local watcher="$wm_build/tests/wm/corvalink-test-sni-watcher"
+        [ -x "$watcher" ] || wm_fail "$watcher is missing; build first"
+        wl_sni_out="$wm_scratch/sni.out"
+        "$watcher" </dev/null >"$wl_sni_out" 2>&1 &
+        wm_pids+=("$!")
+        wm_wait_until "grep -qx READY '$wl_sni_out'" 10 ||
+            wm_fail "the test's StatusNotifierWatcher did not start: $(cat "$wl_sni_out")"
+    fi
 }
 
 wm_start_monitor() { # arguments of the monitor

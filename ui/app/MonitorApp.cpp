@@ -83,8 +83,9 @@ bool CMonitorApp::TakeHandOver(const QString& activationToken)
 {
     if (endingSession)
         return false;
-    // Qt's Wayland plugin raises the window with the token it finds there, and uses it once.
-    if (!activationToken.isEmpty())
+    // Qt's Wayland plugin raises the window with the token it finds there, and uses it once;
+    // on X11 it would only be handed on, stale, to what the monitor starts.
+    if (!activationToken.isEmpty() && CDesktopKind::IsWayland())
         qputenv(CDesktopKind::kActivationTokenVariable, activationToken.toUtf8());
     return !ownerWindow || ownerWindow->Activate();
 }

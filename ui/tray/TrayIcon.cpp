@@ -1,10 +1,13 @@
 #include "ui/tray/TrayIcon.h"
 
+#include "ui/app/DesktopKind.h"
 #include "ui/tray/CaptionAnimation.h"
 #include "ui/tray/SystemTrayHost.h"
 #include "ui/tray/TrayEvents.h"
 #include "ui/tray/TrayMenuDialog.h"
 #include "ui/windows/WindowStack.h"
+
+#include <QApplication>
 
 CTrayIcon::CTrayIcon() : ownHost(std::make_unique<CSystemTrayHost>()), host(*ownHost) {}
 
@@ -152,7 +155,11 @@ bool CTrayIcon::ShowWindowAnimated(bool animate, bool show)
         return false;
     }
     if (show && window->isVisible()) {
-        return BringToForeground(ForemostOwnedWindow(window));
+        if (!MayBeMinimisedUnseen()) {
+            return BringToForeground(ForemostOwnedWindow(window));
+        }
+        // Shown anew, the window is on the screen again whatever the compositor did with it.
+        window->hide();
     }
     // Without a known notification area the window still goes and comes, only without the
     // flight: a window that cannot come back from the tray would be lost.
@@ -174,6 +181,14 @@ bool CTrayIcon::ShowWindowAnimated(bool animate, bool show)
     window->show();
     window->activateWindow();
     return BringToForeground(ForemostOwnedWindow(window));
+}
+
+// A Wayland compositor minimises a window without telling it (xdg-shell has no minimised
+// state): one that is shown but has not the focus may be off the screen, and the tray icon is
+// then the only way back to it.
+bool CTrayIcon::MayBeMinimisedUnseen()
+{
+    return CDesktopKind::IsWayland() && !QApplication::activeWindow();
 }
 
 bool CTrayIcon::SetTaskbarButton(bool on)

@@ -51,6 +51,8 @@ public:
     // Hides the window into the tray or shows it from there, the caption flying between the
     // window and the notification area; false when the icon is not in the tray. Where the
     // notification area's place is not known the window still goes or comes, without the flight.
+    // On Wayland a shown window without the focus is shown anew, as the compositor may have
+    // minimised it unseen.
     bool ShowWindowAnimated(bool animate, bool show);
     // Gives the window its own taskbar button or takes it away (a tool window has none),
     // hiding a visible window while its type changes.
@@ -76,6 +78,7 @@ private:
     static unsigned FlagsFor(unsigned callbackMessage, const QIcon& icon,
                              const std::optional<QString>& tip);
     void Animate(const QRect& from, const QRect& to);
+    static bool MayBeMinimisedUnseen();
 
     std::unique_ptr<ITrayHost> ownHost;
     ITrayHost& host;
