@@ -8,45 +8,83 @@ namespace {
 // Durations are shown without seconds from one day upward.
 constexpr bool kWithSeconds = false;
 
-// Every display text with the reading it shows.
+// The bytes of a reading's value (and of the unit it is shown in): equal bytes, equal text.
+template <typename T> std::string ValueBytes(const T& value, int unit = 0)
+{
+    std::string bytes(reinterpret_cast<const char*>(&value), sizeof value);
+    bytes.append(reinterpret_cast<const char*>(&unit), sizeof unit);
+    return bytes;
+}
+
+template <auto member> std::string FieldValue(const CRouterInfo& info, int)
+{
+    return ValueBytes(info.*member);
+}
+// A speed's text depends on the unit it is shown in too.
+template <auto member> std::string SpeedValue(const CRouterInfo& info, int unit)
+{
+    return ValueBytes(info.*member, unit);
+}
+
+// Every display text with the reading it shows and the value that text is made from.
 struct SDisplayFormat
 {
     std::string SDisplayTexts::*text;
     std::string (*format)(const CRouterInfo& info, int unit);
+    std::string (*value)(const CRouterInfo& info, int unit);
 };
 
 const SDisplayFormat kDisplayFormats[] = {
-    {&SDisplayTexts::uptimeText, [](const CRouterInfo& i, int) { return i.FormatUptime(); }},
-    {&SDisplayTexts::statusText, [](const CRouterInfo& i, int) { return i.FormatStatus(); }},
-    {&SDisplayTexts::addressText, [](const CRouterInfo& i, int) { return i.FormatAddress(); }},
+    {&SDisplayTexts::uptimeText, [](const CRouterInfo& i, int) { return i.FormatUptime(); },
+     &FieldValue<&CRouterInfo::uptime>},
+    {&SDisplayTexts::statusText, [](const CRouterInfo& i, int) { return i.FormatStatus(); },
+     &FieldValue<&CRouterInfo::connected>},
+    {&SDisplayTexts::addressText, [](const CRouterInfo& i, int) { return i.FormatAddress(); },
+     [](const CRouterInfo& i, int) { return i.ipAddress; }},
     {&SDisplayTexts::durationText,
-     [](const CRouterInfo& i, int) { return i.FormatConnectionDuration(kWithSeconds); }},
+     [](const CRouterInfo& i, int) { return i.FormatConnectionDuration(kWithSeconds); },
+     &FieldValue<&CRouterInfo::connectionDuration>},
     {&SDisplayTexts::networkLoadText,
-     [](const CRouterInfo& i, int) { return i.FormatNetworkLoad(); }},
+     [](const CRouterInfo& i, int) { return i.FormatNetworkLoad(); },
+     &FieldValue<&CRouterInfo::networkLoad>},
     {&SDisplayTexts::processorLoadText,
-     [](const CRouterInfo& i, int) { return i.FormatProcessorLoad(); }},
-    {&SDisplayTexts::rateDownText, [](const CRouterInfo& i, int) { return i.FormatDownRate(); }},
-    {&SDisplayTexts::rateUpText, [](const CRouterInfo& i, int) { return i.FormatUpRate(); }},
-    {&SDisplayTexts::dataDownText, [](const CRouterInfo& i, int) { return i.FormatBytesDown(); }},
-    {&SDisplayTexts::dataUpText, [](const CRouterInfo& i, int) { return i.FormatBytesUp(); }},
+     [](const CRouterInfo& i, int) { return i.FormatProcessorLoad(); },
+     &FieldValue<&CRouterInfo::processorLoad>},
+    {&SDisplayTexts::rateDownText, [](const CRouterInfo& i, int) { return i.FormatDownRate(); },
+     &FieldValue<&CRouterInfo::downRate>},
+    {&SDisplayTexts::rateUpText, [](const CRouterInfo& i, int) { return i.FormatUpRate(); },
+     &FieldValue<&CRouterInfo::upRate>},
+    {&SDisplayTexts::dataDownText, [](const CRouterInfo& i, int) { return i.FormatBytesDown(); },
+     &FieldValue<&CRouterInfo::bytesDown>},
+    {&SDisplayTexts::dataUpText, [](const CRouterInfo& i, int) { return i.FormatBytesUp(); },
+     &FieldValue<&CRouterInfo::bytesUp>},
     {&SDisplayTexts::averageDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatAvgDownSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatAvgDownSpeed(u); },
+     &SpeedValue<&CRouterInfo::avgDownSpeed>},
     {&SDisplayTexts::averageUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatAvgUpSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatAvgUpSpeed(u); },
+     &SpeedValue<&CRouterInfo::avgUpSpeed>},
     {&SDisplayTexts::currentDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatCurDownSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatCurDownSpeed(u); },
+     &SpeedValue<&CRouterInfo::curDownSpeed>},
     {&SDisplayTexts::currentUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatCurUpSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatCurUpSpeed(u); },
+     &SpeedValue<&CRouterInfo::curUpSpeed>},
     {&SDisplayTexts::minimumDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatMinDownSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatMinDownSpeed(u); },
+     &SpeedValue<&CRouterInfo::minDownSpeed>},
     {&SDisplayTexts::minimumUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatMinUpSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatMinUpSpeed(u); },
+     &SpeedValue<&CRouterInfo::minUpSpeed>},
     {&SDisplayTexts::maximumDownText,
-     [](const CRouterInfo& i, int u) { return i.FormatMaxDownSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatMaxDownSpeed(u); },
+     &SpeedValue<&CRouterInfo::maxDownSpeed>},
     {&SDisplayTexts::maximumUpText,
-     [](const CRouterInfo& i, int u) { return i.FormatMaxUpSpeed(u); }},
+     [](const CRouterInfo& i, int u) { return i.FormatMaxUpSpeed(u); },
+     &SpeedValue<&CRouterInfo::maxUpSpeed>},
     {&SDisplayTexts::statsDurationText,
-     [](const CRouterInfo& i, int) { return i.FormatStatsDuration(kWithSeconds); }},
+     [](const CRouterInfo& i, int) { return i.FormatStatsDuration(kWithSeconds); },
+     &FieldValue<&CRouterInfo::statsDuration>},
 };
 
 constexpr std::string SDisplayTexts::*kSpeedTexts[] = {
@@ -63,6 +101,23 @@ SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit)
     SDisplayTexts texts;
     for (const SDisplayFormat& field : kDisplayFormats)
         texts.*field.text = field.format(info, speedUnit);
+    return texts;
+}
+
+const SDisplayTexts& CDisplayFormatter::Format(const CRouterInfo& info, int speedUnit)
+{
+    static_assert(std::size(kDisplayFormats) == kFields);
+    fieldsFormatted = 0;
+    for (std::size_t i = 0; i < std::size(kDisplayFormats); ++i) {
+        const SDisplayFormat& field = kDisplayFormats[i];
+        std::string value = field.value(info, speedUnit);
+        if (formatted && value == shownValues[i])
+            continue;
+        texts.*field.text = field.format(info, speedUnit);
+        shownValues[i] = std::move(value);
+        ++fieldsFormatted;
+    }
+    formatted = true;
     return texts;
 }
 

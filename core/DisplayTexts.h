@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 class CRouterInfo;
@@ -31,6 +32,25 @@ struct SDisplayTexts
 // The texts of one reading as the window shows them: speeds in `speedUnit` (as the formatters
 // take it), both durations without seconds from one day upward.
 SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit);
+// The texts of successive readings, each field formatted again only when the value it shows
+// (or the speed unit) has changed since the last reading; the rest are kept.
+class CDisplayFormatter
+{
+public:
+    const SDisplayTexts& Format(const CRouterInfo& info, int speedUnit);
+    // The next Format formats every field.
+    void Forget() { formatted = false; }
+    // How many fields the last Format formatted.
+    int FieldsFormatted() const { return fieldsFormatted; }
+
+private:
+    static constexpr int kFields = 19;
+    SDisplayTexts texts;
+    std::array<std::string, kFields> shownValues; // what each field's text was made from
+    bool formatted = false;
+    int fieldsFormatted = 0;
+};
+
 // Every text the placeholder, as before any reading.
 SDisplayTexts PlaceholderDisplayTexts();
 // The eight speed texts back to the placeholder, until readings in a new unit arrive.

@@ -48,8 +48,7 @@ bool CRouterDriver::Locate(const std::string&)
 
 std::chrono::milliseconds CRouterDriver::PromptWait() const
 {
-    const unsigned pauseMs = pause ? pause(kPromptDelayMs) : kPromptDelayMs;
-    return std::chrono::milliseconds(static_cast<long long>(kPromptAttempts) * pauseMs);
+    return kPromptAttempts * clock.Pause(std::chrono::milliseconds(kPromptDelayMs));
 }
 
 bool CRouterDriver::ReadBanner()
@@ -73,9 +72,8 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
     if (socket == nullptr)
         return false;
     const std::size_t kept = reply.size(); // what came before this wait
-    const unsigned pauseMs = pause ? pause(delayMs) : delayMs;
     const auto deadline =
-        socket->Now() + std::chrono::milliseconds(static_cast<long long>(attempts) * pauseMs);
+        socket->Now() + attempts * clock.Pause(std::chrono::milliseconds(delayMs));
     std::size_t scanned = 0;  // telnet commands are handled before this
     std::size_t searched = 0; // the expected text does not begin before this
     // A wait with time to run looks at what is kept first and then waits: right after a command

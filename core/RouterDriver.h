@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/TelnetFilter.h"
+#include "platform/Clock.h"
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +17,6 @@ class CRouterSocket;
 class CRouterDriver
 {
 public:
-    // Gives the pause that each attempt of a wait stands for, from the caller's pause.
-    using PauseFunction = std::function<unsigned(unsigned milliseconds)>;
-
     // Every prompt wait: 300 attempts of 50 ms, 15 seconds on the socket's clock.
     static constexpr unsigned kPromptAttempts = 300;
     static constexpr unsigned kPromptDelayMs = 50;
@@ -56,9 +53,9 @@ public:
     bool HandleTelnetCommands(std::string& text);
     bool FinishReply(std::string& text);
 
-    // Test seam: shortens the waits (tests run the 15-second waits in milliseconds); an empty
-    // function keeps the caller's pause.
-    void SetPause(PauseFunction pauseFunction) { pause = std::move(pauseFunction); }
+    // The clock whose pauses each attempt of a wait lasts (the deadlines are on the socket's
+    // clock). Test seam: a clock of shorter pauses runs the 15-second waits in milliseconds.
+    void SetClock(CClock newClock) { clock = std::move(newClock); }
     // The last prompt wait ended at its deadline without a byte from the router: it stopped
     // answering (rather than answering wrong or closing).
     bool LastWaitTimedOut() const { return lastWaitTimedOut; }
@@ -94,7 +91,7 @@ protected:
     bool SendLineWithEmptyLine(const std::string& line);
     bool SendKey(const std::string& key);
     bool Await(std::string& reply, const std::string& prompt);
-    // How long a prompt wait lasts, as the pause seam makes it (15 seconds in the product).
+    // How long a prompt wait lasts with the clock's pauses (15 seconds in the product).
     std::chrono::milliseconds PromptWait() const;
 
     CRouterSocket* socket; // not owned
@@ -109,7 +106,7 @@ private:
     // sent at once.
     bool ScanTelnetCommands(std::string& text, std::size_t& scanned);
 
-    PauseFunction pause;
+    CClock clock;
     bool lastWaitTimedOut = false;
     std::vector<std::string> spareAnswers; // strings of ended exchanges, emptied, capacity kept
     std::unique_ptr<char[]> receiveBuffer; // made at the first read, kept for the connection

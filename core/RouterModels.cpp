@@ -65,7 +65,7 @@ CRouterDriver* CRouterModels::CreateDriver(const std::string& modelName)
         } catch (const std::bad_alloc&) {
             throw CResourceException("out of memory for the router driver");
         }
-        lastDriver->SetPause(driverPause);
+        lastDriver->SetClock(driverClock);
         return lastDriver.get();
     }
     throw CResourceException("unknown router model");
@@ -84,7 +84,7 @@ void CRouterModels::GetModelNames(std::vector<std::string>& names)
     }
 }
 
-void CRouterModels::SetDriverPause(CRouterDriver::PauseFunction pauseFunction)
+void CRouterModels::SetDriverClock(CClock clock)
 {
-    driverPause = std::move(pauseFunction);
+    driverClock = std::move(clock);
 }

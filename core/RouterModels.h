@@ -21,13 +21,13 @@ public:
     CRouterDriver* CreateDriver(const std::string& modelName) override;
     void GetModelNames(std::vector<std::string>& names) override;
 
-    // The pause that each attempt of a driver's waits stands for, handed to every driver created
-    // from now on; tests shorten the prompt waits with it. An empty function keeps the real one.
-    void SetDriverPause(CRouterDriver::PauseFunction pauseFunction);
+    // The clock of the drivers' pauses, handed to every driver created from now on; tests shorten
+    // the prompt waits with one of their own.
+    void SetDriverClock(CClock clock);
     // The driver created last (it outlives its session until the next CreateDriver), or null.
     const CRouterDriver* LastDriver() const { return lastDriver.get(); }
 
 private:
     std::unique_ptr<CRouterDriver> lastDriver;
-    CRouterDriver::PauseFunction driverPause;
+    CClock driverClock;
 };

@@ -22,17 +22,23 @@ public:
         TooLarge,       // more than the file of its kind can hold
     };
 
-    CFileException(Cause cause, const std::string& path)
-        : CFileException(cause, path, CauseText(cause))
+    // `error` is the system's error number behind the failure, 0 when there is none.
+    CFileException(Cause cause, const std::string& path, int error = 0)
+        : CFileException(cause, path, CauseText(cause), error)
     {
     }
     // With a text of its own for the cause, e.g. what kind of entry stands at `path`.
-    CFileException(Cause cause, const std::string& path, const std::string& causeText)
-        : std::runtime_error(causeText + (path.empty() ? "" : ": " + path)), cause(cause)
+    CFileException(Cause cause, const std::string& path, const std::string& causeText,
+                   int error = 0)
+        : std::runtime_error(causeText + (path.empty() ? "" : ": " + path)), cause(cause),
+          error(error)
     {
     }
 
     Cause GetCause() const { return cause; }
+    // The system's error number for callers that report errno: the one behind the failure, EIO
+    // when it has none.
+    int Error() const { return error != 0 ? error : EIO; }
 
     // The cause for an errno value of a failed open, read, write, rename or remove.
     static Cause CauseFromErrno(int error)
@@ -86,4 +92,5 @@ public:
 
 private:
     Cause cause;
+    int error;
 };

@@ -1,5 +1,6 @@
 #include "platform/LockedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +19,8 @@ int OpenFlags(CLockedFile::EAccess access)
     switch (access) {
     case CLockedFile::EAccess::Read:
         return O_RDONLY | kAlways;
+    case CLockedFile::EAccess::ReadNoLink:
+        return O_RDONLY | O_NOFOLLOW | kAlways;
     case CLockedFile::EAccess::Create:
         // Not O_TRUNC: the file is emptied only once its lock is held, never under another writer.
         return O_WRONLY | O_CREAT | O_NOFOLLOW | kAlways;
@@ -31,7 +34,7 @@ int OpenFlags(CLockedFile::EAccess access)
 
 [[noreturn]] void RaiseErrno(int error, const std::string& path)
 {
-    throw CFileException(CFileException::CauseFromErrno(error), path);
+    throw CFileException(CFileException::CauseFromErrno(error), path, error);
 }
 
 std::string KindOf(mode_t mode)
@@ -49,10 +52,20 @@ std::string KindOf(mode_t mode)
     return "an entry of an unknown kind";
 }
 
+// The error number that opening without following links gives for each kind.
+int ErrorOfKind(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return ELOOP;
+    if (S_ISDIR(mode))
+        return EISDIR;
+    return EINVAL;
+}
+
 [[noreturn]] void RaiseWrongKind(mode_t mode, const std::string& path)
 {
     throw CFileException(CFileException::NotRegularFile, path,
-                         KindOf(mode) + ", not a regular file");
+                         KindOf(mode) + ", not a regular file", ErrorOfKind(mode));
 }
 
 // Refuses whatever stands at `path` unless it is a regular file or nothing at all. Checked
@@ -129,7 +142,10 @@ int CLockedFile::OpenTemporary(const std::string& path, mode_t mode)
 
 CLockedFile::~CLockedFile()
 {
+    // A failure's cause, set just before the file goes out of scope, outlives the close.
+    const int cause = errno;
     Close();
+    errno = cause;
 }
 
 void CLockedFile::Open(const std::string& newPath, EAccess access, EShare share, mode_t mode)
@@ -191,28 +207,99 @@ void CLockedFile::LimitSize(std::size_t limit)
         throw CFileException(CFileException::TooLarge, path);
 }
 
-bool CLockedFile::FillBuffer()
+bool CLockedFile::TryOpen(const std::string& newPath, EAccess access, EShare share, mode_t mode)
 {
-    buffer.erase(0, bufferPos);
-    bufferPos = 0;
-    char chunk[kReadChunk];
+    try {
+        Open(newPath, access, share, mode);
+        return true;
+    } catch (const CFileException& error) {
+        errno = error.Error();
+        return false;
+    }
+}
+
+bool CLockedFile::Stat(struct stat& status) const
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return fstat(fd, &status) == 0;
+}
+
+std::size_t CLockedFile::ReadFromFile(char* data, std::size_t size)
+{
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        const ssize_t got = read(fd, data, size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw CFileException(CFileException::Generic, path);
+            throw CFileException(CFileException::Generic, path, errno);
         if (got == 0) {
             atEnd = true;
-            return false;
+            return 0;
         }
         readSoFar += static_cast<std::size_t>(got);
         // A file that grows, or says it is smaller than it reads, is stopped all the same.
         if (sizeLimit != 0 && readSoFar > sizeLimit)
             throw CFileException(CFileException::TooLarge, path);
-        buffer.append(chunk, static_cast<std::size_t>(got));
-        return true;
+        return static_cast<std::size_t>(got);
     }
+}
+
+bool CLockedFile::FillBuffer()
+{
+    buffer.erase(0, bufferPos);
+    bufferPos = 0;
+    char chunk[kReadChunk];
+    const std::size_t got = ReadFromFile(chunk, sizeof chunk);
+    buffer.append(chunk, got);
+    return got != 0;
+}
+
+std::size_t CLockedFile::Read(char* data, std::size_t size)
+{
+    if (fd < 0)
+        throw CFileException(CFileException::Generic, path, EBADF);
+    // What ReadLine took in but has not returned comes first.
+    if (bufferPos < buffer.size()) {
+        const std::size_t taken = std::min(size, buffer.size() - bufferPos);
+        buffer.copy(data, taken, bufferPos);
+        bufferPos += taken;
+        return taken;
+    }
+    return atEnd || size == 0 ? 0 : ReadFromFile(data, size);
+}
+
+bool CLockedFile::ReadAt(off_t offset, char* data, std::size_t size)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool CLockedFile::Truncate(off_t length)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ftruncate(fd, length) == 0;
 }
 
 CLockedFile::EReadResult CLockedFile::ReadLine(std::string& line)
@@ -257,11 +344,17 @@ bool CLockedFile::ReadRest(std::string& content, std::size_t limit)
 
 bool CLockedFile::Write(const std::string& text)
 {
+    std::size_t written = 0;
+    return Write(text, written);
+}
+
+bool CLockedFile::Write(const std::string& text, std::size_t& done)
+{
+    done = 0;
     if (fd < 0) {
         errno = EBADF;
         return false;
     }
-    std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = write(fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
@@ -305,8 +398,8 @@ CFileException CLockedFile::FailureAt(int error, const std::string& path)
     };
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return CFileException(CFileException::NotRegularFile, path,
-                              KindOf(info.st_mode) + ", not a regular file");
-    return CFileException(CFileException::CauseFromErrno(error), path);
+                              KindOf(info.st_mode) + ", not a regular file", error);
+    return CFileException(CFileException::CauseFromErrno(error), path, error);
 }
 
 void CLockedFile::Rename(const std::string& from, const std::string& to)

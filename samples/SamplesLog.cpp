@@ -34,15 +34,13 @@ constexpr std::size_t kBackChunk = 4096;
 // (`written`), so the writer stays write-only.
 off_t LengthOfWholeLines(const std::string& path, const struct stat& written)
 {
-    const int reader = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0)
+    CLockedFile reader;
+    if (!reader.TryOpen(path, CLockedFile::EAccess::ReadNoLink, CLockedFile::EShare::Read))
         return -1;
     struct stat info
     {
     };
-    if (fstat(reader, &info) != 0 || info.st_dev != written.st_dev ||
-        info.st_ino != written.st_ino) {
-        close(reader);
+    if (!reader.Stat(info) || info.st_dev != written.st_dev || info.st_ino != written.st_ino) {
         errno = ESTALE;
         return -1;
     }
@@ -50,24 +48,15 @@ off_t LengthOfWholeLines(const std::string& path, const struct stat& written)
     off_t end = written.st_size;
     while (end > 0) {
         const off_t start = end > static_cast<off_t>(kBackChunk) ? end - kBackChunk : 0;
-        const ssize_t got = pread(reader, chunk, static_cast<std::size_t>(end - start), start);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got != end - start) {
-            const int error = got < 0 ? errno : EIO;
-            close(reader);
-            errno = error;
+        const auto length = static_cast<std::size_t>(end - start);
+        if (!reader.ReadAt(start, chunk, length))
             return -1;
-        }
-        for (ssize_t i = got; i > 0; --i) {
-            if (chunk[i - 1] == '\n') {
-                close(reader);
-                return start + i;
-            }
+        for (std::size_t i = length; i > 0; --i) {
+            if (chunk[i - 1] == '\n')
+                return start + static_cast<off_t>(i);
         }
         end = start;
     }
-    close(reader);
     return 0;
 }
 
@@ -135,8 +124,13 @@ std::optional<SCivilDate> CSamplesLog::DateOfFileName(std::string_view name)
 
 bool CSamplesLog::Fail(int error, const std::string& path) const
 {
-    lastError = CLockedFile::FailureAt(error, path).what();
-    errno = error;
+    return Fail(CLockedFile::FailureAt(error, path));
+}
+
+bool CSamplesLog::Fail(const CFileException& failure) const
+{
+    lastError = failure.what();
+    errno = failure.Error();
     return false;
 }
 
@@ -144,22 +138,13 @@ bool CSamplesLog::Open(SCivilDate date)
 {
     Close();
     const std::string path = directory + FileName(date);
-    // Never through a link, never blocked on a FIFO that someone planted under the name.
-    const int opened =
-        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-             kFileMode);
-    if (opened < 0)
-        return Fail(errno, path);
-    struct stat info
-    {
-    };
-    const bool statted = fstat(opened, &info) == 0;
-    if (!statted || !S_ISREG(info.st_mode)) {
-        const int error = statted ? EINVAL : errno;
-        close(opened);
-        return Fail(error, path);
+    // Never through a link, never blocked on a FIFO that someone planted under the name; the
+    // graph may read it meanwhile.
+    try {
+        file.Open(path, CLockedFile::EAccess::Append, CLockedFile::EShare::Read, kFileMode);
+    } catch (const CFileException& error) {
+        return Fail(error);
     }
-    fd = opened;
     openPath = path;
     openDate = date;
     if (!CutToWholeLines()) {
@@ -176,10 +161,10 @@ bool CSamplesLog::CutToWholeLines()
     struct stat info
     {
     };
-    if (fstat(fd, &info) != 0)
+    if (!file.Stat(info))
         return false;
     const off_t whole = LengthOfWholeLines(directory + FileName(openDate), info);
-    if (whole < 0 || (whole < info.st_size && ftruncate(fd, whole) != 0))
+    if (whole < 0 || (whole < info.st_size && !file.Truncate(whole)))
         return false;
     needsHeader = whole == 0;
     return true;
@@ -187,35 +172,30 @@ bool CSamplesLog::CutToWholeLines()
 
 void CSamplesLog::Close()
 {
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
+    // Only appended lines are lost with a failed close, and the next open cuts what is unfinished.
+    (void)file.Close();
 }
 
 bool CSamplesLog::WriteOnce(const std::string& text)
 {
-    for (;;) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == static_cast<ssize_t>(text.size()))
-            return true;
-        // Nothing more is written for this line (the disk is full): what went out is cut off
-        // again, so that the next line starts at a line end. Should that fail, the file is
-        // opened anew for the next line, which cuts it then.
-        if (written >= 0) {
-            if (!CutToWholeLines())
-                Close();
-            errno = ENOSPC;
-        }
-        return false;
+    std::size_t written = 0;
+    if (file.Write(text, written))
+        return true;
+    // Nothing more is written for this line (the disk is full): what went out is cut off again,
+    // so that the next line starts at a line end. Should that fail, the file is opened anew for
+    // the next line, which cuts it then.
+    if (written > 0) {
+        if (!CutToWholeLines())
+            Close();
+        errno = ENOSPC;
     }
+    return false;
 }
 
 bool CSamplesLog::Append(const SSample& sample)
 {
     const SCivilDate date = SCivilDate::AtOffset(sample.time, sample.utcOffset);
-    if ((fd < 0 || date != openDate) && !Open(date))
+    if ((!file.IsOpen() || date != openDate) && !Open(date))
         return false;
     std::string text;
     if (needsHeader) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LockedFile.h"
 #include "samples/CivilDate.h"
 #include "samples/Sample.h"
 
@@ -12,8 +13,8 @@ class CRouterInfo;
 
 // Appends one line per poll to the samples file of the day, "Samples-YYYY-MM-DD.csv" (local
 // date) in the given folder. Each line goes out with one write on a file opened for appending
-// without following links, so a crash loses at most the line being written: a line left
-// unfinished is cut off when the file is opened again.
+// without following links (shared with readers), so a crash loses at most the line being written:
+// a line left unfinished is cut off when the file is opened again.
 class CSamplesLog
 {
 public:
@@ -49,6 +50,7 @@ public:
 private:
     // Keeps `error` (an errno value) at `path` as the last failure; false, errno kept.
     bool Fail(int error, const std::string& path) const;
+    bool Fail(const CFileException& failure) const;
     bool Open(SCivilDate date);
     // Cuts a line that a crash or a full disk left unfinished at the end of the open file, so
     // that its fragment can never read as a sample; false (errno set) when that fails.
@@ -58,7 +60,7 @@ private:
     const std::string directory;
     mutable std::string lastError;
     std::string openPath;
-    int fd = -1;
+    CLockedFile file;
     SCivilDate openDate;
     bool needsHeader = false;
 };

@@ -1,14 +1,12 @@
 #include "samples/SamplesReader.h"
 
+#include "platform/LockedFile.h"
 #include "samples/CivilDate.h"
 #include "samples/SampleLine.h"
 #include "samples/SamplesLog.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,55 +32,32 @@ std::size_t VisitLines(std::string_view text, const CSamplesReader::Visitor& vis
     }
 }
 
-// Closes the file however the read ends, a visitor that throws to stop it included, and keeps
-// the cause of a failure for the caller.
-class CClosedAtEnd
-{
-public:
-    explicit CClosedAtEnd(int fd) : fd(fd) {}
-    ~CClosedAtEnd()
-    {
-        const int cause = errno; // a failed read's cause outlives the close
-        close(fd);
-        errno = cause;
-    }
-    CClosedAtEnd(const CClosedAtEnd&) = delete;
-    CClosedAtEnd& operator=(const CClosedAtEnd&) = delete;
-
-private:
-    const int fd;
-};
-
 } // namespace
 
 CSamplesReader::CSamplesReader(std::string directory) : directory(std::move(directory)) {}
 
 bool CSamplesReader::ReadFile(const std::string& path, const Visitor& visit)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // Closed however the read ends, a visitor that throws to stop it included; a failure's cause
+    // outlives the close.
+    CLockedFile file;
+    // Never through a link, never blocked on a FIFO; the log may append to it meanwhile.
+    if (!file.TryOpen(path, CLockedFile::EAccess::ReadNoLink, CLockedFile::EShare::Read))
         return errno == ENOENT;
-    const CClosedAtEnd closer(fd);
-    struct stat info
-    {
-    };
-    const bool statted = fstat(fd, &info) == 0;
-    if (!statted || !S_ISREG(info.st_mode)) {
-        errno = statted ? EINVAL : errno;
-        return false;
-    }
     std::string pending;
     bool skipping = false; // inside an overlong line
     char chunk[kChunk];
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+        std::size_t got = 0;
+        try {
+            got = file.Read(chunk, sizeof chunk);
+        } catch (const CFileException& error) {
+            errno = error.Error();
             return false;
+        }
         if (got == 0)
             break; // what is left in `pending` is a line that was never finished
-        std::string_view piece(chunk, static_cast<std::size_t>(got));
+        std::string_view piece(chunk, got);
         if (skipping) {
             const std::size_t feed = piece.find('\n');
             if (feed == std::string_view::npos)

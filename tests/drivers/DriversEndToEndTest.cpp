@@ -99,26 +99,26 @@ std::vector<std::string> SimulatorOptions(const SModelCase& c,
 
 // A short wait: the simulator answers within milliseconds, and a wait that never ends still
 // gives up within 1.5 seconds.
-unsigned ShortPause(unsigned milliseconds)
+std::chrono::milliseconds ShortPause(std::chrono::milliseconds length)
 {
-    return milliseconds / 10;
+    return length / 10;
 }
 
 // For the waits that are meant to run out: 300 pauses of 1 ms.
-unsigned TinyPause(unsigned /*milliseconds*/)
+std::chrono::milliseconds TinyPause(std::chrono::milliseconds /*length*/)
 {
-    return 1;
+    return std::chrono::milliseconds(1);
 }
 
 class EndToEnd : public testing::TestWithParam<SModelCase>
 {
 protected:
-    // Connects a driver of the case's model to the simulator and logs in. An empty pause
-    // function keeps the product's 15-second waits.
-    bool ConnectAndLogIn(const CSimulatorProcess& sim, CRouterDriver::PauseFunction pause,
+    // Connects a driver of the case's model to the simulator and logs in. The system's clock
+    // keeps the product's 15-second waits.
+    bool ConnectAndLogIn(const CSimulatorProcess& sim, CClock clock,
                          const std::string& password = "secret")
     {
-        models.SetDriverPause(std::move(pause));
+        models.SetDriverClock(std::move(clock));
         driver = models.CreateDriver(GetParam().model);
         driver->Attach(&socket);
         return socket.Create() && socket.Connect("127.0.0.1", sim.Port()) && driver->ReadBanner() &&
@@ -186,7 +186,7 @@ TEST_P(DialectEndToEnd, AnswersInSmallPiecesReadTheSame)
     CSimulatorProcess sim(SimulatorOptions(GetParam(), {"--fault", "chunked", "--seed", "7"}));
     ASSERT_TRUE(sim.Running());
     // A whole answer takes about a second to trickle in: the product's own wait.
-    ASSERT_TRUE(ConnectAndLogIn(sim, nullptr));
+    ASSERT_TRUE(ConnectAndLogIn(sim, CClock()));
     CRouterInfo info;
     ASSERT_TRUE(driver->ReadRouterInfo(info));
     ExpectOnlineFigures(info);
@@ -243,7 +243,7 @@ TEST(TelnetOffersEndToEnd, EveryOfferProfileLogsInAndPolls)
         CSimulatorProcess sim(SimulatorOptions(kCases[9], {"--telnet-offers", profile}));
         ASSERT_TRUE(sim.Running());
         CRouterModels models;
-        models.SetDriverPause(ShortPause);
+        models.SetDriverClock(ShortPause);
         CRouterDriver* driver = models.CreateDriver(kCases[9].model);
         CRouterSocket socket;
         driver->Attach(&socket);

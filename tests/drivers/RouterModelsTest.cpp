@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedSocket.h"
 #include "upnp/IgdDriver.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -80,13 +81,14 @@ TEST(RouterModels, NamesMatchWholeAndByteForByte)
               std::type_index(typeid(*models.CreateDriver("SAR715-PV"))));
 }
 
-// Each driver holds a copy of the pause function; counting the copies counts the live drivers.
+// Each driver holds a copy of the clock and its pause function; counting the copies counts the live
+// drivers.
 TEST(RouterModels, KeepsOnlyTheDriverCreatedLast)
 {
     auto token = std::make_shared<int>(0);
     {
         CRouterModels models;
-        models.SetDriverPause([token](unsigned ms) { return ms; });
+        models.SetDriverClock([token](std::chrono::milliseconds length) { return length; });
         const long registryOnly = token.use_count();
         models.CreateDriver("SAR703");
         EXPECT_EQ(registryOnly + 1, token.use_count());
@@ -119,9 +121,9 @@ TEST(RouterModels, HandsThePauseToEveryDriverItCreates)
 {
     CRouterModels models;
     int asked = 0;
-    models.SetDriverPause([&](unsigned ms) {
+    models.SetDriverClock([&](std::chrono::milliseconds length) {
         ++asked;
-        return ms / 10;
+        return length / 10;
     });
     for (const SModelCase& model : kModels) {
         asked = 0;

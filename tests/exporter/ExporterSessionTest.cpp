@@ -238,7 +238,8 @@ TEST(ExporterSessionTest, ARouterThatHangsHoldsBackNoOther)
     CExporterInProcess exporter(RouterSection("silent", "SAR705", silent.Port(), "x") +
                                 RouterSection("home", "SAR703", home.Port(), "secret"));
     // The silent router's wait for its banner lasts 4.5 s instead of 15 s.
-    exporter.exporter->Monitors()[0]->SetDriverPause([](unsigned) { return 15u; });
+    exporter.exporter->Monitors()[0]->SetDriverClock(
+        [](std::chrono::milliseconds) { return std::chrono::milliseconds(15); });
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
 
@@ -326,7 +327,8 @@ TEST(ExporterSessionTest, ARouterThatStopsAnsweringFailsAsATimeoutNotALogin)
     // times faster.
     const auto start = std::chrono::steady_clock::now();
     for (const auto& monitor : exporter.exporter->Monitors()) {
-        monitor->SetDriverPause([](unsigned) { return 1u; });
+        monitor->SetDriverClock(
+            [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
         monitor->SetWaitClock(
             [start] {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -370,7 +372,8 @@ TEST(ExporterSessionTest, AWrongPasswordIsALoginFailureNotATimeout)
     CSimulatorProcess home({"--model", "SAR715", "--user", "admin", "--password", "secret"});
     ASSERT_TRUE(home.Running());
     CExporterInProcess exporter(RouterSection("home", "SAR715", home.Port(), "wrong"));
-    exporter.exporter->Monitors()[0]->SetDriverPause([](unsigned) { return 1u; });
+    exporter.exporter->Monitors()[0]->SetDriverClock(
+        [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
     ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).failures[0] >= 1; }, 5s))
@@ -427,7 +430,8 @@ TEST(ExporterSessionTest, TheScriptedFailuresEndWithTheirCodesAndAreRetriedAsInT
             "\naddress = " + address +
             "\nusername = admin\npassword = " + scripted_failures::kPassword + "\ninterval = 1\n");
         CRouterMonitor& monitor = *exporter.exporter->Monitors()[0];
-        monitor.SetDriverPause([](unsigned) { return 1u; });
+        monitor.SetDriverClock(
+            [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
         // The waits' clock a thousand times faster than real time.
         const auto start = std::chrono::steady_clock::now();
         monitor.SetWaitClock(

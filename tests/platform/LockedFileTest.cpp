@@ -1,13 +1,16 @@
 #include "platform/LockedFile.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileErrors.h"
 #include "tests/support/HostileEntry.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -145,6 +148,7 @@ TEST_F(LockedFileTest, OnlyARegularFileIsOpenedAndTheRestIsNamedWithItsPath)
         const char* name;
     } accesses[] = {
         {CLockedFile::EAccess::Read, "read"},
+        {CLockedFile::EAccess::ReadNoLink, "read by its own name"},
         {CLockedFile::EAccess::Create, "create"},
         {CLockedFile::EAccess::Append, "append"},
     };
@@ -174,6 +178,137 @@ TEST_F(LockedFileTest, OnlyARegularFileIsOpenedAndTheRestIsNamedWithItsPath)
             EXPECT_TRUE(entry.VictimUntouched());
         }
     }
+}
+
+// For callers that report errno: each refusal and failure of an open gives its error number.
+TEST_F(LockedFileTest, TryOpenGivesTheFailuresErrorNumber)
+{
+    const std::pair<EHostile, int> refusals[] = {
+        {EHostile::Folder, EISDIR},
+        {EHostile::Fifo, EINVAL},
+        {EHostile::LinkToFile, ELOOP},
+        {EHostile::LinkToDevice, ELOOP},
+    };
+    for (const auto& [kind, error] : refusals) {
+        for (const CLockedFile::EAccess access :
+             {CLockedFile::EAccess::ReadNoLink, CLockedFile::EAccess::Append}) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", access "
+                                            << static_cast<int>(access));
+            CTempDir folder;
+            const CHostileEntry entry(kind, folder.File("file"));
+            CLockedFile file;
+            errno = 0;
+            EXPECT_FALSE(file.TryOpen(folder.File("file"), access, CLockedFile::EShare::Read));
+            EXPECT_EQ(errno, error);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_TRUE(entry.VictimUntouched());
+        }
+    }
+    CLockedFile missing;
+    EXPECT_FALSE(missing.TryOpen(dir.File("missing"), CLockedFile::EAccess::ReadNoLink,
+                                 CLockedFile::EShare::Read));
+    EXPECT_EQ(errno, ENOENT);
+    CTempDir::WriteFile(Path(), "x");
+    CLockedFile holder;
+    holder.Open(Path(), CLockedFile::EAccess::Append, CLockedFile::EShare::None);
+    CLockedFile reader;
+    EXPECT_FALSE(
+        reader.TryOpen(Path(), CLockedFile::EAccess::ReadNoLink, CLockedFile::EShare::Read));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    holder.Close();
+    EXPECT_TRUE(
+        reader.TryOpen(Path(), CLockedFile::EAccess::ReadNoLink, CLockedFile::EShare::Read));
+}
+
+// Read takes what ReadLine left first, then the file in pieces of the caller's size; ReadAt reads
+// anywhere without moving where Read goes on.
+TEST_F(LockedFileTest, ReadsInPiecesAndAtAnOffset)
+{
+    std::string content = "head\n";
+    for (int i = 0; i < 3000; ++i)
+        content += std::to_string(i) + ",";
+    CTempDir::WriteFile(Path(), content); // several times the line reader's chunk
+    const struct
+    {
+        const char* name;
+        std::size_t piece;
+    } cases[] = {{"one byte", 1}, {"an odd size", 777}, {"more than the file", 1 << 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLockedFile file;
+        file.Open(Path(), CLockedFile::EAccess::ReadNoLink, CLockedFile::EShare::Read);
+        std::string line;
+        ASSERT_EQ(file.ReadLine(line), CLockedFile::EReadResult::Line);
+        EXPECT_EQ(line, "head");
+        char at[5] = {};
+        ASSERT_TRUE(file.ReadAt(1, at, 4));
+        EXPECT_EQ(std::string(at, 4), "ead\n");
+        std::string rest;
+        std::vector<char> piece(c.piece);
+        for (std::size_t got; (got = file.Read(piece.data(), piece.size())) != 0;) {
+            EXPECT_LE(got, c.piece);
+            rest.append(piece.data(), got);
+        }
+        EXPECT_EQ(rest, content.substr(5));
+        EXPECT_EQ(file.Read(piece.data(), piece.size()), 0u) << "the end stays the end";
+        errno = 0;
+        EXPECT_FALSE(file.ReadAt(static_cast<off_t>(content.size()) - 2, at, 4));
+        EXPECT_EQ(errno, EIO) << "the file ends before the bytes asked for";
+    }
+    CLockedFile closed;
+    char byte = 0;
+    EXPECT_FILE_ERROR(closed.Read(&byte, 1), CFileException::Generic);
+    EXPECT_FALSE(closed.ReadAt(0, &byte, 1));
+    EXPECT_EQ(errno, EBADF);
+}
+
+// An appending writer that cuts its file back: the status shows the cut, and the next write
+// lands at the new end.
+TEST_F(LockedFileTest, AnAppendedFileIsCutBackAndItsStatusSeen)
+{
+    CTempDir::WriteFile(Path(), "kept\ncut");
+    CLockedFile file;
+    file.Open(Path(), CLockedFile::EAccess::Append, CLockedFile::EShare::Read);
+    struct stat status
+    {
+    };
+    ASSERT_TRUE(file.Stat(status));
+    EXPECT_EQ(status.st_size, 8);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    ASSERT_TRUE(file.Truncate(5));
+    ASSERT_TRUE(file.Stat(status));
+    EXPECT_EQ(status.st_size, 5);
+    std::size_t written = 99;
+    EXPECT_TRUE(file.Write("new\n", written));
+    EXPECT_EQ(written, 4u);
+    file.Close();
+    EXPECT_EQ(CTempDir::ReadFile(Path()), "kept\nnew\n");
+    EXPECT_FALSE(file.Stat(status));
+    EXPECT_FALSE(file.Truncate(0));
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_FALSE(file.Write("x", written));
+    EXPECT_EQ(written, 0u);
+}
+
+// A write that the disk takes only part of says how much went out (the file size limit of a
+// child stands for the full disk).
+TEST_F(LockedFileTest, AWriteCutShortSaysHowMuchWentOut)
+{
+    CTempDir::WriteFile(Path(), "12345");
+    const int code = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        CLockedFile file;
+        file.Open(Path(), CLockedFile::EAccess::Append, CLockedFile::EShare::None);
+        rlimit limit{8, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        std::size_t written = 0;
+        if (file.Write("abcdef", written))
+            return 11;
+        return written == 3 ? 0 : 12;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CTempDir::ReadFile(Path()), "12345abc");
 }
 
 TEST_F(LockedFileTest, ANewFileClearsEveryStaleEntryButAFolder)

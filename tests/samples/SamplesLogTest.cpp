@@ -319,9 +319,10 @@ TEST_F(SamplesLogTest, AnythingButAPlainFileAtTheNameIsRefused)
              ASSERT_EQ(symlink(dir.File("victim").c_str(), path.c_str()), 0);
          },
          ELOOP, "a symbolic link"},
+        // Refused before any open, as a FIFO with a reader is.
         {"FIFO without a reader",
          [](const CTempDir&, const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-         ENXIO, "a FIFO"},
+         EINVAL, "a FIFO"},
         {"folder",
          [](const CTempDir&, const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
          EISDIR, "a folder"},

@@ -47,7 +47,8 @@ public:
     CCountingRegistry()
     {
         // The prompt waits of the real drivers, in milliseconds instead of seconds.
-        models.SetDriverPause([](unsigned) { return 1u; });
+        models.SetDriverClock(
+            [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
     }
     CRouterDriver* CreateDriver(const std::string& modelName) override
     {

@@ -63,7 +63,9 @@ public:
     // The pause that each attempt of a prompt wait stands for, for drivers created from now on.
     void Pace(unsigned milliseconds)
     {
-        SetDriverPause([milliseconds](unsigned) { return milliseconds; });
+        SetDriverClock([milliseconds](std::chrono::milliseconds) {
+            return std::chrono::milliseconds(milliseconds);
+        });
     }
 };
 

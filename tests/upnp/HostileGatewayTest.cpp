@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using EMode = CFakeGateway::SReply::EMode;
 
 // Each attempt of a wait stands for 1 ms: the 15-second waits last 300 ms.
-constexpr unsigned kShortPauseMs = 1;
+constexpr std::chrono::milliseconds kShortPause(1);
 
 template <class TCondition> bool WaitUntil(TCondition condition)
 {
@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(gateway.Port(), 0);
         ASSERT_TRUE(socket.Create());
         socket.SetTimeouts(1000, 1000);
-        driver.SetPause([](unsigned) { return kShortPauseMs; });
+        driver.SetClock([](std::chrono::milliseconds) { return kShortPause; });
         driver.Attach(&socket);
         driver.SetSearch([] { return std::vector<SFoundGateway>(); });
     }
@@ -136,7 +136,7 @@ TEST(IgdClockTest, AGatewayWithoutUptimeGetsItsConnectionSecondsFromTheLocalCloc
     CClockedSocket socket;
     ASSERT_TRUE(socket.Create());
     CIgdDriver driver;
-    driver.SetPause([](unsigned) { return kShortPauseMs; });
+    driver.SetClock([](std::chrono::milliseconds) { return kShortPause; });
     driver.Attach(&socket);
     ASSERT_TRUE(driver.Locate(gateway.DescriptionUrl())) << driver.Problem();
     CRouterInfo info;
@@ -321,7 +321,7 @@ class IgdSessionTest : public CSessionFixture
 protected:
     void SetUp() override
     {
-        models.SetDriverPause([](unsigned) { return kShortPauseMs; });
+        models.SetDriverClock([](std::chrono::milliseconds) { return kShortPause; });
     }
     static std::string Model() { return CStringTable::Get(strings::IDS_MODEL_UPNP_IGD); }
 
@@ -377,7 +377,7 @@ TEST_F(IgdSessionTest, AGatewayThatIsNoneEndsTheSessionAsAFailedConnect)
 TEST_F(IgdSessionTest, AQuitEndsAnEndlessDescriptionAtOnce)
 {
     // The product's waits: only the quit ends this one early.
-    models.SetDriverPause(nullptr);
+    models.SetDriverClock(CClock());
     gateway.SetOverride(Reply(EMode::Drip, "HTTP/1.1 200 OK\r\n\r\n"));
     Configure(gateway.DescriptionUrl(), Model());
     Connect(models);

@@ -50,7 +50,8 @@ protected:
         ASSERT_TRUE(spaces->WaitForDaemon(kPort)) << "miniupnpd did not come up";
         ASSERT_TRUE(spaces->Enter("lan"));
         ASSERT_TRUE(WaitForSearch(1)) << "miniupnpd does not answer the search";
-        models.SetDriverPause([](unsigned) { return 1u; });
+        models.SetDriverClock(
+            [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
     }
     // A daemon answers the search some time after its HTTP port is open (it joins the multicast
     // group then); a busy machine makes that longer.

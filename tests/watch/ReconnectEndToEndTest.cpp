@@ -31,7 +31,9 @@ class ReconnectEndToEndTest : public CSessionFixture
 public:
     ReconnectEndToEndTest()
     {
-        models.SetDriverPause([](unsigned) { return 1u; }); // prompt waits in milliseconds
+        models.SetDriverClock([](std::chrono::milliseconds) {
+            return std::chrono::milliseconds(1);
+        }); // prompt waits in milliseconds
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 #include "tools/exporter/ConfigReader.h"
 
 #include "core/RouterModels.h"
+#include "platform/LockedFile.h"
 #include "platform/TextParsing.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -13,10 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -366,35 +365,19 @@ std::string FolderOf(const std::string& path)
 // The whole file; raises CConfigError naming the path with the system's reason.
 std::string ReadWholeFile(const std::string& path, std::size_t limit, struct stat& status)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw CConfigError(path + ": cannot be read: " + ErrnoText(errno));
     std::string text;
     std::string failure;
-    if (fstat(fd, &status) != 0) {
-        failure = ErrnoText(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        failure = "not a regular file";
-    } else {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                failure = ErrnoText(errno);
-                break;
-            }
-            if (got == 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (text.size() > limit) {
-                failure = "longer than " + std::to_string(limit) + " bytes";
-                break;
-            }
-        }
+    try {
+        CLockedFile file;
+        file.Open(path, CLockedFile::EAccess::Read, CLockedFile::EShare::Read);
+        if (!file.Stat(status))
+            failure = ErrnoText(errno);
+        else if (!file.ReadRest(text, limit))
+            failure = "longer than " + std::to_string(limit) + " bytes";
+    } catch (const CFileException& error) {
+        failure = error.GetCause() == CFileException::NotRegularFile ? "not a regular file"
+                                                                     : ErrnoText(error.Error());
     }
-    close(fd);
     if (!failure.empty())
         throw CConfigError(path + ": cannot be read: " + failure);
     return text;

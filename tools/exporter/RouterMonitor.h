@@ -39,9 +39,9 @@ public:
     CRouterMonitor& operator=(const CRouterMonitor&) = delete;
 
     // Test seams, before StartMonitoring: the reconnection waits' clock, looked at every `tick`,
-    // and the pause of the drivers' waits.
+    // and the clock of the drivers' pauses.
     void SetWaitClock(CClock clock, std::chrono::milliseconds tick);
-    void SetDriverPause(CRouterDriver::PauseFunction pause) { models.SetDriverPause(pause); }
+    void SetDriverClock(CClock clock) { models.SetDriverClock(std::move(clock)); }
 
     // Starts the first session.
     void StartMonitoring();

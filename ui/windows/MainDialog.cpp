@@ -330,7 +330,7 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
         return;
     }
     runner.OnReadings(*readings);
-    readingsDisplay.Show(FormatDisplayTexts(*readings, SpeedUnit()));
+    readingsDisplay.Show(displayFormatter.Format(*readings, SpeedUnit()));
     readings.reset();
     RefreshTray(IDS_ERR_UPDATE_INFO);
 }

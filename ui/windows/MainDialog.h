@@ -162,6 +162,7 @@ private:
 
     CDialogControls controls;
     CReadingsDisplay readingsDisplay;
+    CDisplayFormatter displayFormatter; // the texts of the readings shown, kept between them
     CQtTimerHost timerHost;
     CSessionLink session;
     CMainMenus mainMenus;

@@ -22,7 +22,8 @@ protected:
     {
         // The driver's pauses in milliseconds: a router that dropped the connection is seen
         // at once.
-        models.SetDriverPause([](unsigned) { return 1u; });
+        models.SetDriverClock(
+            [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
     }
 
     // A router on the simulator with `extra` options; the window's settings point at it with

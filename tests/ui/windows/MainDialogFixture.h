@@ -131,11 +131,11 @@ public:
         }
         released.notify_all();
     }
-    unsigned Wait(unsigned milliseconds)
+    std::chrono::milliseconds Wait(std::chrono::milliseconds length)
     {
         std::unique_lock<std::mutex> guard(lock);
         released.wait(guard, [this] { return mode != EMode::Held; });
-        return mode == EMode::Real ? milliseconds : 0;
+        return mode == EMode::Real ? length : std::chrono::milliseconds(0);
     }
 
 private:
@@ -180,8 +180,8 @@ protected:
             flights.push_back({from, to});
         });
         settings = std::make_unique<CSettings>(home.Path());
-        models.SetDriverPause(
-            [this](unsigned milliseconds) { return routerPause.Wait(milliseconds); });
+        models.SetDriverClock(
+            [this](std::chrono::milliseconds length) { return routerPause.Wait(length); });
     }
     ~MainDialogTest() override { routerPause.Release(); }
 
