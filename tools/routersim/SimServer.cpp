@@ -276,6 +276,10 @@ bool CSimServer::ApplyControl(const std::string& line, bool answer)
         return true;
     log.Write(0, "control \"" + line + "\"");
     const SControlResult result = control.Apply(line);
+    // The restart has begun (connections are refused) before the answer says so: a test that
+    // connects on "ok" must find the router down.
+    if (result.action == SControlResult::Restart)
+        BeginRestart();
     if (answer)
         PrintLine(result.Text());
     else if (!result.ok)
@@ -283,8 +287,6 @@ bool CSimServer::ApplyControl(const std::string& line, bool answer)
                      result.error.c_str());
     if (!result.ok)
         log.Write(0, "control error: " + result.error);
-    if (result.action == SControlResult::Restart)
-        BeginRestart();
     if (result.action == SControlResult::Quit) {
         quitting = true;
         return false;
