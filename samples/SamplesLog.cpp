@@ -233,8 +233,8 @@ int CSamplesLog::RemoveOldFiles(int daysKept, SCivilDate today) const
     // The clock may be wrong (a start with it far ahead): the files of the last days kept that
     // exist stay whatever it says, and so does every file dated after `today`.
     std::vector<SCivilDate> dates;
-    for (const auto& file : files)
-        dates.push_back(file.first);
+    for (const auto& dated : files)
+        dates.push_back(dated.first);
     std::sort(dates.begin(), dates.end());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
     std::int64_t firstKept = today.ToDays() - (kept - 1);
