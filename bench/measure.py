@@ -287,14 +287,6 @@ def samples_taken(folder):
                for path in folder.glob("Samples-*.csv"))
 
 
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"{what} did not happen within {seconds} s")
-        time.sleep(0.05)
-
-
 def threads_per_poll(build, seconds):
     """The desktop program polling the simulator every second: CPU per poll of each of its
     threads (from /proc/PID/task/*/stat) and of the whole program, beside two floor clients on
@@ -313,7 +305,7 @@ def threads_per_poll(build, seconds):
                                     stderr=subprocess.DEVNULL)
             # The splash, the connection, the first readings and their first painting are not
             # what a poll costs: two samples after the first one, the window is up and polling.
-            wait_for(lambda: samples_taken(folder) >= 3, 30, "the program's first polls")
+            procstat.wait_until(lambda: samples_taken(folder) >= 3, 30, "the program's first polls")
             before, began_polls = procstat.threads(ours.pid), samples_taken(folder)
             paced = subprocess.Popen([str(floor), "--password", PASSWORD, "--polls", str(seconds),
                                       "--interval-ms", "1000", "--port", str(router.port)],

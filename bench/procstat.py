@@ -1,9 +1,10 @@
 """What /proc tells the bench scripts of a running process: each thread's run time and context
-switches, the resident memory, and ending the processes a step started."""
+switches, the resident memory, waiting for what a step started, and ending it."""
 import collections
 import pathlib
 import re
 import subprocess
+import time
 
 # run_ns: schedstat's run time (exact); ticks: utime + stime of stat, in clock ticks;
 # switches: voluntary and involuntary context switches.
@@ -53,3 +54,12 @@ def end(*children, seconds=30):
         except subprocess.TimeoutExpired:
             child.kill()
             child.wait()
+
+
+def wait_until(condition, seconds, what):
+    """Polls `condition` until it holds; raises when `seconds` pass first."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"{what} did not happen within {seconds} s")
+        time.sleep(0.05)

@@ -40,14 +40,6 @@ YARDSTICK_SETTLE_SECONDS = 3
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def wait_until(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"{what} did not happen within {seconds} s")
-        time.sleep(0.05)
-
-
 class Desktop:
     """Xvfb, a window manager and (optionally) a notification area; each process is ours."""
 
@@ -57,7 +49,7 @@ class Desktop:
         with open(display_file, "w") as out:
             self.start(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
                         "tcp"], stdout=out)
-        wait_until(lambda: display_file.read_text().strip(), 15, "Xvfb start")
+        procstat.wait_until(lambda: display_file.read_text().strip(), 15, "Xvfb start")
         self.display = ":" + display_file.read_text().split()[0]
         environment = dict(os.environ, DISPLAY=self.display)
         environment.pop("QT_QPA_PLATFORM", None)
@@ -94,7 +86,7 @@ def localtime_lookups(pid, log, polls, folder):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     start = polls_done(log)
-    wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the traced polls")
+    procstat.wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the traced polls")
     tracer.send_signal(signal.SIGINT)
     tracer.wait(10)
     counts = {}
@@ -144,9 +136,9 @@ def one_round(build, polls, tray, trace, frozen, labels, in_tray):
                                    cwd=folder / "program", stderr=subprocess.DEVNULL)
         program_pid = program.pid
         # Two polls first: the connection and the first readings are not what is measured.
-        wait_until(lambda: polls_done(log) >= 2, START_SECONDS, "the first polls")
+        procstat.wait_until(lambda: polls_done(log) >= 2, START_SECONDS, "the first polls")
         before, start = procstat.threads(program.pid), polls_done(log)
-        wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the polls")
+        procstat.wait_until(lambda: polls_done(log) >= start + polls, polls * 3 + 10, "the polls")
         after, done = procstat.threads(program.pid), polls_done(log)
         lookups = localtime_lookups(program.pid, log, min(polls, 10), folder) if trace else None
         procstat.end(program)

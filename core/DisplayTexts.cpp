@@ -98,10 +98,7 @@ constexpr std::string SDisplayTexts::*kSpeedTexts[] = {
 
 SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit)
 {
-    SDisplayTexts texts;
-    for (const SDisplayFormat& field : kDisplayFormats)
-        texts.*field.text = field.format(info, speedUnit);
-    return texts;
+    return CDisplayFormatter().Format(info, speedUnit);
 }
 
 const SDisplayTexts& CDisplayFormatter::Format(const CRouterInfo& info, int speedUnit)

@@ -94,6 +94,19 @@ std::vector<std::string> Router(const std::string& model, const std::string& pas
     return {"--model", model, "--user", "admin", "--password", password};
 }
 
+// The reconnection waits on a clock a hundred times faster than the real one, from now on: 10 s
+// pass in 100 ms.
+void HundredfoldWaits(CRouterMonitor& monitor)
+{
+    const auto start = std::chrono::steady_clock::now();
+    monitor.SetWaitClock(
+        [start] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                (std::chrono::steady_clock::now() - start) * 100);
+        },
+        1ms);
+}
+
 TEST(ExporterSessionTest, ThreeDialectsOneRefusingTwoUpOneDownAndCountersGrow)
 {
     CSimulatorProcess home(Router("SAR703", "home-Q7x"));
@@ -260,14 +273,7 @@ TEST(ExporterSessionTest, ARouterThatWentAwayIsReconnectedWithGrowingWaits)
         {"--model", "SAR703", "--password", "secret", "--restart-downtime-ms", "1500"});
     ASSERT_TRUE(home.Running());
     CExporterInProcess exporter(RouterSection("home", "SAR703", home.Port(), "secret"));
-    // The waits of the schedule on a clock a hundred times faster: 10 s pass in 100 ms.
-    const auto start = std::chrono::steady_clock::now();
-    exporter.exporter->Monitors()[0]->SetWaitClock(
-        [start] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                (std::chrono::steady_clock::now() - start) * 100);
-        },
-        1ms);
+    HundredfoldWaits(*exporter.exporter->Monitors()[0]);
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;
     ASSERT_TRUE(WaitUntil([&] { return exporter.Status(0).up; }, 5s));
@@ -325,16 +331,10 @@ TEST(ExporterSessionTest, ARouterThatStopsAnsweringFailsAsATimeoutNotALogin)
                                 RouterSection("home", "SAR715", home.Port(), "secret"));
     // Each wait lasts 300 x 1 ms instead of 15 s; the reconnection waits on a clock a hundred
     // times faster.
-    const auto start = std::chrono::steady_clock::now();
     for (const auto& monitor : exporter.exporter->Monitors()) {
         monitor->SetDriverClock(
             [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
-        monitor->SetWaitClock(
-            [start] {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(
-                    (std::chrono::steady_clock::now() - start) * 100);
-            },
-            1ms);
+        HundredfoldWaits(*monitor);
     }
     std::string error;
     ASSERT_TRUE(exporter.exporter->Start(error)) << error;

@@ -6,13 +6,10 @@
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <regex>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,22 +23,6 @@ const std::string kPromtool = "/usr/bin/promtool";
 const std::string kQuery = "/api/v1/query?query=corvalink_line_rate_bytes_per_second";
 // A console's kbps are SI: 1000 bit/s, 125 bytes/s.
 constexpr long kBytesPerKbps = 125;
-
-// A loopback port that was free a moment ago, for a program that takes no port 0.
-unsigned short FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    unsigned short port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 // Prometheus answered the query with this router's rate in this direction.
 bool HasRate(const std::string& answer, const std::string& router, const std::string& direction,
@@ -84,7 +65,7 @@ TEST(PrometheusTest, PrometheusScrapesTheRatesOfEveryRouter)
                                                        "      - targets: ['127.0.0.1:" +
                                                            std::to_string(exporter.Port()) +
                                                            "']\n");
-    const unsigned short apiPort = FreePort();
+    const unsigned short apiPort = CPrometheusServer::FreePort();
     ASSERT_NE(apiPort, 0);
     CProgramProcess prometheus(kPrometheus,
                                {"--config.file=" + folder.File("prometheus.yml"),

@@ -20,34 +20,32 @@ using namespace strings;
 
 COwnedDialogs::COwnedDialogs(QWidget& window, IDriverFactory& models, CSettings& settings,
                              SParts parts)
-    : window(window), models(models), settings(settings), mainMenus(parts.mainMenus),
-      windowSettings(parts.windowSettings), records(parts.records), watch(parts.watch),
-      readingsDisplay(parts.readingsDisplay), session(parts.session)
+    : window(window), models(models), settings(settings), parts(parts)
 {
 }
 
 void COwnedDialogs::About()
 {
-    mainMenus.SetDialogCommands(false);
+    parts.mainMenus.SetDialogCommands(false);
     int result = ResultFailed;
     {
         CAboutDialog about(false, &window);
         result = about.exec();
     }
-    mainMenus.SetDialogCommands(true);
+    parts.mainMenus.SetDialogCommands(true);
     if (result == ResultAbort || result == ResultFailed)
         emit Failed(IDS_ERR_ABOUT);
 }
 
 bool COwnedDialogs::RunSettingsDialog()
 {
-    mainMenus.SetDialogCommands(false);
+    parts.mainMenus.SetDialogCommands(false);
     int result = ResultFailed;
     {
         CSettingsDialog dialog(models, settings, &window);
         result = dialog.exec();
     }
-    mainMenus.SetDialogCommands(true);
+    parts.mainMenus.SetDialogCommands(true);
     if (result == ResultOk)
         return true;
     if (result != ResultCancel)
@@ -59,22 +57,22 @@ void COwnedDialogs::Settings()
 {
     if (!RunSettingsDialog())
         return;
-    if (!windowSettings.Apply()) {
+    if (!parts.windowSettings.Apply()) {
         emit Failed(IDS_ERR_APPLY_SETTINGS);
         emit CloseAsked();
         return;
     }
-    records.ApplyGraphSettings();
+    parts.records.ApplyGraphSettings();
     if (settings.IsChanged(CSettings::ChangedSpeedUnit)) {
         settings.ClearChanged(CSettings::ChangedSpeedUnit);
         // The speeds wait for the next readings in the new unit.
-        readingsDisplay.ClearSpeeds();
+        parts.readingsDisplay.ClearSpeeds();
     }
-    watch.ApplyChangedNotifications();
+    parts.watch.ApplyChangedNotifications();
     if (settings.IsChanged(CSettings::ChangedConnection)) {
         settings.ClearChanged(CSettings::ChangedConnection);
-        watch.OnConnectionChanged();
-        if (!session.Post(&CRouterThread::PostReconnect))
+        parts.watch.OnConnectionChanged();
+        if (!parts.session.Post(&CRouterThread::PostReconnect))
             emit Failed(IDS_ERR_RECONNECT);
     }
 }

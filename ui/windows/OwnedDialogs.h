@@ -49,10 +49,5 @@ private:
     QWidget& window;
     IDriverFactory& models;
     CSettings& settings;
-    CMainMenus& mainMenus;
-    CWindowSettings& windowSettings;
-    CRecordsLink& records;
-    CWatchWiring& watch;
-    CReadingsDisplay& readingsDisplay;
-    CSessionRunner& session;
+    SParts parts;
 };
