@@ -1,14 +1,16 @@
 // TLS and basic auth from a web configuration file, scraped by Debian's Prometheus over HTTPS:
 // the right user gets the figures; a wrong password, a plain-HTTP scrape and an expired
-// certificate get nothing.
+// certificate get nothing. SIGHUP reads the file again.
 #include "tests/exporter/HttpClient.h"
 #include "tests/exporter/ProgramProcess.h"
 #include "tests/exporter/PrometheusServer.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <array>
 #include <chrono>
 #include <crypt.h>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -193,6 +195,109 @@ TEST(TlsTest, AWebConfigurationWithAMistakeIsRefused)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == r.exitCode) << r.web;
         EXPECT_NE(check.Log().find(r.output), std::string::npos) << r.web << check.Log();
     }
+}
+
+// GET /metrics as a client with Python's own TLS stack and `ca.crt` of `folder`: the status, or
+// the error that ended the request.
+std::string Fetch(const std::string& folder, const std::string& scheme, unsigned short port,
+                  const std::string& password)
+{
+    static const std::string kFetch =
+        "import base64, ssl, sys, urllib.error, urllib.request\n"
+        "url, ca, password = sys.argv[1:]\n"
+        "request = urllib.request.Request(url, headers={'Authorization': 'Basic ' + "
+        "base64.b64encode(('prometheus:' + password).encode()).decode()})\n"
+        "try:\n"
+        "    with urllib.request.urlopen(request, timeout=5, "
+        "context=ssl.create_default_context(cafile=ca)) as answer:\n"
+        "        print(answer.status)\n"
+        "except urllib.error.HTTPError as error:\n"
+        "    print(error.code)\n"
+        "except Exception as error:\n"
+        "    print('failed:', error)\n";
+    CProgramProcess fetch("/usr/bin/python3",
+                          {"-c", kFetch,
+                           scheme + "://127.0.0.1:" + std::to_string(port) + "/metrics",
+                           folder + "/ca.crt", password});
+    fetch.WaitForExit();
+    return fetch.Log();
+}
+
+// SIGHUP reads the web configuration again with the routers': new users at once, a new
+// certificate on the same port, and a file with a mistake (or one the TLS library refuses)
+// refused with its reason while the running one stays.
+TEST(TlsTest, SighupReloadsTheUsersAndTheCertificate)
+{
+    CTempDir folder;
+    if (std::system(("python3 -c 'import cryptography' 2>/dev/null")) != 0)
+        GTEST_SKIP() << "python3-cryptography is not installed: run scripts/setup";
+    ASSERT_EQ(std::system((std::string(CORVALINK_SOURCE_DIR) +
+                           "/tests/exporter/make-test-certificates " + folder.Path())
+                              .c_str()),
+              0);
+    const std::string first = "first;#", second = "second:";
+    // Each hash made once: a new salt would be a change of the file.
+    const std::map<std::string, std::string> hashes = {{first, BcryptHash(first)},
+                                                       {second, BcryptHash(second)}};
+    const auto users = [&hashes](const std::string& password) {
+        return "basic_auth_users:\n  prometheus: '" + hashes.at(password) + "'\n";
+    };
+    const auto tls = [](const std::string& cert, const std::string& key) {
+        return "tls_server_config:\n  cert_file: " + cert + "\n  key_file: " + key + "\n";
+    };
+    // No router answers there: the page is served all the same.
+    CTempDir::WriteFile(folder.File("exporter.ini"),
+                        "[router home]\nmodel = SAR703\naddress = 127.0.0.1:1\npassword = x\n");
+    const std::string web = folder.File("web.yml");
+    CTempDir::WriteFile(web, users(first));
+    CExporterProcess exporter(folder.File("exporter.ini"), {"--web.config.file", web});
+    ASSERT_NE(exporter.Port(), 0);
+    const std::string kept = "configuration not reloaded, the running one is kept: " + web + ": ";
+    const std::string reloaded = "configuration reloaded: 1 unchanged; web configuration ";
+    const struct
+    {
+        std::string web;
+        std::string logged;
+        std::vector<std::array<std::string, 3>> fetches; // scheme, password, answer
+    } steps[] = {
+        {users(second),
+         reloaded + "reloaded: no TLS, 1 user\n",
+         {{"http", second, "200\n"}, {"http", first, "401\n"}}},
+        {tls("server.crt", "missing.key") + users(first),
+         kept + folder.File("missing.key") + ": cannot be read",
+         {{"http", second, "200\n"}}},
+        {tls("server.crt", "server.key") + users(second),
+         reloaded + "reloaded: TLS, 1 user\n",
+         {{"https", second, "200\n"}, {"https", first, "401\n"}, {"http", second, "failed:"}}},
+        {tls("server.crt", "expired.key") + users(second),
+         kept + "the TLS library refuses the certificate or its key\n",
+         {{"https", second, "200\n"}}},
+        {tls("expired.crt", "expired.key") + users(second),
+         reloaded + "reloaded: TLS, 1 user\n",
+         {{"https", second, "certificate has expired"}}},
+        {tls("expired.crt", "expired.key") + users(second), reloaded + "unchanged\n", {}},
+    };
+    for (const auto& step : steps) {
+        CTempDir::WriteFile(web, step.web);
+        const std::string before = exporter.Log();
+        ASSERT_EQ(kill(exporter.Pid(), SIGHUP), 0);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (exporter.Log().size() == before.size() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms); // the line's end
+        const std::string line = exporter.Log().substr(before.size());
+        EXPECT_NE(line.find(step.logged), std::string::npos) << step.web << "\n" << line;
+        for (const auto& [scheme, password, answer] : step.fetches) {
+            const std::string got = Fetch(folder.Path(), scheme, exporter.Port(), password);
+            EXPECT_NE(got.find(answer), std::string::npos)
+                << step.web << scheme << " " << password << ": " << got;
+        }
+    }
+    const std::string log = exporter.Log();
+    for (const std::string& secret : {first, second})
+        EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    const int status = exporter.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

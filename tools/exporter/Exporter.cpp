@@ -46,7 +46,7 @@ std::string Named(const char* what, const std::vector<std::string>& names)
 } // namespace
 
 CExporter::CExporter(const SExporterConfig& config, const CListenAddress& listen, CExporterLog& log)
-    : listen(listen), log(log), running(config),
+    : listen(listen), log(log), running(config), startedAllowRemote(config.allowRemote),
       server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()),
              [this](std::chrono::milliseconds bound, std::function<void()> ready) {
                  TakeFreshReadings(bound, std::move(ready));
@@ -61,8 +61,33 @@ std::unique_ptr<CRouterMonitor> CExporter::MakeMonitor(const SRouterConfig& rout
     return std::make_unique<CRouterMonitor>(router, scheduler, log);
 }
 
-void CExporter::Reload(const SExporterConfig& config)
+void CExporter::SetWebConfig(const SWebConfig& web)
 {
+    runningWeb = web;
+    server.SetWebConfig(web);
+}
+
+bool CExporter::Reload(const SExporterConfig& config, const SWebConfig* web, std::string& error)
+{
+    std::string webPart;
+    if (web != nullptr) {
+        if (!listen.IsLoopback() && !startedAllowRemote && !(web->Tls() && web->Auth())) {
+            error = "the web configuration lacks TLS or basic auth, which listening on " +
+                    listen.Host() + " beyond this machine takes without allow_remote";
+            return false;
+        }
+        const bool same = web->certificatePem == runningWeb.certificatePem &&
+                          web->keyPem == runningWeb.keyPem && web->users == runningWeb.users;
+        if (!same && !server.Reconfigure(*web, error))
+            return false;
+        webPart = same ? "; web configuration unchanged"
+                       : std::string("; web configuration reloaded: ") +
+                             (web->Tls() ? "TLS" : "no TLS") + ", " +
+                             (web->Auth() ? std::to_string(web->users.size()) +
+                                                (web->users.size() == 1 ? " user" : " users")
+                                          : std::string("no basic auth"));
+        runningWeb = *web;
+    }
     std::vector<std::string> added, removed, changed;
     std::vector<std::unique_ptr<CRouterMonitor>> next, gone;
     std::size_t kept = 0;
@@ -113,7 +138,8 @@ void CExporter::Reload(const SExporterConfig& config)
     if (config.listen != running.listen || config.allowRemote != running.allowRemote)
         line += "; listen and allow_remote take effect at the next start";
     running = config;
-    log.Write(line);
+    log.Write(line + webPart);
+    return true;
 }
 
 CExporter::~CExporter()

@@ -24,7 +24,7 @@ public:
     CExporter& operator=(const CExporter&) = delete;
 
     // TLS and basic auth, before Start.
-    void SetWebConfig(const SWebConfig& web) { server.SetWebConfig(web); }
+    void SetWebConfig(const SWebConfig& web);
     // Starts serving and watching; false with the reason in `error` when the server cannot
     // listen (nothing is left running then).
     bool Start(std::string& error);
@@ -33,7 +33,12 @@ public:
     // Applies a configuration read again: routers added start, routers removed stop, routers
     // whose section changed start again; the others keep their sessions and counters. One log
     // line says what changed. The server's own settings take effect at the next start.
-    void Reload(const SExporterConfig& config);
+    // With `web` (the web configuration read again) its users take effect at once and a new
+    // certificate restarts the server on its socket; a web configuration that the listen
+    // address could not keep (beyond loopback without TLS and auth nor allow_remote), or that
+    // the TLS library refuses, is refused with the whole reload: false, with the reason in
+    // `error`, and nothing is changed.
+    bool Reload(const SExporterConfig& config, const SWebConfig* web, std::string& error);
 
     // The log line's start for a configuration that was refused and its mistake.
     static constexpr const char* kReloadRefused =
@@ -58,6 +63,9 @@ private:
     const CListenAddress listen;
     CExporterLog& log;
     SExporterConfig running;
+    SWebConfig runningWeb;
+    // allow_remote as the exporter started with it, which chose the listen address.
+    const bool startedAllowRemote;
     CPollScheduler scheduler;
     // Changed by Reload on the main thread while the server's thread renders from it.
     mutable std::mutex monitorsLock;

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <microhttpd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,11 +113,53 @@ CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits, Fresh
 void CHttpServer::SetWebConfig(const SWebConfig& config)
 {
     web = config;
-    auth = config.Auth() ? std::make_unique<CBasicAuth>(config.users) : nullptr;
+    std::lock_guard<std::mutex> guard(authLock);
+    auth = config.Auth() ? std::make_shared<CBasicAuth>(config.users) : nullptr;
+}
+
+bool CHttpServer::Reconfigure(const SWebConfig& config, std::string& error)
+{
+    if (daemon == nullptr ||
+        (config.certificatePem == web.certificatePem && config.keyPem == web.keyPem)) {
+        SetWebConfig(config);
+        return true;
+    }
+    const MHD_socket listening = MHD_quiesce_daemon(daemon);
+    if (listening == MHD_INVALID_SOCKET) {
+        error = "the server cannot be restarted with the new certificate";
+        return false;
+    }
+    StopDaemon();
+    // libmicrohttpd closes the socket of a start that fails: each start is given a copy.
+    const auto startOnCopy = [this, listening](std::string& failure) {
+        const int copy = fcntl(listening, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            failure = std::string("the listening socket cannot be kept: ") + std::strerror(errno);
+            return false;
+        }
+        return StartDaemon(copy, failure);
+    };
+    const SWebConfig previous = web;
+    SetWebConfig(config);
+    bool started = startOnCopy(error);
+    if (!started) {
+        error = "the TLS library refuses the certificate or its key";
+        SetWebConfig(previous);
+        std::string again;
+        if (!startOnCopy(again))
+            error += "; and the server cannot serve with the old ones either: " + again;
+    }
+    close(listening);
+    return started;
 }
 
 bool CHttpServer::Authorised(MHD_Connection* connection)
 {
+    std::shared_ptr<CBasicAuth> auth;
+    {
+        std::lock_guard<std::mutex> guard(authLock);
+        auth = this->auth;
+    }
     if (auth == nullptr)
         return true;
     char* password = nullptr;
@@ -168,7 +212,13 @@ CHttpServer::~CHttpServer()
     Stop();
 }
 
-bool CHttpServer::Start(const CListenAddress& address, std::string& error)
+bool CHttpServer::Start(const CListenAddress& listenOn, std::string& error)
+{
+    address = listenOn;
+    return StartDaemon(MHD_INVALID_SOCKET, error);
+}
+
+bool CHttpServer::StartDaemon(int listenSocket, std::string& error)
 {
     // epoll (MHD_USE_AUTO picks it on Linux) has no limit of 1024 descriptors as select has.
     unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
@@ -186,11 +236,18 @@ bool CHttpServer::Start(const CListenAddress& address, std::string& error)
         flags |= MHD_USE_TLS;
     else
         tls[0] = {MHD_OPTION_END, 0, nullptr};
+    // A restart takes over the socket that listens already: nothing is refused meanwhile.
+    MHD_OptionItem where[] = {
+        {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address.SocketAddress())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    if (listenSocket != MHD_INVALID_SOCKET)
+        where[0] = {MHD_OPTION_LISTEN_SOCKET, listenSocket, nullptr};
     errno = 0;
     daemon = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, address.SocketAddress(),
-        MHD_OPTION_ARRAY, tls, MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &OnRequestCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
+        flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_ARRAY, where, MHD_OPTION_ARRAY,
+        tls, MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this, MHD_OPTION_NOTIFY_COMPLETED,
+        &OnRequestCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(limits.maxPerAddress), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
@@ -209,6 +266,11 @@ bool CHttpServer::Start(const CListenAddress& address, std::string& error)
 }
 
 void CHttpServer::Stop()
+{
+    StopDaemon();
+}
+
+void CHttpServer::StopDaemon()
 {
     if (daemon == nullptr)
         return;

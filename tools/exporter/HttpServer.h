@@ -62,6 +62,11 @@ public:
 
     // TLS and basic auth, before Start.
     void SetWebConfig(const SWebConfig& config);
+    // TLS and basic auth while serving: new users take effect at the next request; a new
+    // certificate or key restarts the server on the socket it listens on, so no connection is
+    // refused meanwhile (requests under way are cut off). False with the reason in `error`
+    // when the TLS library refuses them; the running configuration is kept then.
+    bool Reconfigure(const SWebConfig& config, std::string& error);
     bool Tls() const { return !web.certificatePem.empty(); }
     // True when the request may be answered (no auth, or a user's right password); on the
     // server's thread.
@@ -113,6 +118,10 @@ private:
     };
 
     void Release(const std::shared_ptr<SWaitingScrape>& scrape);
+    // Starts libmicrohttpd on `address`, or on `listenSocket` when it is one already bound.
+    bool StartDaemon(int listenSocket, std::string& error);
+    // Stops libmicrohttpd and the watchdog; the listening socket stays open when quiesced.
+    void StopDaemon();
 
     // Shuts down the sockets of requests over their time, so that the server's thread closes
     // them; runs until Stop.
@@ -122,7 +131,10 @@ private:
     const SHttpLimits limits;
     const FreshReadings fresh;
     SWebConfig web;
-    std::unique_ptr<CBasicAuth> auth;
+    // Swapped by Reconfigure while the server's thread checks requests.
+    std::mutex authLock;
+    std::shared_ptr<CBasicAuth> auth;
+    CListenAddress address;
     MHD_Daemon* daemon = nullptr;
     std::uint16_t port = 0;
 

@@ -59,12 +59,21 @@ sigset_t BlockWatchedSignals()
     return signals;
 }
 
-// SIGHUP: the file read again and applied, or refused with its mistake while the running
-// configuration stays.
+// SIGHUP: the files read again and applied, or refused with the mistake while the running
+// configuration stays; the web configuration and the routers' go together or not at all.
 void Reload(const SExporterCommandLine& options, CExporter& exporter, CExporterLog& log)
 {
+    std::string error;
     try {
-        exporter.Reload(CConfigReader::Load(options.configPath));
+        const SExporterConfig config = CConfigReader::Load(options.configPath);
+        if (options.webConfigPath.empty()) {
+            exporter.Reload(config, nullptr, error);
+        } else {
+            const SWebConfig web = SWebConfig::Load(options.webConfigPath);
+            if (!exporter.Reload(config, &web, error))
+                log.Write(std::string(CExporter::kReloadRefused) + options.webConfigPath + ": " +
+                          error);
+        }
     } catch (const CConfigError& failure) {
         log.Write(std::string(CExporter::kReloadRefused) + failure.what());
     }
