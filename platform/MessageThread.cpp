@@ -1,5 +1,7 @@
 #include "platform/MessageThread.h"
 
+#include "platform/FiberLoop.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -45,12 +47,25 @@ CMessageThread::CMessageThread(bool deleteWhenEnded)
 {
 }
 
+namespace {
+
+std::atomic<CFiberLoop*> fiberLoop{nullptr};
+
+} // namespace
+
+void CMessageThread::RunOn(CFiberLoop* loop)
+{
+    fiberLoop.store(loop);
+}
+
 CMessageThread::~CMessageThread()
 {
-    if (wakeDescriptor >= 0)
-        close(wakeDescriptor);
-    if (quitDescriptor >= 0)
-        close(quitDescriptor);
+    for (int descriptor : {wakeDescriptor, quitDescriptor}) {
+        if (descriptor >= 0) {
+            CFiberLoop::Forget(descriptor);
+            close(descriptor);
+        }
+    }
 }
 
 bool CMessageThread::Begin()
@@ -59,7 +74,11 @@ bool CMessageThread::Begin()
         return false;
     wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     quitDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeDescriptor >= 0 && quitDescriptor >= 0) {
+    CFiberLoop* loop = fiberLoop.load();
+    if (wakeDescriptor >= 0 && quitDescriptor >= 0 && loop != nullptr) {
+        if (loop->Spawn([this, end = endSignal] { Main(this, end); }))
+            return true;
+    } else if (wakeDescriptor >= 0 && quitDescriptor >= 0) {
         try {
             std::thread(Main, this, endSignal).detach();
             return true;
@@ -183,7 +202,7 @@ bool CMessageThread::WaitForActivity(bool messagesWaiting, int& errorCode)
     const int timeout = messagesWaiting ? 0 : -1;
     int ready;
     do {
-        ready = poll(descriptors, count, timeout);
+        ready = CFiberLoop::Poll(descriptors, count, timeout);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0)
         return false;
@@ -212,7 +231,8 @@ bool CMessageThread::WaitForQuit(unsigned milliseconds) const
         if (left.count() <= 0)
             return false;
         // Without a descriptor the poll is only a sleep; the flag above still ends it after.
-        const int ready = poll(&quit, quitDescriptor >= 0 ? 1 : 0, static_cast<int>(left.count()));
+        const int ready =
+            CFiberLoop::Poll(&quit, quitDescriptor >= 0 ? 1 : 0, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
             return IsQuitSignalled();
     }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+class CFiberLoop;
+
 // A worker thread with its own message queue. Messages (a number and two integers) are handled
 // one at a time in posting order by OnMessage. While a descriptor is watched, the loop also
 // waits on it for the peer's close (POLLRDHUP and errors, never POLLIN, so unread output does
@@ -45,6 +47,10 @@ public:
 
     // Starts the thread and its loop; false when the system cannot make a thread.
     bool Begin();
+    // Where Begin runs the loops of threads from now on: each as a fiber of `loop`, its waits
+    // yielding to the others; nullptr (the default) for a thread of each one's own. A program
+    // that sets it keeps the loop running until every thread begun on it has ended.
+    static void RunOn(CFiberLoop* loop);
     // Queues a message; false when it could not be queued.
     bool Post(unsigned message, std::intptr_t first, std::intptr_t second);
     // Queues a message that ends the thread's work and, once it is queued, raises the quit

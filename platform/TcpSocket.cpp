@@ -1,5 +1,7 @@
 #include "platform/TcpSocket.h"
 
+#include "platform/FiberLoop.h"
+
 #include <cerrno>
 #include <chrono>
 #include <netdb.h>
@@ -52,10 +54,12 @@ bool CTcpSocket::Connect(const std::string& host, unsigned short port, int timeo
             socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (candidate < 0)
             continue;
-        if (ConnectOne(candidate, a->ai_addr, a->ai_addrlen, deadline, quitDescriptor))
+        if (ConnectOne(candidate, a->ai_addr, a->ai_addrlen, deadline, quitDescriptor)) {
             fd = candidate;
-        else
+        } else {
+            CFiberLoop::Forget(candidate);
             ::close(candidate);
+        }
     }
     freeaddrinfo(addresses);
     if (fd < 0)
@@ -95,7 +99,7 @@ CTcpSocket::EWaitResult CTcpSocket::WaitFor(int descriptor, short events, int ti
     const nfds_t count = quitDescriptor >= 0 ? 2 : 1;
     const Clock::time_point deadline = DeadlineIn(timeoutMs);
     for (;;) {
-        const int ready = poll(watched, count, RemainingMs(deadline));
+        const int ready = CFiberLoop::Poll(watched, count, RemainingMs(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -155,6 +159,7 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
 void CTcpSocket::Close()
 {
     if (fd >= 0) {
+        CFiberLoop::Forget(fd);
         ::close(fd);
         fd = -1;
     }

@@ -1,5 +1,7 @@
 #include "tools/exporter/Exporter.h"
 
+#include "platform/FiberLoop.h"
+#include "platform/MessageThread.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tools/exporter/ExporterLog.h"
@@ -12,8 +14,40 @@
 
 namespace {
 
-// Descriptors kept back for the routers' sockets, the threads' wake-ups and the rest.
+// Descriptors kept back for the server, the loop and the rest; each router takes its socket and
+// its session's two wake-ups.
 constexpr rlim_t kReservedDescriptors = 64;
+constexpr rlim_t kDescriptorsPerRouter = 3;
+
+// The sessions of every exporter of the process run as fibers of one loop, which lives while
+// one of them runs; the session threads' code waits through it unchanged.
+std::mutex sharedLoopLock;
+std::weak_ptr<CFiberLoop> sharedLoop;
+CFiberLoop* sharedLoopInUse = nullptr;
+
+std::shared_ptr<CFiberLoop> AcquireLoop()
+{
+    std::lock_guard<std::mutex> guard(sharedLoopLock);
+    if (auto loop = sharedLoop.lock())
+        return loop;
+    auto made = std::make_unique<CFiberLoop>();
+    if (!made->Start())
+        return nullptr; // the sessions get threads of their own
+    std::shared_ptr<CFiberLoop> loop(made.release(), [](CFiberLoop* ended) {
+        {
+            std::lock_guard<std::mutex> held(sharedLoopLock);
+            if (sharedLoopInUse == ended) {
+                CMessageThread::RunOn(nullptr);
+                sharedLoopInUse = nullptr;
+            }
+        }
+        delete ended; // every session begun on it has ended: it stops at once
+    });
+    sharedLoop = loop;
+    sharedLoopInUse = loop.get();
+    CMessageThread::RunOn(loop.get());
+    return loop;
+}
 
 // Everything a session is made from; the section's line is not.
 bool SameRouter(const SRouterConfig& a, const SRouterConfig& b)
@@ -152,6 +186,7 @@ bool CExporter::Start(std::string& error)
     if (!server.Start(listen, error))
         return false;
     started = true;
+    loop = AcquireLoop();
     log.Write(CStringTable::Get(strings::IDS_EXPORTER_LISTENING) +
               (server.Tls() ? " https://" : " http://") + listen.Host() + ":" +
               std::to_string(server.Port()) + "/");
@@ -171,9 +206,12 @@ void CExporter::Stop()
     // No tick or reconnection starts once the scheduler has halted; the sessions still call
     // its Cancel while they end, which then does nothing.
     scheduler.Halt();
-    std::lock_guard<std::mutex> guard(monitorsLock);
-    for (const auto& monitor : monitors)
-        monitor->StopMonitoring();
+    {
+        std::lock_guard<std::mutex> guard(monitorsLock);
+        for (const auto& monitor : monitors)
+            monitor->StopMonitoring();
+    }
+    loop.reset();
 }
 
 std::string CExporter::RenderMetrics() const
@@ -224,7 +262,8 @@ SHttpLimits CExporter::LimitsFor(const CListenAddress& listen, std::size_t route
     SHttpLimits limits;
     if (!listen.IsLoopback())
         limits.maxPerAddress = CHttpServer::kMaxPerRemoteAddress;
-    const rlim_t reserve = kReservedDescriptors + 2 * static_cast<rlim_t>(routers);
+    const rlim_t reserve =
+        kReservedDescriptors + kDescriptorsPerRouter * static_cast<rlim_t>(routers);
     const rlim_t wanted = limits.maxConnections + reserve;
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) != 0)

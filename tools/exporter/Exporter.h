@@ -12,6 +12,7 @@
 #include <vector>
 
 class CExporterLog;
+class CFiberLoop;
 
 // The running exporter: one monitor per configured router, the scheduler of their ticks and the
 // HTTP server that turns their statuses into metrics.
@@ -71,5 +72,8 @@ private:
     mutable std::mutex monitorsLock;
     std::vector<std::unique_ptr<CRouterMonitor>> monitors;
     CHttpServer server;
+    // The loop whose fibers run the sessions while the exporter runs (one for every exporter
+    // of the process).
+    std::shared_ptr<CFiberLoop> loop;
     bool started = false;
 };

@@ -1,0 +1,456 @@
+#include "platform/FiberLoop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <queue>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <system_error>
+#include <ucontext.h>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVALINK_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVALINK_FIBER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define CORVALINK_FIBER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVALINK_FIBER_TSAN 1
+#endif
+#endif
+#ifdef CORVALINK_FIBER_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+#ifdef CORVALINK_FIBER_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The events a descriptor is registered for, once, edge-triggered: a wait first looks with a
+// poll of its own, so an edge before the wait is never missed.
+constexpr std::uint32_t kWatchedEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLPRI | EPOLLET;
+// Reported whatever a wait asked for, as poll(2) does.
+constexpr short kAlwaysReported = POLLERR | POLLHUP | POLLNVAL;
+constexpr int kEventsPerWait = 256;
+
+struct SFiber
+{
+    ucontext_t context{};
+    void* mapping = nullptr; // the guard page and the stack
+    std::size_t mapped = 0;
+    char* stack = nullptr; // the stack's lowest byte, above the guard page
+    std::size_t stackSize = 0;
+    std::function<void()> task;
+    pollfd* waited = nullptr; // the wait's descriptors while it is parked
+    nfds_t waitedCount = 0;
+    int ready = 0;          // descriptors with events, for the wait's result
+    std::uint64_t wait = 0; // the number of its current wait, so an old timer is told apart
+    bool parked = false;
+    bool done = false;
+    // Timers of its waits still in the loop's queue: the record outlives its stack until the
+    // last is gone.
+    std::size_t timers = 0;
+    void* tsanFiber = nullptr;
+};
+
+struct STimer
+{
+    Clock::time_point due;
+    std::uint64_t wait;
+    SFiber* fiber;
+    bool operator>(const STimer& other) const { return due > other.due; }
+};
+
+struct SWatch
+{
+    bool registered = false;
+    SFiber* waiter = nullptr;
+    nfds_t index = 0; // in the waiter's descriptors
+};
+
+} // namespace
+
+struct CFiberLoop::SState
+{
+    int epoll = -1;
+    int wake = -1; // raised by Spawn and Stop
+    std::mutex lock;
+    std::vector<SFiber*> incoming; // under the lock
+    bool running = false;          // under the lock: Spawn is taken
+    bool stopping = false;         // under the lock
+    // The loop thread's alone:
+    std::vector<SFiber*> runnable;
+    std::priority_queue<STimer, std::vector<STimer>, std::greater<>> timers;
+    std::vector<SWatch> watches; // by descriptor
+    ucontext_t loopContext{};
+    const void* loopStack = nullptr; // the loop thread's stack, for AddressSanitizer
+    std::size_t loopStackSize = 0;
+    void* loopTsanFiber = nullptr;
+};
+
+namespace {
+
+thread_local CFiberLoop::SState* currentLoop = nullptr; // on a loop's thread
+thread_local SFiber* currentFiber = nullptr;            // while a fiber runs
+
+// From the loop to `fiber`, until it waits or returns.
+void SwitchIn(CFiberLoop::SState& loop, SFiber& fiber)
+{
+    currentFiber = &fiber;
+#ifdef CORVALINK_FIBER_ASAN
+    void* fakeStack = nullptr;
+    __sanitizer_start_switch_fiber(&fakeStack, fiber.stack, fiber.stackSize);
+#endif
+#ifdef CORVALINK_FIBER_TSAN
+    __tsan_switch_to_fiber(fiber.tsanFiber, 0);
+#endif
+    swapcontext(&loop.loopContext, &fiber.context);
+#ifdef CORVALINK_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+    currentFiber = nullptr;
+}
+
+// From `fiber` back to the loop; a fiber that has returned never comes back.
+void SwitchOut(CFiberLoop::SState& loop, SFiber& fiber)
+{
+#ifdef CORVALINK_FIBER_ASAN
+    void* fakeStack = nullptr;
+    __sanitizer_start_switch_fiber(fiber.done ? nullptr : &fakeStack, loop.loopStack,
+                                   loop.loopStackSize);
+#endif
+#ifdef CORVALINK_FIBER_TSAN
+    __tsan_switch_to_fiber(loop.loopTsanFiber, 0);
+#endif
+    swapcontext(&fiber.context, &loop.loopContext);
+#ifdef CORVALINK_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(fakeStack, &loop.loopStack, &loop.loopStackSize);
+#endif
+}
+
+void FiberMain()
+{
+    CFiberLoop::SState& loop = *currentLoop;
+    SFiber& fiber = *currentFiber;
+#ifdef CORVALINK_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &loop.loopStack, &loop.loopStackSize);
+#endif
+    // As on a thread of its own, an exception that leaves the task ends the program.
+    try {
+        fiber.task();
+    } catch (...) {
+        std::terminate();
+    }
+    fiber.task = nullptr; // what it holds goes on its own stack
+    fiber.done = true;
+    SwitchOut(loop, fiber);
+}
+
+void Raise(int descriptor)
+{
+    const std::uint64_t one = 1;
+    // A full counter still wakes the loop.
+    [[maybe_unused]] const ssize_t written = write(descriptor, &one, sizeof one);
+}
+
+void Drain(int descriptor)
+{
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t got = read(descriptor, &count, sizeof count);
+}
+
+std::size_t ResidentBytes(const SFiber& fiber)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages((fiber.stackSize + page - 1) / page);
+    if (mincore(fiber.stack, fiber.stackSize, pages.data()) != 0)
+        return 0;
+    return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(),
+                                                  [](unsigned char p) { return (p & 1) != 0; })) *
+           static_cast<std::size_t>(page);
+}
+
+bool Watch(CFiberLoop::SState& loop, int descriptor, SFiber& fiber, nfds_t index)
+{
+    if (static_cast<std::size_t>(descriptor) >= loop.watches.size())
+        loop.watches.resize(std::max<std::size_t>(descriptor + 1, loop.watches.size() * 2));
+    SWatch& watch = loop.watches[descriptor];
+    if (!watch.registered) {
+        epoll_event event{};
+        event.events = kWatchedEvents;
+        event.data.fd = descriptor;
+        if (epoll_ctl(loop.epoll, EPOLL_CTL_ADD, descriptor, &event) != 0 && errno != EEXIST)
+            return false;
+        watch.registered = true;
+    }
+    watch.waiter = &fiber;
+    watch.index = index;
+    return true;
+}
+
+void Unwatch(CFiberLoop::SState& loop, pollfd* descriptors, nfds_t count, const SFiber& fiber)
+{
+    for (nfds_t i = 0; i < count; ++i) {
+        const int descriptor = descriptors[i].fd;
+        if (descriptor >= 0 && static_cast<std::size_t>(descriptor) < loop.watches.size() &&
+            loop.watches[descriptor].waiter == &fiber)
+            loop.watches[descriptor].waiter = nullptr;
+    }
+}
+
+void Resume(CFiberLoop::SState& loop, SFiber& fiber)
+{
+    fiber.parked = false;
+    loop.runnable.push_back(&fiber);
+}
+
+void OnEvent(CFiberLoop::SState& loop, const epoll_event& event)
+{
+    const int descriptor = event.data.fd;
+    if (static_cast<std::size_t>(descriptor) >= loop.watches.size())
+        return;
+    const SWatch& watch = loop.watches[descriptor];
+    SFiber* fiber = watch.waiter;
+    if (fiber == nullptr || !fiber->parked)
+        return; // nobody waits: the next wait looks for itself
+    pollfd& waited = fiber->waited[watch.index];
+    const short events = static_cast<short>(event.events) & (waited.events | kAlwaysReported);
+    if (events == 0)
+        return;
+    waited.revents = events;
+    ++fiber->ready;
+    Resume(loop, *fiber);
+}
+
+} // namespace
+
+CFiberLoop::CFiberLoop(std::size_t stackBytes)
+    : stackBytes(
+          std::max<std::size_t>(stackBytes, 4 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))),
+      state(std::make_unique<SState>())
+{
+}
+
+CFiberLoop::~CFiberLoop()
+{
+    Stop();
+    for (int descriptor : {state->epoll, state->wake})
+        if (descriptor >= 0)
+            close(descriptor);
+}
+
+bool CFiberLoop::Start()
+{
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->running || state->epoll >= 0)
+        return false;
+    state->epoll = epoll_create1(EPOLL_CLOEXEC);
+    state->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = state->wake;
+    if (state->epoll < 0 || state->wake < 0 ||
+        epoll_ctl(state->epoll, EPOLL_CTL_ADD, state->wake, &event) != 0)
+        return false;
+    try {
+        thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    state->running = true;
+    return true;
+}
+
+bool CFiberLoop::Spawn(std::function<void()> task)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t size = (stackBytes + page - 1) / page * page;
+    auto fiber = std::make_unique<SFiber>();
+    fiber->mapped = size + page;
+    fiber->mapping = mmap(nullptr, fiber->mapped, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (fiber->mapping == MAP_FAILED)
+        return false;
+    // The guard page: a stack that overflows faults there instead of writing over memory.
+    if (mprotect(fiber->mapping, page, PROT_NONE) != 0) {
+        munmap(fiber->mapping, fiber->mapped);
+        return false;
+    }
+    fiber->stack = static_cast<char*>(fiber->mapping) + page;
+    fiber->stackSize = size;
+    fiber->task = std::move(task);
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (!state->running || state->stopping) {
+            munmap(fiber->mapping, fiber->mapped);
+            return false;
+        }
+        state->incoming.push_back(fiber.get());
+        ++fibers;
+    }
+    fiber.release();
+    Raise(state->wake);
+    return true;
+}
+
+void CFiberLoop::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (!state->running)
+            return;
+        state->stopping = true;
+    }
+    Raise(state->wake);
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->running = false;
+}
+
+int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
+{
+    SFiber* fiber = currentFiber;
+    if (fiber == nullptr || timeoutMs == 0)
+        return poll(descriptors, count, timeoutMs);
+    // What is there already needs no wait (and the edge of it may have come and gone).
+    const int now = poll(descriptors, count, 0);
+    if (now != 0)
+        return now;
+    SState& loop = *currentLoop;
+    for (nfds_t i = 0; i < count; ++i) {
+        descriptors[i].revents = 0;
+        if (descriptors[i].fd >= 0 && !Watch(loop, descriptors[i].fd, *fiber, i)) {
+            // A descriptor epoll cannot take (none that a session uses): wait as a thread does.
+            Unwatch(loop, descriptors, count, *fiber);
+            return poll(descriptors, count, timeoutMs);
+        }
+    }
+    fiber->waited = descriptors;
+    fiber->waitedCount = count;
+    fiber->ready = 0;
+    fiber->parked = true;
+    ++fiber->wait;
+    if (timeoutMs > 0) {
+        loop.timers.push({Clock::now() + std::chrono::milliseconds(timeoutMs), fiber->wait, fiber});
+        ++fiber->timers;
+    }
+    SwitchOut(loop, *fiber);
+    Unwatch(loop, descriptors, count, *fiber);
+    fiber->waited = nullptr;
+    return fiber->ready;
+}
+
+void CFiberLoop::Forget(int descriptor)
+{
+    SState* loop = currentLoop;
+    if (loop != nullptr && descriptor >= 0 &&
+        static_cast<std::size_t>(descriptor) < loop->watches.size())
+        loop->watches[descriptor] = SWatch();
+}
+
+bool CFiberLoop::InFiber()
+{
+    return currentFiber != nullptr;
+}
+
+void CFiberLoop::Run()
+{
+    SState& loop = *state;
+    currentLoop = &loop;
+#ifdef CORVALINK_FIBER_TSAN
+    loop.loopTsanFiber = __tsan_get_current_fiber();
+#endif
+    std::vector<SFiber*> batch;
+    epoll_event events[kEventsPerWait];
+    for (;;) {
+        bool stopping = false;
+        {
+            std::lock_guard<std::mutex> guard(loop.lock);
+            for (SFiber* fiber : loop.incoming) {
+                getcontext(&fiber->context);
+                fiber->context.uc_stack.ss_sp = fiber->stack;
+                fiber->context.uc_stack.ss_size = fiber->stackSize;
+                fiber->context.uc_link = nullptr;
+                makecontext(&fiber->context, FiberMain, 0);
+#ifdef CORVALINK_FIBER_TSAN
+                fiber->tsanFiber = __tsan_create_fiber(0);
+#endif
+                loop.runnable.push_back(fiber);
+            }
+            loop.incoming.clear();
+            stopping = loop.stopping;
+        }
+        while (!loop.runnable.empty()) {
+            batch.swap(loop.runnable);
+            for (SFiber* fiber : batch) {
+                SwitchIn(loop, *fiber);
+                if (!fiber->done)
+                    continue;
+#ifdef CORVALINK_FIBER_TSAN
+                __tsan_destroy_fiber(fiber->tsanFiber);
+#endif
+                const std::size_t touched = ResidentBytes(*fiber);
+                std::size_t deepest = deepestStack.load();
+                while (touched > deepest && !deepestStack.compare_exchange_weak(deepest, touched)) {
+                }
+                munmap(fiber->mapping, fiber->mapped);
+                fiber->mapping = nullptr;
+                if (fiber->timers == 0)
+                    delete fiber;
+                --fibers;
+            }
+            batch.clear();
+        }
+        if (stopping && fibers.load() == 0)
+            break;
+        int timeout = -1;
+        if (!loop.timers.empty()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(loop.timers.top().due - Clock::now());
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        const int count = epoll_wait(loop.epoll, events, kEventsPerWait, timeout);
+        for (int i = 0; i < count; ++i) {
+            if (events[i].data.fd == loop.wake)
+                Drain(loop.wake);
+            else
+                OnEvent(loop, events[i]);
+        }
+        const auto now = Clock::now();
+        while (!loop.timers.empty() && loop.timers.top().due <= now) {
+            const STimer timer = loop.timers.top();
+            loop.timers.pop();
+            SFiber* fiber = timer.fiber;
+            --fiber->timers;
+            if (fiber->done) {
+                if (fiber->timers == 0)
+                    delete fiber;
+            } else if (fiber->parked && fiber->wait == timer.wait) {
+                Resume(loop, *fiber);
+            }
+        }
+    }
+    // Timers of fibers that have returned keep their records until here.
+    while (!loop.timers.empty()) {
+        SFiber* fiber = loop.timers.top().fiber;
+        loop.timers.pop();
+        if (--fiber->timers == 0)
+            delete fiber;
+    }
+    currentLoop = nullptr;
+}
