@@ -36,6 +36,43 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+// The switch between two stacks. On x86-64 the registers that a call must keep (and the
+// floating-point control words) are pushed on the stack being left, and popped from the one
+// taken; unlike swapcontext it makes no system call for the signal mask, which every fiber of
+// the loop shares with its thread. Elsewhere ucontext does it.
+#if defined(__x86_64__)
+#define CORVALINK_FIBER_ASM_SWITCH 1
+extern "C" void CorvalinkFiberSwitch(void** saveStack, void* takeStack);
+asm(R"(
+    .text
+    .p2align 4
+    .type CorvalinkFiberSwitch, @function
+CorvalinkFiberSwitch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size CorvalinkFiberSwitch, .-CorvalinkFiberSwitch
+)");
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -49,7 +86,11 @@ constexpr int kEventsPerWait = 256;
 
 struct SFiber
 {
+#ifdef CORVALINK_FIBER_ASM_SWITCH
+    void* stackPointer = nullptr; // saved while it is switched out
+#else
     ucontext_t context{};
+#endif
     void* mapping = nullptr; // the guard page and the stack
     std::size_t mapped = 0;
     char* stack = nullptr; // the stack's lowest byte, above the guard page
@@ -80,6 +121,9 @@ struct SWatch
     bool registered = false;
     SFiber* waiter = nullptr;
     nfds_t index = 0; // in the waiter's descriptors
+    // Events seen since the descriptor was last found without them: only then may a wait find
+    // it ready without an edge to come, so only then does it look first.
+    std::uint32_t seen = 0;
 };
 
 } // namespace
@@ -96,7 +140,11 @@ struct CFiberLoop::SState
     std::vector<SFiber*> runnable;
     std::priority_queue<STimer, std::vector<STimer>, std::greater<>> timers;
     std::vector<SWatch> watches; // by descriptor
+#ifdef CORVALINK_FIBER_ASM_SWITCH
+    void* loopStackPointer = nullptr;
+#else
     ucontext_t loopContext{};
+#endif
     const void* loopStack = nullptr; // the loop thread's stack, for AddressSanitizer
     std::size_t loopStackSize = 0;
     void* loopTsanFiber = nullptr;
@@ -118,7 +166,11 @@ void SwitchIn(CFiberLoop::SState& loop, SFiber& fiber)
 #ifdef CORVALINK_FIBER_TSAN
     __tsan_switch_to_fiber(fiber.tsanFiber, 0);
 #endif
+#ifdef CORVALINK_FIBER_ASM_SWITCH
+    CorvalinkFiberSwitch(&loop.loopStackPointer, fiber.stackPointer);
+#else
     swapcontext(&loop.loopContext, &fiber.context);
+#endif
 #ifdef CORVALINK_FIBER_ASAN
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
@@ -136,7 +188,11 @@ void SwitchOut(CFiberLoop::SState& loop, SFiber& fiber)
 #ifdef CORVALINK_FIBER_TSAN
     __tsan_switch_to_fiber(loop.loopTsanFiber, 0);
 #endif
+#ifdef CORVALINK_FIBER_ASM_SWITCH
+    CorvalinkFiberSwitch(&fiber.stackPointer, loop.loopStackPointer);
+#else
     swapcontext(&fiber.context, &loop.loopContext);
+#endif
 #ifdef CORVALINK_FIBER_ASAN
     __sanitizer_finish_switch_fiber(fakeStack, &loop.loopStack, &loop.loopStackSize);
 #endif
@@ -158,6 +214,32 @@ void FiberMain()
     fiber.task = nullptr; // what it holds goes on its own stack
     fiber.done = true;
     SwitchOut(loop, fiber);
+}
+
+// The stack of a fiber that has not run yet, as the switch leaves one: its first switch in
+// "returns" into FiberMain.
+void Prepare(SFiber& fiber)
+{
+#ifdef CORVALINK_FIBER_ASM_SWITCH
+    constexpr std::uint32_t kDefaultMxcsr = 0x1f80; // every exception masked, round to nearest
+    constexpr std::uint16_t kDefaultFpuControl = 0x037f;
+    constexpr std::size_t kSavedRegisters = 6;
+    auto top =
+        reinterpret_cast<std::uintptr_t>(fiber.stack + fiber.stackSize) & ~std::uintptr_t{15};
+    auto* slot = reinterpret_cast<std::uint64_t*>(top);
+    *--slot = 0; // FiberMain's own return address: it never returns
+    *--slot = reinterpret_cast<std::uint64_t>(&FiberMain);
+    for (std::size_t i = 0; i < kSavedRegisters; ++i)
+        *--slot = 0;
+    *--slot = kDefaultMxcsr | (std::uint64_t{kDefaultFpuControl} << 32);
+    fiber.stackPointer = slot;
+#else
+    getcontext(&fiber.context);
+    fiber.context.uc_stack.ss_sp = fiber.stack;
+    fiber.context.uc_stack.ss_size = fiber.stackSize;
+    fiber.context.uc_link = nullptr;
+    makecontext(&fiber.context, FiberMain, 0);
+#endif
 }
 
 void Raise(int descriptor)
@@ -223,7 +305,8 @@ void OnEvent(CFiberLoop::SState& loop, const epoll_event& event)
     const int descriptor = event.data.fd;
     if (static_cast<std::size_t>(descriptor) >= loop.watches.size())
         return;
-    const SWatch& watch = loop.watches[descriptor];
+    SWatch& watch = loop.watches[descriptor];
+    watch.seen |= event.events;
     SFiber* fiber = watch.waiter;
     if (fiber == nullptr || !fiber->parked)
         return; // nobody waits: the next wait looks for itself
@@ -327,11 +410,24 @@ int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
     SFiber* fiber = currentFiber;
     if (fiber == nullptr || timeoutMs == 0)
         return poll(descriptors, count, timeoutMs);
-    // What is there already needs no wait (and the edge of it may have come and gone).
-    const int now = poll(descriptors, count, 0);
-    if (now != 0)
-        return now;
     SState& loop = *currentLoop;
+    // A descriptor that had an edge since it was last found without it may be ready with no
+    // edge to come: then the wait looks first. One never watched before needs no look, as
+    // epoll tells what is ready as it takes it.
+    bool look = false;
+    for (nfds_t i = 0; i < count && !look; ++i) {
+        const int descriptor = descriptors[i].fd;
+        look = descriptor >= 0 && static_cast<std::size_t>(descriptor) < loop.watches.size() &&
+               (loop.watches[descriptor].seen &
+                static_cast<std::uint32_t>(descriptors[i].events | kAlwaysReported)) != 0;
+    }
+    if (look) {
+        const int now = poll(descriptors, count, 0);
+        if (now != 0)
+            return now;
+        for (nfds_t i = 0; i < count; ++i)
+            Drained(descriptors[i].fd, descriptors[i].events);
+    }
     for (nfds_t i = 0; i < count; ++i) {
         descriptors[i].revents = 0;
         if (descriptors[i].fd >= 0 && !Watch(loop, descriptors[i].fd, *fiber, i)) {
@@ -353,6 +449,25 @@ int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
     Unwatch(loop, descriptors, count, *fiber);
     fiber->waited = nullptr;
     return fiber->ready;
+}
+
+void CFiberLoop::Drained(int descriptor, short events)
+{
+    SState* loop = currentLoop;
+    if (loop != nullptr && descriptor >= 0 &&
+        static_cast<std::size_t>(descriptor) < loop->watches.size())
+        loop->watches[descriptor].seen &= ~static_cast<std::uint32_t>(events);
+}
+
+bool CFiberLoop::KnownDrained(int descriptor, short events)
+{
+    SState* loop = currentLoop;
+    if (loop == nullptr || currentFiber == nullptr || descriptor < 0 ||
+        static_cast<std::size_t>(descriptor) >= loop->watches.size())
+        return false;
+    const SWatch& watch = loop->watches[descriptor];
+    return watch.registered &&
+           (watch.seen & static_cast<std::uint32_t>(events | kAlwaysReported)) == 0;
 }
 
 void CFiberLoop::Forget(int descriptor)
@@ -382,11 +497,7 @@ void CFiberLoop::Run()
         {
             std::lock_guard<std::mutex> guard(loop.lock);
             for (SFiber* fiber : loop.incoming) {
-                getcontext(&fiber->context);
-                fiber->context.uc_stack.ss_sp = fiber->stack;
-                fiber->context.uc_stack.ss_size = fiber->stackSize;
-                fiber->context.uc_link = nullptr;
-                makecontext(&fiber->context, FiberMain, 0);
+                Prepare(*fiber);
 #ifdef CORVALINK_FIBER_TSAN
                 fiber->tsanFiber = __tsan_create_fiber(0);
 #endif

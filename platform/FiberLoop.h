@@ -45,6 +45,14 @@ public:
     // it, so that a later descriptor with the same number is watched afresh. Does nothing
     // outside a fiber.
     static void Forget(int descriptor);
+    // Called by the owner of `descriptor` on a fiber when it has just found it without
+    // `events` (a read that would block, say): the next wait need not look before it waits.
+    // Does nothing outside a fiber.
+    static void Drained(int descriptor, short events);
+    // True on a fiber when `descriptor` is watched by the loop and has had no edge of `events`
+    // since Drained: it has nothing of them now but what came since the loop last looked,
+    // which counts as coming a moment later.
+    static bool KnownDrained(int descriptor, short events);
     // True on a fiber of some loop.
     static bool InFiber();
 

@@ -257,4 +257,6 @@ void CMessageThread::DrainWake()
 {
     std::uint64_t count;
     [[maybe_unused]] const ssize_t got = read(wakeDescriptor, &count, sizeof count);
+    // Read to zero: the next wait waits for the next post without looking first.
+    CFiberLoop::Drained(wakeDescriptor, POLLIN);
 }

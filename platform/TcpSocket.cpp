@@ -118,18 +118,28 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     received = 0;
     if (fd < 0)
         return EReceiveResult::Failed;
+    // On a fiber, a socket that has had no edge since it was last read empty has nothing: the
+    // read would only find that out again.
+    if (size > 0 && CFiberLoop::KnownDrained(fd, POLLIN))
+        return EReceiveResult::Nothing;
     ssize_t n;
     do {
         n = recv(fd, buffer, size, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         received = static_cast<std::size_t>(n);
+        // A short read took all there was: for a fiber's loop, as good as a read that would
+        // block (bytes that come later bring an edge of their own).
+        if (received < size)
+            CFiberLoop::Drained(fd, POLLIN);
         return EReceiveResult::Data;
     }
     if (n == 0)
         return size == 0 ? EReceiveResult::Nothing : EReceiveResult::Closed;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? EReceiveResult::Nothing
-                                                   : EReceiveResult::Failed;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return EReceiveResult::Failed;
+    CFiberLoop::Drained(fd, POLLIN);
+    return EReceiveResult::Nothing;
 }
 
 std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutMs,

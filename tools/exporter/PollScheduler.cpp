@@ -23,14 +23,21 @@ int CPollScheduler::Once(std::chrono::milliseconds delay, Job job)
 int CPollScheduler::Add(std::chrono::milliseconds delay, std::chrono::milliseconds period, Job job)
 {
     int id = 0;
+    bool earlier = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (halted)
             return 0;
         id = ++lastId;
-        jobs.emplace(id, SJob{Clock::now() + delay, period, std::move(job)});
+        const Clock::time_point due = Clock::now() + delay;
+        const SDue* first = Earliest();
+        // The thread sleeps until the earliest job; only a job before it needs to wake it.
+        earlier = first == nullptr || due < first->due;
+        jobs.emplace(id, SJob{due, period, std::make_shared<const Job>(std::move(job))});
+        queue.push({due, id});
     }
-    changed.notify_one();
+    if (earlier)
+        changed.notify_one();
     return id;
 }
 
@@ -46,42 +53,55 @@ void CPollScheduler::Halt()
         std::lock_guard<std::mutex> guard(lock);
         halted = true;
         jobs.clear();
+        queue = {};
     }
     changed.notify_one();
     if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
         thread.join();
 }
 
+const CPollScheduler::SDue* CPollScheduler::Earliest()
+{
+    while (!queue.empty()) {
+        const auto found = jobs.find(queue.top().id);
+        if (found != jobs.end() && found->second.due == queue.top().due)
+            return &queue.top();
+        queue.pop();
+    }
+    return nullptr;
+}
+
 void CPollScheduler::Main()
 {
     std::unique_lock<std::mutex> guard(lock);
     while (!halted) {
-        const auto next =
-            std::min_element(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) {
-                return a.second.due < b.second.due;
-            });
-        if (next == jobs.end()) {
+        const SDue* next = Earliest();
+        if (next == nullptr) {
             changed.wait(guard);
             continue;
         }
         const auto now = Clock::now();
-        if (next->second.due > now) {
+        if (next->due > now) {
             // A copy: the job may be cancelled while the lock is let go.
-            const Clock::time_point due = next->second.due;
+            const Clock::time_point due = next->due;
             changed.wait_until(guard, due);
             continue;
         }
-        Job job = next->second.job;
-        if (next->second.period.count() == 0) {
-            jobs.erase(next);
+        const int id = next->id;
+        queue.pop();
+        SJob& entry = jobs.at(id);
+        const std::shared_ptr<const Job> job = entry.job;
+        if (entry.period.count() == 0) {
+            jobs.erase(id);
         } else {
             // Ticks keep their beat; one that is late is not made up for.
-            next->second.due += next->second.period;
-            if (next->second.due <= now)
-                next->second.due = now + next->second.period;
+            entry.due += entry.period;
+            if (entry.due <= now)
+                entry.due = now + entry.period;
+            queue.push({entry.due, id});
         }
         guard.unlock();
-        job();
+        (*job)();
         guard.lock();
     }
 }

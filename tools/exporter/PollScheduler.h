@@ -3,9 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <queue>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 // One thread that runs the timed work of every router: the poll ticks of the sessions and the
 // waits before a reconnection. Jobs run on that thread one after another, without the
@@ -35,15 +38,26 @@ private:
     {
         Clock::time_point due;
         std::chrono::milliseconds period; // zero for a job that runs once
-        Job job;
+        std::shared_ptr<const Job> job;   // shared with the run under way, without a copy
+    };
+    // The queue's order: the earliest first. An entry whose job has gone or is due at another
+    // time (a cancelled job, a tick rescheduled) is dropped when it comes up.
+    struct SDue
+    {
+        Clock::time_point due;
+        int id;
+        bool operator>(const SDue& other) const { return due > other.due; }
     };
 
     int Add(std::chrono::milliseconds delay, std::chrono::milliseconds period, Job job);
     void Main();
+    // The first entry of the queue that is still a job's, or nullptr.
+    const SDue* Earliest();
 
     std::mutex lock;
     std::condition_variable changed;
-    std::map<int, SJob> jobs;
+    std::unordered_map<int, SJob> jobs;
+    std::priority_queue<SDue, std::vector<SDue>, std::greater<>> queue;
     int lastId = 0;
     bool halted = false;
     std::thread thread;
