@@ -107,6 +107,9 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
 
 bool CRouterDriver::ReceiveAvailable(std::string& reply, bool& closed)
 {
+    // One buffer for every session of a thread: a read copies out of it at once, so sessions
+    // that take turns on one thread (the exporter's) need no buffer each.
+    thread_local std::unique_ptr<char[]> receiveBuffer;
     if (!receiveBuffer) {
         receiveBuffer.reset(new (std::nothrow) char[kReceiveChunk]);
         if (!receiveBuffer)

@@ -109,5 +109,4 @@ private:
     CClock clock;
     bool lastWaitTimedOut = false;
     std::vector<std::string> spareAnswers; // strings of ended exchanges, emptied, capacity kept
-    std::unique_ptr<char[]> receiveBuffer; // made at the first read, kept for the connection
 };

@@ -124,6 +124,8 @@ struct SWatch
     // Events seen since the descriptor was last found without them: only then may a wait find
     // it ready without an edge to come, so only then does it look first.
     std::uint32_t seen = 0;
+    // Made readable by Notify on the loop's own thread, without the descriptor itself.
+    bool notified = false;
 };
 
 } // namespace
@@ -408,9 +410,23 @@ void CFiberLoop::Stop()
 int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
 {
     SFiber* fiber = currentFiber;
-    if (fiber == nullptr || timeoutMs == 0)
+    if (fiber == nullptr)
         return poll(descriptors, count, timeoutMs);
     SState& loop = *currentLoop;
+    // A notice on the loop's thread is an edge that the descriptor itself never saw.
+    int notified = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+        const int descriptor = descriptors[i].fd;
+        const bool ready = descriptor >= 0 &&
+                           static_cast<std::size_t>(descriptor) < loop.watches.size() &&
+                           loop.watches[descriptor].notified && (descriptors[i].events & POLLIN);
+        descriptors[i].revents = ready ? POLLIN : 0;
+        notified += ready ? 1 : 0;
+    }
+    if (notified > 0)
+        return notified;
+    if (timeoutMs == 0)
+        return poll(descriptors, count, timeoutMs);
     // A descriptor that had an edge since it was last found without it may be ready with no
     // edge to come: then the wait looks first. One never watched before needs no look, as
     // epoll tells what is ready as it takes it.
@@ -449,6 +465,35 @@ int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
     Unwatch(loop, descriptors, count, *fiber);
     fiber->waited = nullptr;
     return fiber->ready;
+}
+
+bool CFiberLoop::Notify(int descriptor)
+{
+    SState* loop = currentLoop;
+    if (loop != state.get() || descriptor < 0)
+        return false;
+    if (static_cast<std::size_t>(descriptor) >= loop->watches.size())
+        loop->watches.resize(std::max<std::size_t>(descriptor + 1, loop->watches.size() * 2));
+    SWatch& watch = loop->watches[descriptor];
+    watch.notified = true;
+    SFiber* fiber = watch.waiter;
+    if (fiber != nullptr && fiber->parked && (fiber->waited[watch.index].events & POLLIN)) {
+        fiber->waited[watch.index].revents |= POLLIN;
+        ++fiber->ready;
+        Resume(*loop, *fiber);
+    }
+    return true;
+}
+
+bool CFiberLoop::TakeNotice(int descriptor)
+{
+    SState* loop = currentLoop;
+    if (loop != state.get() || descriptor < 0 ||
+        static_cast<std::size_t>(descriptor) >= loop->watches.size())
+        return false;
+    const bool notified = loop->watches[descriptor].notified;
+    loop->watches[descriptor].notified = false;
+    return notified;
 }
 
 void CFiberLoop::Drained(int descriptor, short events)

@@ -53,6 +53,12 @@ public:
     // since Drained: it has nothing of them now but what came since the loop last looked,
     // which counts as coming a moment later.
     static bool KnownDrained(int descriptor, short events);
+    // On this loop's thread: makes `descriptor` readable for the loop's waits without
+    // touching it, and wakes its waiter; true. Elsewhere false: the caller raises the
+    // descriptor itself. For an eventfd that wakes a fiber of this loop.
+    bool Notify(int descriptor);
+    // Takes the notice of Notify back, on this loop's thread; true when there was one.
+    bool TakeNotice(int descriptor);
     // True on a fiber of some loop.
     static bool InFiber();
 

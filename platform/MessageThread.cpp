@@ -76,8 +76,11 @@ bool CMessageThread::Begin()
     quitDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     CFiberLoop* loop = fiberLoop.load();
     if (wakeDescriptor >= 0 && quitDescriptor >= 0 && loop != nullptr) {
+        // Set before the fiber can run: posts from the loop's thread then skip the descriptor.
+        fiberHost = loop;
         if (loop->Spawn([this, end = endSignal] { Main(this, end); }))
             return true;
+        fiberHost = nullptr;
     } else if (wakeDescriptor >= 0 && quitDescriptor >= 0) {
         try {
             std::thread(Main, this, endSignal).detach();
@@ -248,6 +251,9 @@ void CMessageThread::RaiseQuitSignal()
 
 void CMessageThread::Wake()
 {
+    // A post on the thread of the loop that runs this one as a fiber needs no system call.
+    if (fiberHost != nullptr && fiberHost->Notify(wakeDescriptor))
+        return;
     const std::uint64_t one = 1;
     // A full counter still wakes the loop, so a failed write loses nothing.
     [[maybe_unused]] const ssize_t written = write(wakeDescriptor, &one, sizeof one);
@@ -255,6 +261,11 @@ void CMessageThread::Wake()
 
 void CMessageThread::DrainWake()
 {
+    // A notice alone, with no write to the descriptor since its last read, leaves nothing to
+    // read.
+    if (fiberHost != nullptr && fiberHost->TakeNotice(wakeDescriptor) &&
+        CFiberLoop::KnownDrained(wakeDescriptor, POLLIN))
+        return;
     std::uint64_t count;
     [[maybe_unused]] const ssize_t got = read(wakeDescriptor, &count, sizeof count);
     // Read to zero: the next wait waits for the next post without looking first.

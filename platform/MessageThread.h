@@ -118,6 +118,8 @@ private:
     int quitDescriptor = -1;
     std::atomic<bool> quitSignalled{false};
     int watched = -1; // touched only by the thread itself
+    // The loop that runs this thread as a fiber, or nullptr; set by Begin before it runs.
+    CFiberLoop* fiberHost = nullptr;
     mutable std::mutex queueLock;
     std::deque<SMessage> queue;
     std::vector<SCoalescing> coalescing;

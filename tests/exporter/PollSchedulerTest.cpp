@@ -1,5 +1,8 @@
-// The exporter's one timer thread: repeated ticks, single waits, cancelling and halting.
+// The exporter's timers: repeated ticks, single waits, cancelling and halting; the ticks on a
+// thread or on a fiber of the sessions' loop.
 #include "tools/exporter/PollScheduler.h"
+
+#include "platform/FiberLoop.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,6 +91,35 @@ TEST(PollSchedulerTest, AJobMayScheduleAnotherAndHaltEndsEverything)
     EXPECT_EQ(scheduler.Once(0ms, [&] { ++runs; }), 0);
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(runs.load(), seen);
+}
+
+// Given the sessions' loop, the ticks run on a fiber of it, the waits on their own thread; both
+// keep their times, and a halt ends the fiber so that the loop can stop.
+TEST(PollSchedulerTest, OnAFiberLoopTheTicksRunOnAFiberAndTheWaitsOnTheirThread)
+{
+    CFiberLoop loop;
+    ASSERT_TRUE(loop.Start());
+    {
+        CPollScheduler scheduler(&loop);
+        std::atomic<int> ticks{0}, onFiber{0}, waited{0};
+        const int id = scheduler.Repeat(20ms, [&] {
+            ++ticks;
+            onFiber += CFiberLoop::InFiber() ? 1 : 0;
+        });
+        scheduler.Once(50ms, [&] { waited = CFiberLoop::InFiber() ? -1 : 1; });
+        std::this_thread::sleep_for(210ms);
+        scheduler.Cancel(id);
+        const int seen = ticks.load();
+        EXPECT_GE(seen, 8);
+        EXPECT_LE(seen, 11);
+        EXPECT_EQ(onFiber.load(), seen);
+        EXPECT_EQ(waited.load(), 1);
+        EXPECT_EQ(loop.Fibers(), 1u);
+        scheduler.Halt();
+        EXPECT_EQ(loop.Fibers(), 0u);
+        EXPECT_EQ(scheduler.Repeat(10ms, [] {}), 0);
+    }
+    loop.Stop();
 }
 
 } // namespace

@@ -278,6 +278,34 @@ TEST(FiberLoopTest, APeersCloseEndsTheWaitAndANewDescriptorOfTheSameNumberIsWatc
     loop.Stop();
 }
 
+// A fiber of the loop wakes another through its eventfd without a write: the notice stands
+// until taken back, and no other thread can give one.
+TEST(FiberLoopTest, ANoticeOnTheLoopsThreadWakesAWaiterWithoutTouchingItsDescriptor)
+{
+    CFiberLoop loop;
+    ASSERT_TRUE(loop.Start());
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(wake, 0);
+    EXPECT_FALSE(loop.Notify(wake)); // not the loop's thread
+    std::promise<int> woken;
+    ASSERT_TRUE(loop.Spawn([&] { woken.set_value(WaitFor(wake, POLLIN, 10000)); }));
+    RunFiber(loop, [&] { EXPECT_TRUE(loop.Notify(wake)); });
+    auto result = woken.get_future();
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(result.get(), 1);
+    RunFiber(loop, [&] {
+        EXPECT_EQ(WaitFor(wake, POLLIN, 0), 1); // still readable for the loop's waits
+        std::uint64_t count = 0;
+        EXPECT_EQ(read(wake, &count, sizeof count), -1); // never written
+        EXPECT_TRUE(loop.TakeNotice(wake));
+        EXPECT_FALSE(loop.TakeNotice(wake));
+        EXPECT_EQ(WaitFor(wake, POLLIN, 20), 0);
+        CFiberLoop::Forget(wake);
+    });
+    loop.Stop();
+    close(wake);
+}
+
 // Deeper than any stack: every frame keeps its bytes.
 int Recurse(int depth)
 {

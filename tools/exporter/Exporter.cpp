@@ -80,7 +80,8 @@ std::string Named(const char* what, const std::vector<std::string>& names)
 } // namespace
 
 CExporter::CExporter(const SExporterConfig& config, const CListenAddress& listen, CExporterLog& log)
-    : listen(listen), log(log), running(config), startedAllowRemote(config.allowRemote),
+    : listen(listen), log(log), loop(AcquireLoop()), running(config),
+      startedAllowRemote(config.allowRemote), scheduler(loop.get()),
       server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()),
              [this](std::chrono::milliseconds bound, std::function<void()> ready) {
                  TakeFreshReadings(bound, std::move(ready));
@@ -186,7 +187,6 @@ bool CExporter::Start(std::string& error)
     if (!server.Start(listen, error))
         return false;
     started = true;
-    loop = AcquireLoop();
     log.Write(CStringTable::Get(strings::IDS_EXPORTER_LISTENING) +
               (server.Tls() ? " https://" : " http://") + listen.Host() + ":" +
               std::to_string(server.Port()) + "/");
@@ -211,7 +211,6 @@ void CExporter::Stop()
         for (const auto& monitor : monitors)
             monitor->StopMonitoring();
     }
-    loop.reset();
 }
 
 std::string CExporter::RenderMetrics() const
@@ -223,7 +222,11 @@ std::string CExporter::RenderMetrics() const
         for (const auto& monitor : monitors)
             statuses.push_back(monitor->GetStatus());
     }
-    return CMetricsExposition::Render(statuses) + CSelfMetrics::Render();
+    // Appended in place: the page of many routers is megabytes, and every copy of it stays in
+    // the process's memory.
+    std::string text = CMetricsExposition::Render(statuses);
+    text += CSelfMetrics::Render();
+    return text;
 }
 
 void CExporter::TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready)

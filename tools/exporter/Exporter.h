@@ -63,6 +63,9 @@ private:
 
     const CListenAddress listen;
     CExporterLog& log;
+    // The loop whose fibers run the sessions and their ticks (one for every exporter of the
+    // process); made first and gone last.
+    const std::shared_ptr<CFiberLoop> loop;
     SExporterConfig running;
     SWebConfig runningWeb;
     // allow_remote as the exporter started with it, which chose the listen address.
@@ -72,8 +75,5 @@ private:
     mutable std::mutex monitorsLock;
     std::vector<std::unique_ptr<CRouterMonitor>> monitors;
     CHttpServer server;
-    // The loop whose fibers run the sessions while the exporter runs (one for every exporter
-    // of the process).
-    std::shared_ptr<CFiberLoop> loop;
     bool started = false;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <microhttpd.h>
+#include <new>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,13 +53,19 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
         if (server->HoldForFreshReadings(connection, *scrape))
             return MHD_YES;
     }
-    const CHttpServer::SReply reply = server->Answer(method, url);
-    MHD_Response* response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr)
+    // The body is handed over, not copied: the page of many routers is megabytes.
+    auto* reply = new (std::nothrow) CHttpServer::SReply(server->Answer(method, url));
+    if (reply == nullptr)
         return MHD_NO; // no memory: libmicrohttpd closes the connection
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType);
-    const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        reply->body.size(), reply->body.data(),
+        [](void* answer) { delete static_cast<CHttpServer::SReply*>(answer); }, reply);
+    if (response == nullptr) {
+        delete reply;
+        return MHD_NO;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply->contentType);
+    const MHD_Result queued = MHD_queue_response(connection, reply->status, response);
     MHD_destroy_response(response);
     return queued;
 }
@@ -290,8 +297,15 @@ void CHttpServer::StopDaemon()
 
 void CHttpServer::OnConnectionOpened(MHD_Connection* connection, int fd)
 {
-    std::lock_guard<std::mutex> guard(connectionsLock);
-    connections[connection] = {fd, Clock::now(), false};
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        first = connections.empty();
+        connections[connection] = {fd, Clock::now(), false};
+    }
+    // The watchdog sleeps while there is nothing to watch.
+    if (first)
+        stopped.notify_one();
 }
 
 void CHttpServer::OnRequestDone(MHD_Connection* connection)
@@ -312,6 +326,9 @@ void CHttpServer::CutOffSlowRequests()
 {
     std::unique_lock<std::mutex> guard(connectionsLock);
     while (!stopping) {
+        // Between scrapes no connection is open: no wake-ups then.
+        if (connections.empty())
+            stopped.wait(guard, [this] { return stopping || !connections.empty(); });
         stopped.wait_for(guard, WatchPeriod(limits.requestTimeout));
         const Clock::time_point limit = Clock::now() - limits.requestTimeout;
         for (auto& [connection, open] : connections) {

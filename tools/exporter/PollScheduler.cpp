@@ -1,8 +1,21 @@
 #include "tools/exporter/PollScheduler.h"
 
-#include <algorithm>
+#include "platform/FiberLoop.h"
 
-CPollScheduler::CPollScheduler() : thread([this] { Main(); }) {}
+#include <algorithm>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+CPollScheduler::CPollScheduler(CFiberLoop* ticksLoop)
+{
+    waits.Start(nullptr);
+    // Without a fiber the ticks have a thread as the waits do.
+    if (ticksLoop == nullptr || !ticks.Start(ticksLoop))
+        ticks.Start(nullptr);
+}
 
 CPollScheduler::~CPollScheduler()
 {
@@ -12,42 +25,89 @@ CPollScheduler::~CPollScheduler()
 int CPollScheduler::Repeat(std::chrono::milliseconds period, Job job)
 {
     // A zero period would run the job without pause.
-    return Add(period, std::max(period, std::chrono::milliseconds(1)), std::move(job));
+    return ticks.Add(++lastId, period, std::max(period, std::chrono::milliseconds(1)),
+                     std::move(job));
 }
 
 int CPollScheduler::Once(std::chrono::milliseconds delay, Job job)
 {
-    return Add(delay, std::chrono::milliseconds::zero(), std::move(job));
+    return waits.Add(++lastId, delay, std::chrono::milliseconds::zero(), std::move(job));
 }
 
-int CPollScheduler::Add(std::chrono::milliseconds delay, std::chrono::milliseconds period, Job job)
+void CPollScheduler::Cancel(int id)
 {
-    int id = 0;
+    ticks.Cancel(id);
+    waits.Cancel(id);
+}
+
+void CPollScheduler::Halt()
+{
+    ticks.Halt();
+    waits.Halt();
+}
+
+CPollScheduler::CRunner::CRunner() : wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CPollScheduler::CRunner::~CRunner()
+{
+    Halt();
+    if (wake >= 0)
+        close(wake);
+}
+
+bool CPollScheduler::CRunner::Start(CFiberLoop* loop)
+{
+    {
+        std::lock_guard<std::mutex> guard(endLock);
+        running = true;
+    }
+    const auto main = [this] {
+        Main();
+        std::lock_guard<std::mutex> guard(endLock);
+        running = false;
+        endChanged.notify_all();
+    };
+    if (loop != nullptr && loop->Spawn(main))
+        return true;
+    if (loop == nullptr) {
+        try {
+            thread = std::thread(main);
+            return true;
+        } catch (const std::system_error&) {
+        }
+    }
+    std::lock_guard<std::mutex> guard(endLock);
+    running = false;
+    return false;
+}
+
+int CPollScheduler::CRunner::Add(int id, std::chrono::milliseconds delay,
+                                 std::chrono::milliseconds period, Job job)
+{
     bool earlier = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (halted)
             return 0;
-        id = ++lastId;
         const Clock::time_point due = Clock::now() + delay;
         const SDue* first = Earliest();
-        // The thread sleeps until the earliest job; only a job before it needs to wake it.
+        // The runner sleeps until the earliest job; only a job before it needs to wake it.
         earlier = first == nullptr || due < first->due;
         jobs.emplace(id, SJob{due, period, std::make_shared<const Job>(std::move(job))});
         queue.push({due, id});
     }
     if (earlier)
-        changed.notify_one();
+        Wake();
     return id;
 }
 
-void CPollScheduler::Cancel(int id)
+void CPollScheduler::CRunner::Cancel(int id)
 {
     std::lock_guard<std::mutex> guard(lock);
     jobs.erase(id);
 }
 
-void CPollScheduler::Halt()
+void CPollScheduler::CRunner::Halt()
 {
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -55,12 +115,14 @@ void CPollScheduler::Halt()
         jobs.clear();
         queue = {};
     }
-    changed.notify_one();
+    Wake();
     if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
         thread.join();
+    std::unique_lock<std::mutex> guard(endLock);
+    endChanged.wait(guard, [this] { return !running; });
 }
 
-const CPollScheduler::SDue* CPollScheduler::Earliest()
+const CPollScheduler::CRunner::SDue* CPollScheduler::CRunner::Earliest()
 {
     while (!queue.empty()) {
         const auto found = jobs.find(queue.top().id);
@@ -71,20 +133,41 @@ const CPollScheduler::SDue* CPollScheduler::Earliest()
     return nullptr;
 }
 
-void CPollScheduler::Main()
+void CPollScheduler::CRunner::Wake()
+{
+    const std::uint64_t one = 1;
+    // A full counter still wakes the runner.
+    [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof one);
+}
+
+void CPollScheduler::CRunner::Wait(const Clock::time_point* due)
+{
+    int timeout = -1;
+    if (due != nullptr) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+        timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+    }
+    pollfd woken = {wake, POLLIN, 0};
+    if (CFiberLoop::Poll(&woken, 1, timeout) > 0) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
+        CFiberLoop::Drained(wake, POLLIN);
+    }
+}
+
+void CPollScheduler::CRunner::Main()
 {
     std::unique_lock<std::mutex> guard(lock);
     while (!halted) {
         const SDue* next = Earliest();
-        if (next == nullptr) {
-            changed.wait(guard);
-            continue;
-        }
         const auto now = Clock::now();
-        if (next->due > now) {
+        if (next == nullptr || next->due > now) {
             // A copy: the job may be cancelled while the lock is let go.
-            const Clock::time_point due = next->due;
-            changed.wait_until(guard, due);
+            const Clock::time_point due = next != nullptr ? next->due : now;
+            const bool any = next != nullptr;
+            guard.unlock();
+            Wait(any ? &due : nullptr);
+            guard.lock();
             continue;
         }
         const int id = next->id;
@@ -104,4 +187,5 @@ void CPollScheduler::Main()
         (*job)();
         guard.lock();
     }
+    CFiberLoop::Forget(wake);
 }

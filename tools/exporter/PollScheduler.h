@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -10,16 +11,21 @@
 #include <unordered_map>
 #include <vector>
 
-// One thread that runs the timed work of every router: the poll ticks of the sessions and the
-// waits before a reconnection. Jobs run on that thread one after another, without the
-// scheduler's lock held, so a job may add or cancel jobs; each must be short (it posts).
+class CFiberLoop;
+
+// The timed work of every router: the poll ticks of the sessions (Repeat) and the waits before
+// a reconnection and the like (Once). Jobs of each kind run one after another, without the
+// scheduler's lock held, so a job may add or cancel jobs; each must be short (it posts). The
+// waits run on a thread of their own. The ticks run there too, or, given a fiber loop, on a
+// fiber of it beside the sessions they tick, so that a tick is no hand-over between threads;
+// a tick job must then never wait (a post does not).
 class CPollScheduler
 {
 public:
     using Clock = std::chrono::steady_clock;
     using Job = std::function<void()>;
 
-    CPollScheduler();
+    explicit CPollScheduler(CFiberLoop* ticksLoop = nullptr);
     ~CPollScheduler();
     CPollScheduler(const CPollScheduler&) = delete;
     CPollScheduler& operator=(const CPollScheduler&) = delete;
@@ -30,35 +36,61 @@ public:
     int Once(std::chrono::milliseconds delay, Job job);
     // The job will not start again (one that is running finishes). Unknown ids are ignored.
     void Cancel(int id);
-    // Ends the thread after the job that runs; later Repeat and Once are ignored (they return 0).
+    // Ends the runners after the jobs that run; later Repeat and Once are ignored (they return
+    // 0). Never called from a job.
     void Halt();
 
 private:
-    struct SJob
+    // One line of jobs with its own wait: an eventfd that Add raises for a job due before the
+    // one awaited, polled through CFiberLoop::Poll, so the same code waits on a thread and on
+    // a fiber.
+    class CRunner
     {
-        Clock::time_point due;
-        std::chrono::milliseconds period; // zero for a job that runs once
-        std::shared_ptr<const Job> job;   // shared with the run under way, without a copy
-    };
-    // The queue's order: the earliest first. An entry whose job has gone or is due at another
-    // time (a cancelled job, a tick rescheduled) is dropped when it comes up.
-    struct SDue
-    {
-        Clock::time_point due;
-        int id;
-        bool operator>(const SDue& other) const { return due > other.due; }
+    public:
+        CRunner();
+        ~CRunner();
+        // On a thread of its own, or a fiber of `loop`; false when neither could be made.
+        bool Start(CFiberLoop* loop);
+        int Add(int id, std::chrono::milliseconds delay, std::chrono::milliseconds period, Job job);
+        void Cancel(int id);
+        void Halt();
+
+    private:
+        struct SJob
+        {
+            Clock::time_point due;
+            std::chrono::milliseconds period; // zero for a job that runs once
+            std::shared_ptr<const Job> job;   // shared with the run under way, without a copy
+        };
+        // The queue's order: the earliest first. An entry whose job has gone or is due at
+        // another time (a cancelled job, a tick rescheduled) is dropped when it comes up.
+        struct SDue
+        {
+            Clock::time_point due;
+            int id;
+            bool operator>(const SDue& other) const { return due > other.due; }
+        };
+
+        void Main();
+        // The first entry of the queue that is still a job's, or nullptr.
+        const SDue* Earliest();
+        void Wake();
+        // Waits until `due` (forever when there is none) or a wake.
+        void Wait(const Clock::time_point* due);
+
+        std::mutex lock;
+        std::unordered_map<int, SJob> jobs;
+        std::priority_queue<SDue, std::vector<SDue>, std::greater<>> queue;
+        bool halted = false;
+        int wake = -1;
+        std::thread thread;
+        // Set when Main has returned (for a runner on a fiber, which cannot be joined).
+        std::mutex endLock;
+        std::condition_variable endChanged;
+        bool running = false;
     };
 
-    int Add(std::chrono::milliseconds delay, std::chrono::milliseconds period, Job job);
-    void Main();
-    // The first entry of the queue that is still a job's, or nullptr.
-    const SDue* Earliest();
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::unordered_map<int, SJob> jobs;
-    std::priority_queue<SDue, std::vector<SDue>, std::greater<>> queue;
-    int lastId = 0;
-    bool halted = false;
-    std::thread thread;
+    std::atomic<int> lastId{0};
+    CRunner waits;
+    CRunner ticks;
 };

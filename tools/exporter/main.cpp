@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 
 namespace {
@@ -18,6 +19,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitCannotServe = 1;
 constexpr int kExitUsage = 2;
+// Blocks of this size and more come from the system and go back to it when freed.
+constexpr int kLargeAllocationBytes = 128 * 1024;
 
 std::vector<std::string> ModelNames()
 {
@@ -122,6 +125,10 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
+    // The page of many routers is megabytes, made afresh at each scrape: with the threshold
+    // fixed (glibc would raise it after the first such block is freed) it goes back to the
+    // system after each answer instead of staying in the exporter's memory.
+    mallopt(M_MMAP_THRESHOLD, kLargeAllocationBytes);
     // A reader of the log that has gone must not end the exporter; sockets send with
     // MSG_NOSIGNAL already.
     std::signal(SIGPIPE, SIG_IGN);

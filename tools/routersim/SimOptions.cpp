@@ -15,6 +15,7 @@ const std::string kDefaultModel = "ASUS AAM6000EV";
 const std::string kDefaultUser = "admin";
 const std::string kDefaultPassword = "admin";
 constexpr uint64_t kMaxPort = 65535;
+constexpr uint64_t kMaxSessions = 65536;
 constexpr uint64_t kMaxRate = 1000000;
 constexpr uint64_t kMaxBytes = 1ULL << 62;
 constexpr uint64_t kMaxSpeed = 10000000000ULL;
@@ -83,6 +84,8 @@ bool CSimOptions::Parse(int argc, char** argv, SSimOptions& options, std::string
              return inet_pton(AF_INET, value.c_str(), &address) == 1;
          }},
         {"--port", count(kMaxPort, [&](uint64_t v) { options.port = static_cast<int>(v); })},
+        {"--max-sessions",
+         count(kMaxSessions, [&](uint64_t v) { options.maxSessions = static_cast<size_t>(v); })},
         {"--line", upDown(router.lineUp)},
         {"--ppp", upDown(router.pppUp)},
         {"--down-rate",
@@ -225,6 +228,8 @@ std::string CSimOptions::Help()
            "Network:\n"
            "  --bind ADDRESS               IPv4 address to listen on (default 127.0.0.1)\n"
            "  --port N                     TCP port (default 2323; 0 = a free port)\n"
+           "  --max-sessions N             connections served at once, a thread each (default\n"
+           "                               32); more are closed as they come\n"
            "  --telnet-offers PROFILE      options offered at connect: none, default (WILL ECHO,\n"
            "                               WILL SGA, DO NAWS), busybox or inetutils\n"
            "  --negotiation-timeout-ms N   wait this long for answers to the offers (default "

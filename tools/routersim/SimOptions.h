@@ -3,6 +3,7 @@
 #include "tools/routersim/ClientSession.h"
 #include "tools/routersim/RouterState.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct SSimOptions
     std::string bind = "127.0.0.1";
     int port = 2323;
     int restartDowntimeMs = 3000;
+    // Connections served at once, a thread each; more are closed as they come.
+    std::size_t maxSessions = 32;
     std::vector<std::string> faults;
     std::string logPath;
     std::string scenarioPath;

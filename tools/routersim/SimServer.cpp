@@ -1,5 +1,6 @@
 #include "tools/routersim/SimServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -8,12 +9,33 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kBacklog = 16;
+// Descriptors beside the connections: the listener, the wake-up pipe, the log and the rest.
+constexpr rlim_t kOtherDescriptors = 64;
+
+// Room for a burst of connections as large as the sessions served, within the system's limit.
+int Backlog(std::size_t maxSessions)
+{
+    return static_cast<int>(std::clamp<std::size_t>(maxSessions, kBacklog, SOMAXCONN));
+}
+
+// A simulator that serves more connections than the usual soft limit of descriptors allows
+// raises it towards the hard one.
+void AllowDescriptors(std::size_t maxSessions)
+{
+    const rlim_t wanted = static_cast<rlim_t>(maxSessions) + kOtherDescriptors;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
 constexpr int kIdlePollMs = 500;
 constexpr int kRebindRetryMs = 100;
 
@@ -73,6 +95,7 @@ CSimServer::CSimServer(const SSimOptions& options, CRouterState& state, CFaultSe
     : options(options), state(state), faults(faults), log(log), control(state, faults),
       scenario(scenario), port(options.port)
 {
+    AllowDescriptors(options.maxSessions);
     MakePipe(wakeRead, wakeWrite);
 }
 
@@ -100,7 +123,7 @@ bool CSimServer::Listen(std::string& error)
     address.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, options.bind.c_str(), &address.sin_addr);
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, kBacklog) != 0) {
+        listen(listener, Backlog(options.maxSessions)) != 0) {
         error = "cannot listen on " + options.bind + ":" + std::to_string(port) + ": " +
                 std::strerror(errno);
         StopListening();
@@ -209,7 +232,7 @@ void CSimServer::Accept()
     inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
     log.Write(id,
               std::string("accepted from ") + address + ":" + std::to_string(ntohs(peer.sin_port)));
-    if (sessions.size() >= kMaxSessions) {
+    if (sessions.size() >= options.maxSessions) {
         log.Write(id, "too many connections: closed at once");
         close(client);
         return;

@@ -52,7 +52,6 @@ private:
     // closed, so that the connection closes only when new ones are already refused.
     void RequestRestart();
 
-    static constexpr size_t kMaxSessions = 32;
     static constexpr size_t kMaxControlLine = 4096;
 
     const SSimOptions options;
