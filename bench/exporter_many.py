@@ -10,16 +10,14 @@ BUILD is a release build. Simulators on loopback serve --per-simulator routers e
 seconds. Once every router is up it measures --seconds of steady polling: each router's polls
 (corvalink_last_poll_timestamp_seconds, which must be younger than the interval plus a second
 at every scrape and must have moved between the first scrape and the last), the time of each
-plain GET /metrics, the exporter's CPU per poll, threads and resident memory. The exporter's
-hard limit of descriptors is raised first (each router takes about three), which needs root
-or a limit that allows it. Targets: every router on time, /metrics under 100 ms, resident
-memory under 256 MiB.
+plain GET /metrics, the exporter's CPU per poll, threads and resident memory. Each router takes
+one descriptor of the exporter, which raises its soft limit to the hard one by itself.
+Targets: every router on time, /metrics under 100 ms, resident memory under 256 MiB.
 """
 import argparse
 import math
 import pathlib
 import re
-import resource
 import subprocess
 import sys
 import tempfile
@@ -31,8 +29,6 @@ import exporter_peer
 import procstat
 
 SCRAPE_TARGET_MS, MEMORY_TARGET_MIB = 100.0, 256.0
-DESCRIPTORS_PER_ROUTER = 3
-OTHER_DESCRIPTORS = 4096
 LATE_SLACK_SECONDS = 1.0
 
 
@@ -48,16 +44,6 @@ def start_simulator(build, folder, index, sessions):
     if not match:
         raise RuntimeError(f"simulator {index} did not start: {line!r}")
     return sim, int(match.group(1)), log
-
-
-def allow_descriptors(wanted):
-    """For the exporter about to start: soft and hard limits at least `wanted`."""
-    def raise_limit():
-        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-        if hard != resource.RLIM_INFINITY and hard < wanted:
-            hard = wanted
-        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(wanted, hard)), hard))
-    return raise_limit
 
 
 def scrape(port):
@@ -100,9 +86,7 @@ def main():
         errors = open(folder / "exporter.err", "w+")
         program = subprocess.Popen(
             [str(build / "tools/exporter/corvalink-exporter"), "--config", str(config),
-             "--listen", "127.0.0.1:0"], stderr=errors, stdout=subprocess.DEVNULL,
-            preexec_fn=allow_descriptors(
-                DESCRIPTORS_PER_ROUTER * options.routers + OTHER_DESCRIPTORS))
+             "--listen", "127.0.0.1:0"], stderr=errors, stdout=subprocess.DEVNULL)
         try:
             port = exporter_peer.wait_for_port(errors, r"listening on http://127\.0\.0\.1:(\d+)/")
             started = time.monotonic()

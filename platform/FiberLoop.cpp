@@ -124,9 +124,24 @@ struct SWatch
     // Events seen since the descriptor was last found without them: only then may a wait find
     // it ready without an edge to come, so only then does it look first.
     std::uint32_t seen = 0;
-    // Made readable by Notify on the loop's own thread, without the descriptor itself.
-    bool notified = false;
 };
+
+// A signal of the loop: a readable flag for the loop's waits that takes no descriptor.
+struct SSignal
+{
+    bool inUse = false;
+    bool raised = false;
+    SFiber* waiter = nullptr;
+    nfds_t index = 0;
+};
+
+// Signals are named by numbers below -1: never a descriptor, and poll(2) passes them over.
+constexpr int kFirstSignal = -2;
+
+std::size_t SlotOf(int signal)
+{
+    return static_cast<std::size_t>(kFirstSignal - signal);
+}
 
 } // namespace
 
@@ -136,8 +151,13 @@ struct CFiberLoop::SState
     int wake = -1; // raised by Spawn and Stop
     std::mutex lock;
     std::vector<SFiber*> incoming; // under the lock
-    bool running = false;          // under the lock: Spawn is taken
-    bool stopping = false;         // under the lock
+    // Under the lock: the signals, the free slots, and the ones raised by other threads whose
+    // waiters the loop is still to wake.
+    std::vector<SSignal> signals;
+    std::vector<std::size_t> freeSignals;
+    std::vector<std::size_t> raisedElsewhere;
+    bool running = false;  // under the lock: Spawn is taken
+    bool stopping = false; // under the lock
     // The loop thread's alone:
     std::vector<SFiber*> runnable;
     std::priority_queue<STimer, std::vector<STimer>, std::greater<>> timers;
@@ -302,6 +322,20 @@ void Resume(CFiberLoop::SState& loop, SFiber& fiber)
     loop.runnable.push_back(&fiber);
 }
 
+// Under the loop's lock, on its thread.
+void WakeSignalWaiter(CFiberLoop::SState& loop, SSignal& signal)
+{
+    SFiber* fiber = signal.waiter;
+    if (fiber == nullptr || !fiber->parked)
+        return;
+    pollfd& waited = fiber->waited[signal.index];
+    if ((waited.events & POLLIN) == 0)
+        return;
+    waited.revents = POLLIN;
+    ++fiber->ready;
+    Resume(loop, *fiber);
+}
+
 void OnEvent(CFiberLoop::SState& loop, const epoll_event& event)
 {
     const int descriptor = event.data.fd;
@@ -413,18 +447,24 @@ int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
     if (fiber == nullptr)
         return poll(descriptors, count, timeoutMs);
     SState& loop = *currentLoop;
-    // A notice on the loop's thread is an edge that the descriptor itself never saw.
-    int notified = 0;
-    for (nfds_t i = 0; i < count; ++i) {
-        const int descriptor = descriptors[i].fd;
-        const bool ready = descriptor >= 0 &&
-                           static_cast<std::size_t>(descriptor) < loop.watches.size() &&
-                           loop.watches[descriptor].notified && (descriptors[i].events & POLLIN);
-        descriptors[i].revents = ready ? POLLIN : 0;
-        notified += ready ? 1 : 0;
+    // Raised signals answer at once; the others take the fiber as their waiter.
+    bool anySignal = false;
+    for (nfds_t i = 0; i < count && !anySignal; ++i)
+        anySignal = descriptors[i].fd < -1;
+    if (anySignal) {
+        std::lock_guard<std::mutex> guard(loop.lock);
+        int raised = 0;
+        for (nfds_t i = 0; i < count; ++i) {
+            const int signal = descriptors[i].fd;
+            const bool ready = signal < -1 && SlotOf(signal) < loop.signals.size() &&
+                               loop.signals[SlotOf(signal)].raised &&
+                               (descriptors[i].events & POLLIN) != 0;
+            descriptors[i].revents = ready ? POLLIN : 0;
+            raised += ready ? 1 : 0;
+        }
+        if (raised > 0)
+            return raised;
     }
-    if (notified > 0)
-        return notified;
     if (timeoutMs == 0)
         return poll(descriptors, count, timeoutMs);
     // A descriptor that had an edge since it was last found without it may be ready with no
@@ -452,6 +492,27 @@ int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
             return poll(descriptors, count, timeoutMs);
         }
     }
+    if (anySignal) {
+        // Under the lock that a raise takes: a raise from now on finds its waiter, and one
+        // since the look (from another thread) ends the wait before it begins.
+        std::lock_guard<std::mutex> guard(loop.lock);
+        for (nfds_t i = 0; i < count; ++i) {
+            const int signal = descriptors[i].fd;
+            if (signal < -1 && SlotOf(signal) < loop.signals.size() &&
+                loop.signals[SlotOf(signal)].raised) {
+                Unwatch(loop, descriptors, count, *fiber);
+                descriptors[i].revents = POLLIN;
+                return 1;
+            }
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            const int signal = descriptors[i].fd;
+            if (signal < -1 && SlotOf(signal) < loop.signals.size()) {
+                loop.signals[SlotOf(signal)].waiter = fiber;
+                loop.signals[SlotOf(signal)].index = i;
+            }
+        }
+    }
     fiber->waited = descriptors;
     fiber->waitedCount = count;
     fiber->ready = 0;
@@ -463,37 +524,72 @@ int CFiberLoop::Poll(pollfd* descriptors, nfds_t count, int timeoutMs)
     }
     SwitchOut(loop, *fiber);
     Unwatch(loop, descriptors, count, *fiber);
+    if (anySignal) {
+        std::lock_guard<std::mutex> guard(loop.lock);
+        for (nfds_t i = 0; i < count; ++i) {
+            const int signal = descriptors[i].fd;
+            if (signal < -1 && SlotOf(signal) < loop.signals.size() &&
+                loop.signals[SlotOf(signal)].waiter == fiber)
+                loop.signals[SlotOf(signal)].waiter = nullptr;
+        }
+    }
     fiber->waited = nullptr;
     return fiber->ready;
 }
 
-bool CFiberLoop::Notify(int descriptor)
+int CFiberLoop::MakeSignal()
 {
-    SState* loop = currentLoop;
-    if (loop != state.get() || descriptor < 0)
-        return false;
-    if (static_cast<std::size_t>(descriptor) >= loop->watches.size())
-        loop->watches.resize(std::max<std::size_t>(descriptor + 1, loop->watches.size() * 2));
-    SWatch& watch = loop->watches[descriptor];
-    watch.notified = true;
-    SFiber* fiber = watch.waiter;
-    if (fiber != nullptr && fiber->parked && (fiber->waited[watch.index].events & POLLIN)) {
-        fiber->waited[watch.index].revents |= POLLIN;
-        ++fiber->ready;
-        Resume(*loop, *fiber);
+    std::lock_guard<std::mutex> guard(state->lock);
+    std::size_t slot = state->signals.size();
+    if (!state->freeSignals.empty()) {
+        slot = state->freeSignals.back();
+        state->freeSignals.pop_back();
+    } else {
+        state->signals.emplace_back();
     }
-    return true;
+    state->signals[slot] = SSignal();
+    state->signals[slot].inUse = true;
+    return kFirstSignal - static_cast<int>(slot);
 }
 
-bool CFiberLoop::TakeNotice(int descriptor)
+void CFiberLoop::ReleaseSignal(int signal)
 {
-    SState* loop = currentLoop;
-    if (loop != state.get() || descriptor < 0 ||
-        static_cast<std::size_t>(descriptor) >= loop->watches.size())
-        return false;
-    const bool notified = loop->watches[descriptor].notified;
-    loop->watches[descriptor].notified = false;
-    return notified;
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (signal >= -1 || SlotOf(signal) >= state->signals.size() ||
+        !state->signals[SlotOf(signal)].inUse)
+        return;
+    state->signals[SlotOf(signal)] = SSignal();
+    state->freeSignals.push_back(SlotOf(signal));
+}
+
+void CFiberLoop::RaiseSignal(int signal)
+{
+    bool wakeLoop = false;
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (signal >= -1 || SlotOf(signal) >= state->signals.size())
+            return;
+        SSignal& raised = state->signals[SlotOf(signal)];
+        if (!raised.inUse || raised.raised)
+            return; // raised already: its waiter has been told
+        raised.raised = true;
+        if (currentLoop == state.get()) {
+            WakeSignalWaiter(*state, raised);
+        } else {
+            // The waiters are the loop's: it wakes them at its next turn.
+            wakeLoop = state->raisedElsewhere.empty();
+            state->raisedElsewhere.push_back(SlotOf(signal));
+        }
+    }
+    if (wakeLoop)
+        Raise(state->wake);
+}
+
+void CFiberLoop::ClearSignal(int signal)
+{
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (signal < -1 && SlotOf(signal) < state->signals.size())
+        state->signals[SlotOf(signal)].raised = false;
 }
 
 void CFiberLoop::Drained(int descriptor, short events)
@@ -549,6 +645,10 @@ void CFiberLoop::Run()
                 loop.runnable.push_back(fiber);
             }
             loop.incoming.clear();
+            for (const std::size_t slot : loop.raisedElsewhere)
+                if (slot < loop.signals.size() && loop.signals[slot].raised)
+                    WakeSignalWaiter(loop, loop.signals[slot]);
+            loop.raisedElsewhere.clear();
             stopping = loop.stopping;
         }
         while (!loop.runnable.empty()) {

@@ -53,12 +53,14 @@ public:
     // since Drained: it has nothing of them now but what came since the loop last looked,
     // which counts as coming a moment later.
     static bool KnownDrained(int descriptor, short events);
-    // On this loop's thread: makes `descriptor` readable for the loop's waits without
-    // touching it, and wakes its waiter; true. Elsewhere false: the caller raises the
-    // descriptor itself. For an eventfd that wakes a fiber of this loop.
-    bool Notify(int descriptor);
-    // Takes the notice of Notify back, on this loop's thread; true when there was one.
-    bool TakeNotice(int descriptor);
+    // Signals: flags that the loop's waits take as descriptors (numbers below -1, which poll(2)
+    // passes over), readable while raised, for the wake-ups of its fibers without a descriptor
+    // each. Made and released on any thread; raised from any thread (on the loop's own without
+    // a system call); cleared by the waiting fiber.
+    int MakeSignal();
+    void ReleaseSignal(int signal);
+    void RaiseSignal(int signal);
+    void ClearSignal(int signal);
     // True on a fiber of some loop.
     static bool InFiber();
 

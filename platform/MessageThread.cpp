@@ -61,8 +61,9 @@ void CMessageThread::RunOn(CFiberLoop* loop)
 CMessageThread::~CMessageThread()
 {
     for (int descriptor : {wakeDescriptor, quitDescriptor}) {
-        if (descriptor >= 0) {
-            CFiberLoop::Forget(descriptor);
+        if (fiberHost != nullptr) {
+            fiberHost->ReleaseSignal(descriptor);
+        } else if (descriptor >= 0) {
             close(descriptor);
         }
     }
@@ -70,18 +71,26 @@ CMessageThread::~CMessageThread()
 
 bool CMessageThread::Begin()
 {
-    if (wakeDescriptor >= 0)
+    if (wakeDescriptor != -1)
         return false;
-    wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    quitDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // On a fiber loop the wake-up and the quit are the loop's signals, which take no descriptor:
+    // thousands of sessions then need no more than their sockets.
     CFiberLoop* loop = fiberLoop.load();
-    if (wakeDescriptor >= 0 && quitDescriptor >= 0 && loop != nullptr) {
-        // Set before the fiber can run: posts from the loop's thread then skip the descriptor.
+    if (loop != nullptr) {
         fiberHost = loop;
+        wakeDescriptor = loop->MakeSignal();
+        quitDescriptor = loop->MakeSignal();
         if (loop->Spawn([this, end = endSignal] { Main(this, end); }))
             return true;
+        loop->ReleaseSignal(wakeDescriptor);
+        loop->ReleaseSignal(quitDescriptor);
+        wakeDescriptor = quitDescriptor = -1;
         fiberHost = nullptr;
-    } else if (wakeDescriptor >= 0 && quitDescriptor >= 0) {
+        return false;
+    }
+    wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    quitDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeDescriptor >= 0 && quitDescriptor >= 0) {
         try {
             std::thread(Main, this, endSignal).detach();
             return true;
@@ -235,7 +244,7 @@ bool CMessageThread::WaitForQuit(unsigned milliseconds) const
             return false;
         // Without a descriptor the poll is only a sleep; the flag above still ends it after.
         const int ready =
-            CFiberLoop::Poll(&quit, quitDescriptor >= 0 ? 1 : 0, static_cast<int>(left.count()));
+            CFiberLoop::Poll(&quit, quitDescriptor != -1 ? 1 : 0, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
             return IsQuitSignalled();
     }
@@ -244,6 +253,10 @@ bool CMessageThread::WaitForQuit(unsigned milliseconds) const
 void CMessageThread::RaiseQuitSignal()
 {
     quitSignalled.store(true);
+    if (fiberHost != nullptr) {
+        fiberHost->RaiseSignal(quitDescriptor);
+        return;
+    }
     const std::uint64_t one = 1;
     // Never read: once raised, the descriptor stays readable for every later wait.
     [[maybe_unused]] const ssize_t written = write(quitDescriptor, &one, sizeof one);
@@ -251,9 +264,10 @@ void CMessageThread::RaiseQuitSignal()
 
 void CMessageThread::Wake()
 {
-    // A post on the thread of the loop that runs this one as a fiber needs no system call.
-    if (fiberHost != nullptr && fiberHost->Notify(wakeDescriptor))
+    if (fiberHost != nullptr) {
+        fiberHost->RaiseSignal(wakeDescriptor);
         return;
+    }
     const std::uint64_t one = 1;
     // A full counter still wakes the loop, so a failed write loses nothing.
     [[maybe_unused]] const ssize_t written = write(wakeDescriptor, &one, sizeof one);
@@ -261,13 +275,10 @@ void CMessageThread::Wake()
 
 void CMessageThread::DrainWake()
 {
-    // A notice alone, with no write to the descriptor since its last read, leaves nothing to
-    // read.
-    if (fiberHost != nullptr && fiberHost->TakeNotice(wakeDescriptor) &&
-        CFiberLoop::KnownDrained(wakeDescriptor, POLLIN))
+    if (fiberHost != nullptr) {
+        fiberHost->ClearSignal(wakeDescriptor);
         return;
+    }
     std::uint64_t count;
     [[maybe_unused]] const ssize_t got = read(wakeDescriptor, &count, sizeof count);
-    // Read to zero: the next wait waits for the next post without looking first.
-    CFiberLoop::Drained(wakeDescriptor, POLLIN);
 }

@@ -58,7 +58,8 @@ public:
     // message back.
     bool PostQuitting(unsigned message, std::intptr_t first, std::intptr_t second);
     // Readable once a quitting message has been posted, for good: the descriptor that the
-    // thread's waits poll beside their own (-1 before Begin).
+    // thread's waits poll beside their own (-1 before Begin; a signal of the fiber loop, below
+    // -1, for a thread begun on one).
     int QuitSignal() const { return quitDescriptor; }
     bool IsQuitSignalled() const { return quitSignalled.load(); }
     // Called on the thread: waits `milliseconds`, or less when the quit signal is raised
@@ -118,7 +119,8 @@ private:
     int quitDescriptor = -1;
     std::atomic<bool> quitSignalled{false};
     int watched = -1; // touched only by the thread itself
-    // The loop that runs this thread as a fiber, or nullptr; set by Begin before it runs.
+    // The loop that runs this thread as a fiber, or nullptr; set by Begin before it runs. Its
+    // wake and quit descriptors are then the loop's signals.
     CFiberLoop* fiberHost = nullptr;
     mutable std::mutex queueLock;
     std::deque<SMessage> queue;

@@ -96,7 +96,8 @@ CTcpSocket::EWaitResult CTcpSocket::WaitFor(int descriptor, short events, int ti
                                             int quitDescriptor) const
 {
     pollfd watched[2] = {{descriptor, events, 0}, {quitDescriptor, POLLIN, 0}};
-    const nfds_t count = quitDescriptor >= 0 ? 2 : 1;
+    // -1 watches none; below it is a signal of a fiber loop.
+    const nfds_t count = quitDescriptor != -1 ? 2 : 1;
     const Clock::time_point deadline = DeadlineIn(timeoutMs);
     for (;;) {
         const int ready = CFiberLoop::Poll(watched, count, RemainingMs(deadline));

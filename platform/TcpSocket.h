@@ -6,7 +6,8 @@
 
 // A TCP client socket over POSIX. The descriptor is non-blocking: every wait is a poll() with a
 // deadline that also watches a quit descriptor (an eventfd that the owner raises to end the
-// wait at once; -1 watches none).
+// wait at once, or below -1 a signal of the fiber loop that the caller runs on; -1 watches
+// none).
 class CTcpSocket
 {
 public:

@@ -278,32 +278,43 @@ TEST(FiberLoopTest, APeersCloseEndsTheWaitAndANewDescriptorOfTheSameNumberIsWatc
     loop.Stop();
 }
 
-// A fiber of the loop wakes another through its eventfd without a write: the notice stands
-// until taken back, and no other thread can give one.
-TEST(FiberLoopTest, ANoticeOnTheLoopsThreadWakesAWaiterWithoutTouchingItsDescriptor)
+// A signal of the loop wakes its waiter whether raised by a fiber or another thread, stays
+// raised until cleared, and takes no descriptor.
+TEST(FiberLoopTest, ASignalWakesItsWaiterFromAFiberOrAnotherThreadAndStaysUntilCleared)
 {
     CFiberLoop loop;
     ASSERT_TRUE(loop.Start());
-    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ASSERT_GE(wake, 0);
-    EXPECT_FALSE(loop.Notify(wake)); // not the loop's thread
-    std::promise<int> woken;
-    ASSERT_TRUE(loop.Spawn([&] { woken.set_value(WaitFor(wake, POLLIN, 10000)); }));
-    RunFiber(loop, [&] { EXPECT_TRUE(loop.Notify(wake)); });
-    auto result = woken.get_future();
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(result.get(), 1);
-    RunFiber(loop, [&] {
-        EXPECT_EQ(WaitFor(wake, POLLIN, 0), 1); // still readable for the loop's waits
-        std::uint64_t count = 0;
-        EXPECT_EQ(read(wake, &count, sizeof count), -1); // never written
-        EXPECT_TRUE(loop.TakeNotice(wake));
-        EXPECT_FALSE(loop.TakeNotice(wake));
-        EXPECT_EQ(WaitFor(wake, POLLIN, 20), 0);
-        CFiberLoop::Forget(wake);
-    });
+    const int signal = loop.MakeSignal();
+    EXPECT_LT(signal, -1);
+    for (const bool fromFiber : {true, false}) {
+        std::promise<int> woken;
+        std::promise<void> waiting;
+        ASSERT_TRUE(loop.Spawn([&] {
+            waiting.set_value();
+            woken.set_value(WaitFor(signal, POLLIN, 10000));
+        }));
+        waiting.get_future().wait();
+        std::this_thread::sleep_for(20ms);
+        if (fromFiber)
+            RunFiber(loop, [&] { loop.RaiseSignal(signal); });
+        else
+            loop.RaiseSignal(signal);
+        auto result = woken.get_future();
+        ASSERT_EQ(result.wait_for(5s), std::future_status::ready) << fromFiber;
+        EXPECT_EQ(result.get(), 1) << fromFiber;
+        RunFiber(loop, [&] {
+            EXPECT_EQ(WaitFor(signal, POLLIN, 0), 1); // raised until cleared
+            loop.ClearSignal(signal);
+            EXPECT_EQ(WaitFor(signal, POLLIN, 20), 0);
+        });
+    }
+    // A released signal's number comes back for the next one, cleared.
+    loop.ReleaseSignal(signal);
+    const int again = loop.MakeSignal();
+    EXPECT_EQ(again, signal);
+    RunFiber(loop, [&] { EXPECT_EQ(WaitFor(again, POLLIN, 20), 0); });
+    loop.ReleaseSignal(again);
     loop.Stop();
-    close(wake);
 }
 
 // Deeper than any stack: every frame keeps its bytes.

@@ -14,10 +14,10 @@
 
 namespace {
 
-// Descriptors kept back for the server, the loop and the rest; each router takes its socket and
-// its session's two wake-ups.
+// Descriptors kept back for the server, the loop and the rest; each router takes its socket
+// (its session's wake-ups are signals of the fiber loop).
 constexpr rlim_t kReservedDescriptors = 64;
-constexpr rlim_t kDescriptorsPerRouter = 3;
+constexpr rlim_t kDescriptorsPerRouter = 1;
 
 // The sessions of every exporter of the process run as fibers of one loop, which lives while
 // one of them runs; the session threads' code waits through it unchanged.
