@@ -82,7 +82,8 @@ std::string Named(const char* what, const std::vector<std::string>& names)
 CExporter::CExporter(const SExporterConfig& config, const CListenAddress& listen, CExporterLog& log)
     : listen(listen), log(log), loop(AcquireLoop()), running(config),
       startedAllowRemote(config.allowRemote), scheduler(loop.get()),
-      server([this] { return RenderMetrics(); }, LimitsFor(listen, config.routers.size()),
+      server(CHttpServer::PageSource([this](std::string& page) { RenderMetrics(page); }),
+             LimitsFor(listen, config.routers.size()),
              [this](std::chrono::milliseconds bound, std::function<void()> ready) {
                  TakeFreshReadings(bound, std::move(ready));
              })
@@ -213,7 +214,7 @@ void CExporter::Stop()
     }
 }
 
-std::string CExporter::RenderMetrics() const
+void CExporter::RenderMetrics(std::string& page) const
 {
     std::vector<SRouterStatus> statuses;
     {
@@ -222,11 +223,8 @@ std::string CExporter::RenderMetrics() const
         for (const auto& monitor : monitors)
             statuses.push_back(monitor->GetStatus());
     }
-    // Appended in place: the page of many routers is megabytes, and every copy of it stays in
-    // the process's memory.
-    std::string text = CMetricsExposition::Render(statuses);
-    text += CSelfMetrics::Render();
-    return text;
+    CMetricsExposition::Render(statuses, page);
+    page += CSelfMetrics::Render();
 }
 
 void CExporter::TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready)

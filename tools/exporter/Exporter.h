@@ -46,7 +46,8 @@ public:
         "configuration not reloaded, the running one is kept: ";
 
     std::uint16_t Port() const { return server.Port(); }
-    std::string RenderMetrics() const;
+    // The page of GET /metrics, appended to `page`.
+    void RenderMetrics(std::string& page) const;
     // New readings from every router that is logged in; `ready` once they are all in, or
     // when `bound` has passed.
     void TakeFreshReadings(std::chrono::milliseconds bound, std::function<void()> ready);

@@ -53,19 +53,30 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
         if (server->HoldForFreshReadings(connection, *scrape))
             return MHD_YES;
     }
-    // The body is handed over, not copied: the page of many routers is megabytes.
-    auto* reply = new (std::nothrow) CHttpServer::SReply(server->Answer(method, url));
-    if (reply == nullptr)
+    // The body is handed over, not copied (the page of many routers is megabytes); once sent,
+    // its buffer serves the next page.
+    struct SSent
+    {
+        CHttpServer* server;
+        CHttpServer::SReply reply;
+    };
+    auto* sent = new (std::nothrow) SSent{server, server->Answer(method, url)};
+    if (sent == nullptr)
         return MHD_NO; // no memory: libmicrohttpd closes the connection
     MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
-        reply->body.size(), reply->body.data(),
-        [](void* answer) { delete static_cast<CHttpServer::SReply*>(answer); }, reply);
+        sent->reply.body.size(), sent->reply.body.data(),
+        [](void* done) {
+            auto* finished = static_cast<SSent*>(done);
+            finished->server->Recycle(std::move(finished->reply.body));
+            delete finished;
+        },
+        sent);
     if (response == nullptr) {
-        delete reply;
+        delete sent;
         return MHD_NO;
     }
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply->contentType);
-    const MHD_Result queued = MHD_queue_response(connection, reply->status, response);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, sent->reply.contentType);
+    const MHD_Result queued = MHD_queue_response(connection, sent->reply.status, response);
     MHD_destroy_response(response);
     return queued;
 }
@@ -113,8 +124,21 @@ std::chrono::milliseconds WatchPeriod(std::chrono::milliseconds timeout)
 } // namespace
 
 CHttpServer::CHttpServer(MetricsSource metrics, const SHttpLimits& limits, FreshReadings fresh)
-    : metrics(std::move(metrics)), limits(limits), fresh(std::move(fresh))
+    : CHttpServer([metrics = std::move(metrics)](std::string& text) { text = metrics(); }, limits,
+                  std::move(fresh))
 {
+}
+
+CHttpServer::CHttpServer(PageSource page, const SHttpLimits& limits, FreshReadings fresh)
+    : page(std::move(page)), limits(limits), fresh(std::move(fresh))
+{
+}
+
+void CHttpServer::Recycle(std::string&& body)
+{
+    std::lock_guard<std::mutex> guard(spareLock);
+    if (body.capacity() > spare.capacity())
+        spare = std::move(body);
 }
 
 void CHttpServer::SetWebConfig(const SWebConfig& config)
@@ -341,12 +365,20 @@ void CHttpServer::CutOffSlowRequests()
     }
 }
 
-CHttpServer::SReply CHttpServer::Answer(const std::string& method, const std::string& url) const
+CHttpServer::SReply CHttpServer::Answer(const std::string& method, const std::string& url)
 {
     // HEAD is GET without the body, which libmicrohttpd leaves out itself.
     const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
-    if (get && url == "/metrics")
-        return {MHD_HTTP_OK, CMetricsExposition::kContentType, metrics()};
+    if (get && url == "/metrics") {
+        SReply reply{MHD_HTTP_OK, CMetricsExposition::kContentType, std::string()};
+        {
+            std::lock_guard<std::mutex> guard(spareLock);
+            reply.body.swap(spare);
+        }
+        reply.body.clear();
+        page(reply.body);
+        return reply;
+    }
     if (get && url == "/")
         return {MHD_HTTP_OK, kHtmlType, IndexPage()};
     return {MHD_HTTP_NOT_FOUND, kPlainType, kNotFound};

@@ -54,8 +54,13 @@ public:
 
     static constexpr unsigned kMaxPerRemoteAddress = 32;
 
+    // Writes the page of GET /metrics into `page`, on the server's thread: a buffer of an
+    // earlier answer, emptied, so that a page of megabytes is not made afresh at every scrape.
+    using PageSource = std::function<void(std::string& page)>;
+
     CHttpServer(MetricsSource metrics, const SHttpLimits& limits,
                 FreshReadings fresh = FreshReadings());
+    CHttpServer(PageSource page, const SHttpLimits& limits, FreshReadings fresh);
     ~CHttpServer();
     CHttpServer(const CHttpServer&) = delete;
     CHttpServer& operator=(const CHttpServer&) = delete;
@@ -86,7 +91,9 @@ public:
         std::string body;
     };
     // Called on the server's thread for each request.
-    SReply Answer(const std::string& method, const std::string& url) const;
+    SReply Answer(const std::string& method, const std::string& url);
+    // Takes back the body of an answer that has been sent, for the next page.
+    void Recycle(std::string&& body);
 
     // The page at "/".
     static std::string IndexPage();
@@ -127,7 +134,10 @@ private:
     // them; runs until Stop.
     void CutOffSlowRequests();
 
-    const MetricsSource metrics;
+    const PageSource page;
+    // The largest body sent, kept for the next page.
+    std::mutex spareLock;
+    std::string spare;
     const SHttpLimits limits;
     const FreshReadings fresh;
     SWebConfig web;

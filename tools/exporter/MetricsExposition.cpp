@@ -1,5 +1,7 @@
 #include "tools/exporter/MetricsExposition.h"
 
+#include "tools/exporter/FailureReasons.h"
+
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -10,14 +12,45 @@ namespace {
 constexpr std::uint8_t kUnknownLoad = 255;
 constexpr double kPercent = 100.0;
 
+// A value's text, made without taking memory: the page of 10,000 routers has 200,000 of them.
+struct SValue
+{
+    char text[32];
+    std::size_t length = 0;
+};
+
+SValue Integer(std::int64_t value)
+{
+    SValue made;
+    made.length = static_cast<std::size_t>(
+        std::to_chars(made.text, made.text + sizeof made.text, value).ptr - made.text);
+    return made;
+}
+
+SValue Decimal(double value)
+{
+    SValue made;
+    made.length = static_cast<std::size_t>(
+        std::to_chars(made.text, made.text + sizeof made.text, value).ptr - made.text);
+    return made;
+}
+
 // One sample of a family for one router: extra labels after router and model, and the value.
 struct SSample
 {
-    std::string labels; // `name="value"` pairs after router and model, comma-led; or empty
-    std::string value;
+    const char* labels; // `name="value"` pairs after router and model, comma-led; or empty
+    SValue value;
 };
 
-using SampleSource = std::function<std::vector<SSample>(const SRouterStatus&)>;
+// The samples of one family for one router: at most one per failure reason.
+struct SSamples
+{
+    SSample items[kFailureReasonCount];
+    std::size_t count = 0;
+    void Add(const char* labels, const SValue& value) { items[count++] = {labels, value}; }
+};
+
+using SampleSource = std::function<SSamples(const SRouterStatus&)>;
 
 struct SFamily
 {
@@ -27,30 +60,38 @@ struct SFamily
     SampleSource samples;
 };
 
-std::string Integer(std::int64_t value)
+SSamples One(std::optional<SValue> value)
 {
-    return std::to_string(value);
+    SSamples samples;
+    if (value)
+        samples.Add("", *value);
+    return samples;
 }
 
-std::vector<SSample> One(std::optional<std::string> value)
-{
-    if (!value)
-        return {};
-    return {{std::string(), *value}};
-}
-
-std::optional<std::string> KnownCount(std::int64_t value)
+std::optional<SValue> KnownCount(std::int64_t value)
 {
     if (value < 0)
         return std::nullopt;
     return Integer(value);
 }
 
-std::optional<std::string> KnownLoad(std::uint8_t percent)
+std::optional<SValue> KnownLoad(std::uint8_t percent)
 {
     if (percent == kUnknownLoad)
         return std::nullopt;
-    return CMetricsExposition::FormatValue(percent / kPercent);
+    return Decimal(percent / kPercent);
+}
+
+// `,reason="..."` of each failure reason, made once.
+const char* ReasonLabels(std::size_t reason)
+{
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> made;
+        for (const SFailureReason& known : kFailureReasons)
+            made.push_back(std::string(",reason=\"") + known.label + "\"");
+        return made;
+    }();
+    return labels[reason].c_str();
 }
 
 constexpr std::int64_t kBitsPerByte = 8;
@@ -62,23 +103,23 @@ std::int64_t LineRateBytes(std::int32_t rate)
 }
 
 // The down and up readings of a router, each with its direction label.
-std::vector<SSample> Directions(const SRouterStatus& router, std::int64_t down, std::int64_t up)
+SSamples Directions(const SRouterStatus& router, std::int64_t down, std::int64_t up)
 {
-    std::vector<SSample> samples;
+    SSamples samples;
     if (!router.up)
         return samples;
     if (down >= 0)
-        samples.push_back({",direction=\"down\"", Integer(down)});
+        samples.Add(",direction=\"down\"", Integer(down));
     if (up >= 0)
-        samples.push_back({",direction=\"up\"", Integer(up)});
+        samples.Add(",direction=\"up\"", Integer(up));
     return samples;
 }
 
 // A reading of a router that answered its last poll.
-SampleSource Reading(std::function<std::optional<std::string>(const CRouterInfo&)> read)
+SampleSource Reading(std::function<std::optional<SValue>(const CRouterInfo&)> read)
 {
     return [read](const SRouterStatus& router) {
-        return router.up ? One(read(router.readings)) : std::vector<SSample>();
+        return router.up ? One(read(router.readings)) : SSamples();
     };
 }
 
@@ -90,13 +131,15 @@ const std::vector<SFamily>& Families()
         {"corvalink_line_up", "gauge",
          "1 when the DSL line is up, 0 when it is down; left out where the model does not tell "
          "the line from the PPP link.",
-         Reading([](const CRouterInfo& info) -> std::optional<std::string> {
+         Reading([](const CRouterInfo& info) -> std::optional<SValue> {
              if (info.lineState == CRouterInfo::ELineState::Unknown)
                  return std::nullopt;
              return Integer(info.lineState == CRouterInfo::ELineState::Up ? 1 : 0);
          })},
         {"corvalink_ppp_up", "gauge", "1 when the PPP link is up, 0 when it is down.",
-         Reading([](const CRouterInfo& info) { return Integer(info.connected ? 1 : 0); })},
+         Reading([](const CRouterInfo& info) -> std::optional<SValue> {
+             return Integer(info.connected ? 1 : 0);
+         })},
         {"corvalink_line_rate_bytes_per_second", "gauge",
          "Line rate of the DSL connection (SI: the router's kbps x 1000 / 8).",
          [](const SRouterStatus& router) {
@@ -121,24 +164,24 @@ const std::vector<SFamily>& Families()
         {"corvalink_poll_duration_seconds", "gauge", "Time the last successful poll took.",
          [](const SRouterStatus& router) {
              if (router.pollDurationSeconds < 0)
-                 return std::vector<SSample>();
-             return One(CMetricsExposition::FormatValue(router.pollDurationSeconds));
+                 return SSamples();
+             return One(Decimal(router.pollDurationSeconds));
          }},
         {"corvalink_poll_failures_total", "counter",
          "Sessions with the router that ended in a failure, by reason.",
          [](const SRouterStatus& router) {
-             std::vector<SSample> samples;
+             SSamples samples;
              for (std::size_t i = 0; i < kFailureReasonCount; ++i)
-                 samples.push_back({std::string(",reason=\"") + kFailureReasons[i].label + "\"",
-                                    Integer(static_cast<std::int64_t>(router.failures[i]))});
+                 samples.Add(ReasonLabels(i),
+                             Integer(static_cast<std::int64_t>(router.failures[i])));
              return samples;
          }},
         {"corvalink_last_poll_timestamp_seconds", "gauge",
          "Time of the last successful poll, in seconds since the epoch.",
          [](const SRouterStatus& router) {
              if (router.lastPollTimestampSeconds < 0)
-                 return std::vector<SSample>();
-             return One(CMetricsExposition::FormatValue(router.lastPollTimestampSeconds));
+                 return SSamples();
+             return One(Decimal(router.lastPollTimestampSeconds));
          }},
     };
     return families;
@@ -148,6 +191,13 @@ const std::vector<SFamily>& Families()
 
 std::string CMetricsExposition::Render(const std::vector<SRouterStatus>& routers)
 {
+    std::string text;
+    Render(routers, text);
+    return text;
+}
+
+void CMetricsExposition::Render(const std::vector<SRouterStatus>& routers, std::string& text)
+{
     // Each router's labels once, not once a family.
     std::vector<std::string> labels;
     labels.reserve(routers.size());
@@ -155,22 +205,23 @@ std::string CMetricsExposition::Render(const std::vector<SRouterStatus>& routers
         labels.push_back("{router=\"" + EscapeLabel(router.name) + "\",model=\"" +
                          EscapeLabel(router.model) + "\"");
     constexpr std::size_t kBytesPerRouter = 1600; // what a router with every figure takes
-    std::string text;
-    text.reserve(routers.size() * kBytesPerRouter + 4096);
+    text.reserve(text.size() + routers.size() * kBytesPerRouter + 4096);
     for (const SFamily& family : Families()) {
         text.append("# HELP ").append(family.name).append(" ").append(family.help).append("\n");
         text.append("# TYPE ").append(family.name).append(" ").append(family.type).append("\n");
         for (std::size_t i = 0; i < routers.size(); ++i) {
-            for (const SSample& sample : family.samples(routers[i]))
+            const SSamples samples = family.samples(routers[i]);
+            for (std::size_t j = 0; j < samples.count; ++j) {
+                const SSample& sample = samples.items[j];
                 text.append(family.name)
                     .append(labels[i])
                     .append(sample.labels)
                     .append("} ")
-                    .append(sample.value)
+                    .append(sample.value.text, sample.value.length)
                     .append("\n");
+            }
         }
     }
-    return text;
 }
 
 std::string CMetricsExposition::EscapeLabel(const std::string& value)
@@ -191,7 +242,6 @@ std::string CMetricsExposition::EscapeLabel(const std::string& value)
 
 std::string CMetricsExposition::FormatValue(double value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    const SValue made = Decimal(value);
+    return std::string(made.text, made.length);
 }

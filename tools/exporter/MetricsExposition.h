@@ -14,6 +14,8 @@ public:
     static constexpr const char* kContentType = "text/plain; version=0.0.4; charset=utf-8";
 
     static std::string Render(const std::vector<SRouterStatus>& routers);
+    // Appends the page to `text`, whose room is kept from one page to the next.
+    static void Render(const std::vector<SRouterStatus>& routers, std::string& text);
 
     // A label value with backslash, double quote and line feed escaped.
     static std::string EscapeLabel(const std::string& value);
