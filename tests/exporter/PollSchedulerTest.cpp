@@ -116,6 +116,10 @@ TEST(PollSchedulerTest, OnAFiberLoopTheTicksRunOnAFiberAndTheWaitsOnTheirThread)
         EXPECT_EQ(waited.load(), 1);
         EXPECT_EQ(loop.Fibers(), 1u);
         scheduler.Halt();
+        // The fiber has returned; the loop takes it away at its next turn.
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (loop.Fibers() != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
         EXPECT_EQ(loop.Fibers(), 0u);
         EXPECT_EQ(scheduler.Repeat(10ms, [] {}), 0);
     }
