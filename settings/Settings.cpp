@@ -279,15 +279,12 @@ bool CSettings::ReadValues(CProfileFile& file)
     for (const SField& field : kFields) {
         if (field.section != section) {
             section = field.section;
+            // The extras of a file without their section take their defaults.
             sectionFound = true;
-            try {
+            if (field.extra)
+                sectionFound = file.TryEnterSection(section);
+            else
                 file.EnterSection(section);
-            } catch (const CFileException&) {
-                // The extras of a file without their section take their defaults.
-                if (!field.extra)
-                    throw;
-                sectionFound = false;
-            }
         }
         if (field.extra) {
             if (sectionFound)

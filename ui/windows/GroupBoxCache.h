@@ -49,8 +49,8 @@ private:
     struct SPicture
     {
         QRect covered;
-        QPixmap pixmap;       // the covered part, or its one pixel when `even`
-        bool even = false;    // every pixel of the covered part is the same
+        QPixmap pixmap;    // the covered part, or its one pixel when `even`
+        bool even = false; // every pixel of the covered part is the same
         bool drawn = false;
         QSize size;
         qreal ratio = 0;
