@@ -8,7 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-CValuePanel::CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures)
+CValuePanel::CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures)
     : QWidget(box.parentWidget()), box(box), boxPictures(boxPictures)
 {
     // Everything under the panel is painted by the panel: nothing beneath is painted for it.
@@ -26,6 +26,7 @@ void CValuePanel::Take(CClickableLabel& label)
     values.push_back({&label, QRect(), QStaticText(), false});
     for (SValue& value : values)
         value.area = value.label->geometry().translated(-covered.topLeft());
+    boxPictures.Cover(box, covered.translated(-box.pos()));
     label.hide();
     raise();
     update();
@@ -83,8 +84,7 @@ void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
 {
     const QWidget* window = parentWidget();
     painter.fillRect(area, window->palette().brush(window->backgroundRole()));
-    if (const QPixmap* picture = boxPictures.Picture(box))
-        painter.drawPixmap(box.pos() - pos(), *picture);
+    boxPictures.PaintCovered(box, painter, box.pos() - pos());
 }
 
 void CValuePanel::paintEvent(QPaintEvent* event)

@@ -16,7 +16,7 @@ class QGroupBox;
 class CValuePanel : public QWidget
 {
 public:
-    CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures);
+    CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures);
 
     // `label` is drawn by the panel from now on; the panel grows to cover it.
     void Take(CClickableLabel& label);
@@ -48,6 +48,6 @@ private:
     const SValue* ValueOf(const CClickableLabel& label) const;
 
     QGroupBox& box;
-    const CGroupBoxCache& boxPictures;
+    CGroupBoxCache& boxPictures;
     std::vector<SValue> values;
 };

@@ -170,8 +170,9 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     shown.Settle();
     for (CClickableLabel* label : shown.labels)
         EXPECT_FALSE(label->isVisible());
-    CPaintWatch watch;
+    CPaintWatch watch, boxWatch;
     shown.panel->installEventFilter(&watch);
+    shown.box->installEventFilter(&boxWatch);
 
     CClickableLabel& changed = *shown.labels[2];
     changed.setText(QStringLiteral("2.75 MB"));
@@ -179,6 +180,7 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     QApplication::processEvents();
 
     ASSERT_EQ(watch.painted.size(), 1u);
+    EXPECT_TRUE(boxWatch.painted.empty());
     const QRect area = changed.geometry().translated(-shown.panel->pos());
     EXPECT_EQ(watch.painted[0].boundingRect(), area);
     EXPECT_EQ(shown.panel->DrawnText(changed), QStringLiteral("2.75 MB"));
