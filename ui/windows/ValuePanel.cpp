@@ -23,7 +23,7 @@ void CValuePanel::Take(CClickableLabel& label)
 {
     const QRect covered = values.empty() ? label.geometry() : geometry().united(label.geometry());
     setGeometry(covered);
-    values.push_back({&label, QRect(), QStaticText(), false});
+    values.emplace_back().label = &label;
     for (SValue& value : values)
         value.area = value.label->geometry().translated(-covered.topLeft());
     label.hide();
@@ -46,24 +46,42 @@ void CValuePanel::TextChanged(const CClickableLabel& label)
 QString CValuePanel::DrawnText(const CClickableLabel& label) const
 {
     const SValue* value = ValueOf(label);
-    return value && value->current ? value->text.text() : QString();
+    return value && value->current ? value->drawn : QString();
 }
 
-void CValuePanel::Bring(SValue& value) const
+void CValuePanel::Bring(SValue& value)
 {
     if (value.current)
         return;
-    value.text.setTextFormat(Qt::PlainText);
-    value.text.setText(value.label->text());
-    value.text.prepare(QTransform(), value.label->font());
+    value.drawn = value.label->text();
+    const QFont font = value.label->font();
+    if (std::optional<CValueGlyphs::SLaidOut> laidOut = GlyphsOf(font).Lay(value.drawn)) {
+        value.glyphs = std::move(laidOut->glyphs);
+        value.size = laidOut->size;
+    } else {
+        value.glyphs.reset();
+        value.text.setTextFormat(Qt::PlainText);
+        value.text.setText(value.drawn);
+        value.text.prepare(QTransform(), font);
+        value.size = value.text.size();
+    }
     value.current = true;
+}
+
+CValueGlyphs& CValuePanel::GlyphsOf(const QFont& font)
+{
+    for (const std::unique_ptr<CValueGlyphs>& glyphs : fonts) {
+        if (glyphs->IsFor(font, *this))
+            return *glyphs;
+    }
+    return *fonts.emplace_back(std::make_unique<CValueGlyphs>(font, *this));
 }
 
 // Where a label of the same place, font and alignment draws its single line.
 QPointF CValuePanel::TextPosition(const SValue& value) const
 {
     const Qt::Alignment alignment = value.label->alignment();
-    const QSizeF size = value.text.size();
+    const QSizeF size = value.size;
     const QRectF area(value.area);
     qreal x = area.left();
     if (alignment & Qt::AlignRight)
@@ -98,9 +116,13 @@ void CValuePanel::paintEvent(QPaintEvent* event)
         Bring(value);
         painter.save();
         painter.setClipRect(value.area, Qt::IntersectClip);
-        painter.setFont(value.label->font());
         painter.setPen(value.label->palette().color(value.label->foregroundRole()));
-        painter.drawStaticText(TextPosition(value), value.text);
+        if (value.glyphs) {
+            painter.drawGlyphRun(TextPosition(value), *value.glyphs);
+        } else {
+            painter.setFont(value.label->font());
+            painter.drawStaticText(TextPosition(value), value.text);
+        }
         painter.restore();
     }
 }
@@ -127,6 +149,7 @@ void CValuePanel::changeEvent(QEvent* event)
         event->type() == QEvent::ApplicationFontChange) {
         for (SValue& value : values)
             value.current = false;
+        fonts.clear();
     }
     update();
 }

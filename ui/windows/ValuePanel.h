@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/windows/ValueGlyphs.h"
+
 #include <QStaticText>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class CClickableLabel;
@@ -12,7 +15,9 @@ class QGroupBox;
 // hidden, as the holders of their texts and the targets of their clicks; each value keeps its
 // laid-out text, and a new text repaints only that value's rectangle. A label's own painting
 // would shape its text and open a painter for it, and repaint the box and window beneath it,
-// on every change.
+// on every change. The texts are put together from their characters' glyphs (CValueGlyphs),
+// so a new reading shapes nothing; QStaticText lays out a text whose characters do not
+// simply follow one another.
 class CValuePanel : public QWidget
 {
 public:
@@ -35,13 +40,17 @@ protected:
 private:
     struct SValue
     {
-        CClickableLabel* label;
+        CClickableLabel* label = nullptr;
         QRect area; // in the panel
-        QStaticText text;
-        bool current = false; // `text` holds the label's text
+        bool current = false; // what is drawn is the label's text
+        QString drawn;
+        std::optional<QGlyphRun> glyphs; // the text from its characters' glyphs, or else
+        QStaticText text;                // its own layout
+        QSizeF size;
     };
 
-    void Bring(SValue& value) const;
+    void Bring(SValue& value);
+    CValueGlyphs& GlyphsOf(const QFont& font);
     QPointF TextPosition(const SValue& value) const;
     void PaintBackground(QPainter& painter, const QRect& area) const;
     SValue* ValueAt(const QPoint& point);
@@ -50,4 +59,5 @@ private:
     QGroupBox& box;
     const CGroupBoxCache& boxPictures;
     std::vector<SValue> values;
+    std::vector<std::unique_ptr<CValueGlyphs>> fonts; // one per font of the values
 };
