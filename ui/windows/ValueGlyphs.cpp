@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QTextLayout>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +30,9 @@ bool MayBePlain(char16_t character)
     }
 }
 
+// What the readings' numbers are written with.
+constexpr std::u16string_view kFigures = u"0123456789.,:% ";
+
 quint32 PairKey(char16_t first, char16_t second)
 {
     return (quint32(first) << 16) | second;
@@ -53,6 +57,13 @@ CValueGlyphs::CValueGlyphs(const QFont& font, const QPaintDevice& device)
         baseline = reference.runs[0].positions()[0].y();
         height = reference.height;
     }
+    // Every pair of the figures and their marks, laid out in one go.
+    QString pairs;
+    for (const char16_t first : kFigures) {
+        for (const char16_t second : kFigures)
+            pairs.append(QChar(first)).append(QChar(second));
+    }
+    Learn(pairs);
 }
 
 bool CValueGlyphs::IsFor(const QFont& font, const QPaintDevice& device) const
@@ -62,6 +73,7 @@ bool CValueGlyphs::IsFor(const QFont& font, const QPaintDevice& device) const
 
 CValueGlyphs::SLine CValueGlyphs::LayOut(const QString& text) const
 {
+    ++shaped;
     QTextLayout layout(text, font, &device);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -89,33 +101,51 @@ CValueGlyphs::SGlyph CValueGlyphs::GlyphOf(char16_t character)
     return *glyphs.insert(character, glyph);
 }
 
-std::optional<qreal> CValueGlyphs::Distance(char16_t first, char16_t second)
+bool CValueGlyphs::Learn(const QString& text)
 {
-    const quint32 key = PairKey(first, second);
-    const auto found = distances.constFind(key);
-    if (found != distances.constEnd())
-        return *found;
-    std::optional<qreal> distance;
-    const QChar pair[] = {QChar(first), QChar(second)};
-    const SLine both = LayOut(QString(pair, 2));
-    if (both.runs.size() == 1 && both.runs[0].rawFont() == rawFont) {
-        const QList<quint32> indexes = both.runs[0].glyphIndexes();
-        const QList<QPointF> positions = both.runs[0].positions();
-        const SGlyph last = GlyphOf(second);
-        if (indexes == QList<quint32>{GlyphOf(first).index, last.index} &&
-            positions[0] == QPointF(0, baseline) && positions[1].y() == baseline &&
-            (QChar(second).isSpace() || both.width == positions[1].x() + last.advance)) {
-            distance = positions[1].x();
-        }
+    if (text.isEmpty())
+        return false;
+    for (const QChar character : text) {
+        if (!GlyphOf(character.unicode()).plain)
+            return false;
     }
-    distances.insert(key, distance);
-    return distance;
+    const SLine line = LayOut(text);
+    if (line.runs.size() != 1 || line.runs[0].rawFont() != rawFont)
+        return false;
+    const QList<quint32> indexes = line.runs[0].glyphIndexes();
+    const QList<QPointF> positions = line.runs[0].positions();
+    if (indexes.size() != text.size() || positions[0] != QPointF(0, baseline))
+        return false;
+    const char16_t last = text.back().unicode();
+    if (!QChar(last).isSpace() && line.width != positions.back().x() + GlyphOf(last).advance)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (indexes[i] != GlyphOf(text[i].unicode()).index || positions[i].y() != baseline)
+            return false;
+    }
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const qreal distance = positions[i].x() - positions[i - 1].x();
+        const quint32 key = PairKey(text[i - 1].unicode(), text[i].unicode());
+        const auto known = distances.find(key);
+        if (known == distances.end())
+            distances.insert(key, distance);
+        else if (*known != distance)
+            *known = std::nullopt; // a pair that its neighbours move is never put together
+    }
+    return true;
 }
 
 std::optional<CValueGlyphs::SLaidOut> CValueGlyphs::Lay(const QString& text)
 {
     if (text.isEmpty() || text.back().isSpace())
         return std::nullopt;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (!distances.contains(PairKey(text[i - 1].unicode(), text[i].unicode()))) {
+            if (!Learn(text))
+                return std::nullopt;
+            break;
+        }
+    }
     QList<quint32> indexes;
     QList<QPointF> positions;
     indexes.reserve(text.size());
@@ -128,10 +158,10 @@ std::optional<CValueGlyphs::SLaidOut> CValueGlyphs::Lay(const QString& text)
         if (!glyph.plain)
             return std::nullopt;
         if (i > 0) {
-            const std::optional<qreal> distance = Distance(previous, character);
-            if (!distance)
+            const auto distance = distances.constFind(PairKey(previous, character));
+            if (distance == distances.constEnd() || !*distance)
                 return std::nullopt;
-            x += *distance;
+            x += **distance;
         }
         indexes.append(glyph.index);
         positions.append(QPointF(x, baseline));

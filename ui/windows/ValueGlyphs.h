@@ -10,10 +10,11 @@
 class QPaintDevice;
 
 // The values' texts of one font, put together from the glyphs of their characters as Qt's own
-// layout places them: each character is shaped once and each pair of neighbours once, so a new
-// reading's texts take no shaping at all. A pair placed side by side keeps its kerning; a text
-// with a character that its neighbours change (a ligature, a mark, right-to-left script, a glyph
-// of another font) or that ends in a blank is left to the caller's own layout.
+// layout places them: each character is shaped once, and each pair of neighbours is learnt from
+// the first text that holds it (every pair of figures at once, beforehand), so a new reading's
+// texts take no shaping at all. A pair keeps its kerning; a text with a character that its
+// neighbours change (a ligature, a mark, right-to-left script, a glyph of another font, a pair
+// placed differently in two texts) or that ends in a blank is left to the caller's own layout.
 class CValueGlyphs
 {
 public:
@@ -31,6 +32,9 @@ public:
     // `text` laid out, or nothing where its characters do not simply follow one another.
     std::optional<SLaidOut> Lay(const QString& text);
 
+    // How many texts it has shaped so far, characters alone included (for tests).
+    int Shaped() const { return shaped; }
+
 private:
     struct SGlyph
     {
@@ -42,7 +46,9 @@ private:
 
     SLine LayOut(const QString& text) const;
     SGlyph GlyphOf(char16_t character);
-    std::optional<qreal> Distance(char16_t first, char16_t second);
+    // The distances of `text`'s neighbours from one layout of it; false where its characters
+    // are not the font's glyphs one for one along the baseline.
+    bool Learn(const QString& text);
 
     const QFont font;
     const QPaintDevice& device;
@@ -52,4 +58,5 @@ private:
     qreal height = 0;
     QHash<char16_t, SGlyph> glyphs;
     QHash<quint32, std::optional<qreal>> distances; // of a pair's second glyph from its first
+    mutable int shaped = 0;
 };

@@ -41,7 +41,7 @@ private:
     struct SValue
     {
         CClickableLabel* label = nullptr;
-        QRect area; // in the panel
+        QRect area;           // in the panel
         bool current = false; // what is drawn is the label's text
         QString drawn;
         std::optional<QGlyphRun> glyphs; // the text from its characters' glyphs, or else

@@ -14,9 +14,23 @@ namespace {
 
 // The forms of the main window's values, and texts with kerned pairs.
 const char* const kPlainTexts[] = {
-    "203.0.113.45", "8128 Kbps",     "1.50 MB",  "45.2 KB/s",  "12 %",      "3 days 04:05",
-    "0:00:07",      "Connected",     "AVATAR",   "Wo, To, Ty", "PPPoE/LLC", "1,234,567 bytes",
-    "-",            "Not Connected", "(N/A) 7%", "VA 1.0",     "x",
+    "203.0.113.45",
+    "8128 Kbps",
+    "1.50 MB",
+    "45.2 KB/s",
+    "12 %",
+    "3 days 04:05",
+    "0:00:07",
+    "Connected",
+    "AVATAR",
+    "Wo, To, Ty",
+    "PPPoE/LLC",
+    "1,234,567 bytes",
+    "-",
+    "Not Connected",
+    "(N/A) 7%",
+    "VA 1.0",
+    "x",
 };
 
 QImage Drawn(const QWidget& device, const QFont& font, qreal scale,
@@ -80,10 +94,10 @@ TEST(ValueGlyphsTest, TextsThatAreNotPlainAreLeftToTheirOwnLayout)
     QWidget device;
     CValueGlyphs glyphs(device.font(), device);
     const QString notPlain[] = {
-        QString(),                        // nothing to draw
-        QStringLiteral("12 "),            // a blank at the end counts no width
-        QStringLiteral("a\tb"),           // a tab stop
-        QString::fromUtf8("e\xcc\x81"),   // a combining mark
+        QString(),                                             // nothing to draw
+        QStringLiteral("12 "),                                 // a blank at the end counts no width
+        QStringLiteral("a\tb"),                                // a tab stop
+        QString::fromUtf8("e\xcc\x81"),                        // a combining mark
         QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"), // right to left
         QString::fromUtf8("\xf0\x9f\x93\xb6"),                 // beyond the first plane
     };
@@ -91,6 +105,26 @@ TEST(ValueGlyphsTest, TextsThatAreNotPlainAreLeftToTheirOwnLayout)
         EXPECT_FALSE(glyphs.Lay(text).has_value()) << text.toStdString();
     // The characters laid out before are still put together afterwards.
     EXPECT_TRUE(glyphs.Lay(QStringLiteral("12 KB/s")).has_value());
+}
+
+// The figures' pairs are known beforehand; a unit's are learnt from the first text that holds
+// them; after that no reading's text is shaped.
+TEST(ValueGlyphsTest, OnlyATextWithAPairNotSeenBeforeIsShaped)
+{
+    QWidget device;
+    CValueGlyphs glyphs(device.font(), device);
+    const int beforehand = glyphs.Shaped();
+    ASSERT_TRUE(glyphs.Lay(QStringLiteral("12:34:56")).has_value());
+    ASSERT_TRUE(glyphs.Lay(QStringLiteral("98.7 %")).has_value());
+    ASSERT_TRUE(glyphs.Lay(QStringLiteral("1,024.50")).has_value());
+    EXPECT_EQ(glyphs.Shaped(), beforehand);
+
+    ASSERT_TRUE(glyphs.Lay(QStringLiteral("45.2 KB/s")).has_value());
+    const int learnt = glyphs.Shaped();
+    EXPECT_GT(learnt, beforehand);
+    ASSERT_TRUE(glyphs.Lay(QStringLiteral("7.91 KB/s")).has_value());
+    ASSERT_TRUE(glyphs.Lay(QStringLiteral("1,003.0 KB/s")).has_value());
+    EXPECT_EQ(glyphs.Shaped(), learnt);
 }
 
 TEST(ValueGlyphsTest, TheGlyphsAreTheirFontsAndResolutions)
