@@ -107,15 +107,15 @@ void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
 
 void CValuePanel::paintEvent(QPaintEvent* event)
 {
+    // The painter keeps within the event's region by itself (its system clip); each value is
+    // cut at its label's rectangle, as the label would cut it.
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     PaintBackground(painter, event->rect());
     for (SValue& value : values) {
         if (!event->region().intersects(value.area))
             continue;
         Bring(value);
-        painter.save();
-        painter.setClipRect(value.area, Qt::IntersectClip);
+        painter.setClipRect(value.area);
         painter.setPen(value.label->palette().color(value.label->foregroundRole()));
         if (value.glyphs) {
             painter.drawGlyphRun(TextPosition(value), *value.glyphs);
@@ -123,7 +123,6 @@ void CValuePanel::paintEvent(QPaintEvent* event)
             painter.setFont(value.label->font());
             painter.drawStaticText(TextPosition(value), value.text);
         }
-        painter.restore();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -183,6 +184,37 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     EXPECT_EQ(watch.painted[0].boundingRect(), area);
     EXPECT_EQ(shown.panel->DrawnText(changed), QStringLiteral("2.75 MB"));
     EXPECT_EQ(shown.panel->DrawnText(*shown.labels[0]), QStringLiteral("203.0.113.45"));
+}
+
+// What the window shows after two values far apart changed at once, painted in one go with
+// nothing else: the same as labels that showed those texts from the start.
+TEST(ValuePanelTest, TwoNewTextsAtOnceLeaveTheWindowAsTheirLabelsWouldShowIt)
+{
+    auto onScreen = [](CValuesWindow& values) {
+        return values.window.screen()
+            ->grabWindow(values.window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    CValuesWindow shown(QApplication::palette());
+    shown.DrawWithPanel();
+    shown.Settle();
+    CPaintWatch watch;
+    shown.panel->installEventFilter(&watch);
+    const QString first = QStringLiteral("198.51.100.7"), last = QStringLiteral("7.91 KB/s");
+    shown.labels[0]->setText(first);
+    shown.labels[3]->setText(last);
+    shown.panel->TextChanged(*shown.labels[0]);
+    shown.panel->TextChanged(*shown.labels[3]);
+    QApplication::processEvents();
+    ASSERT_EQ(watch.painted.size(), 1u);
+    EXPECT_EQ(watch.painted[0].rectCount(), 2);
+
+    CValuesWindow labels(QApplication::palette());
+    labels.labels[0]->setText(first);
+    labels.labels[3]->setText(last);
+    labels.Settle();
+    EXPECT_EQ(DifferingPixels(onScreen(labels), onScreen(shown)), 0);
 }
 
 TEST(ValuePanelTest, AHiddenPanelDrawsNothingAndIsBroughtUpToDateWhenShown)
