@@ -96,13 +96,29 @@ QPointF CValuePanel::TextPosition(const SValue& value) const
     return {x, y};
 }
 
-// The window's background and the part of the box that lies under `area`.
-void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
+// The window's background and the part of the box that lies under the panel, from one opaque
+// picture of both, made again when either changes.
+void CValuePanel::PaintBackground(QPainter& painter)
 {
     const QWidget* window = parentWidget();
-    painter.fillRect(area, window->palette().brush(window->backgroundRole()));
-    if (const QPixmap* picture = boxPictures.Picture(box))
-        painter.drawPixmap(box.pos() - pos(), *picture);
+    const QBrush brush = window->palette().brush(window->backgroundRole());
+    const QPixmap* picture = boxPictures.Picture(box);
+    const qint64 boxKey = picture ? picture->cacheKey() : 0;
+    // The scale of what is painted on (a screen's, or a picture's that the window is rendered to).
+    const qreal ratio = painter.deviceTransform().m11();
+    if (background.pixmap.isNull() || background.boxKey != boxKey || background.brush != brush ||
+        background.pixmap.devicePixelRatio() != ratio ||
+        background.pixmap.deviceIndependentSize().toSize() != size()) {
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        QPainter drawing(&pixmap);
+        drawing.fillRect(rect(), brush);
+        if (picture)
+            drawing.drawPixmap(box.pos() - pos(), *picture);
+        drawing.end();
+        background = {pixmap, boxKey, brush};
+    }
+    painter.drawPixmap(0, 0, background.pixmap);
 }
 
 void CValuePanel::paintEvent(QPaintEvent* event)
@@ -110,7 +126,7 @@ void CValuePanel::paintEvent(QPaintEvent* event)
     // The painter keeps within the event's region by itself (its system clip); each value is
     // cut at its label's rectangle, as the label would cut it.
     QPainter painter(this);
-    PaintBackground(painter, event->rect());
+    PaintBackground(painter);
     for (SValue& value : values) {
         if (!event->region().intersects(value.area))
             continue;

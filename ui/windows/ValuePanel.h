@@ -2,6 +2,8 @@
 
 #include "ui/windows/ValueGlyphs.h"
 
+#include <QBrush>
+#include <QPixmap>
 #include <QStaticText>
 #include <QWidget>
 #include <memory>
@@ -52,7 +54,7 @@ private:
     void Bring(SValue& value);
     CValueGlyphs& GlyphsOf(const QFont& font);
     QPointF TextPosition(const SValue& value) const;
-    void PaintBackground(QPainter& painter, const QRect& area) const;
+    void PaintBackground(QPainter& painter);
     SValue* ValueAt(const QPoint& point);
     const SValue* ValueOf(const CClickableLabel& label) const;
 
@@ -60,4 +62,11 @@ private:
     const CGroupBoxCache& boxPictures;
     std::vector<SValue> values;
     std::vector<std::unique_ptr<CValueGlyphs>> fonts; // one per font of the values
+    struct SBackground
+    {
+        QPixmap pixmap;
+        qint64 boxKey = 0; // the box's picture it holds, 0 for none
+        QBrush brush;      // the window's background it holds
+    };
+    SBackground background;
 };

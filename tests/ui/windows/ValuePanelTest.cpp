@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -49,14 +50,14 @@ QPalette DarkPalette()
 class CValuesWindow
 {
 public:
-    explicit CValuesWindow(const QPalette& palette)
+    explicit CValuesWindow(const QPalette& palette, std::span<const SLabelCase> rows = kLabels)
     {
         window.setPalette(palette);
         window.resize(240, 100);
         box = new QGroupBox(QStringLiteral("Activity"), &window);
         box->setGeometry(10, 5, 220, 90);
         int id = 1;
-        for (const SLabelCase& row : kLabels) {
+        for (const SLabelCase& row : rows) {
             auto* label = new CClickableLabel(id++, &window);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(row.alignment);
@@ -150,6 +151,26 @@ INSTANTIATE_TEST_SUITE_P(Looks, ValuePanelLookTest,
                                          SLookCase{"light_2x", false, 2.0},
                                          SLookCase{"dark_2x", true, 2.0}),
                          [](const auto& look) { return std::string(look.param.name); });
+
+// Values laid over the box's frame and title: the panel's picture of the box beneath them is
+// the box as it paints itself.
+const SLabelCase kOverTheFrame[] = {
+    {{60, 2, 100, 16}, Qt::AlignHCenter | Qt::AlignTop, "1 day 02:03"},
+    {{30, 82, 150, 16}, Qt::AlignLeft | Qt::AlignTop, "45.2 KB/s"},
+};
+
+TEST_P(ValuePanelLookTest, APanelOverTheBoxsFrameLooksAsTheLabelsItStandsFor)
+{
+    const SLookCase& look = GetParam();
+    const QPalette palette = look.dark ? DarkPalette() : QApplication::palette();
+    CValuesWindow labels(palette, kOverTheFrame);
+    labels.Settle();
+    CValuesWindow panel(palette, kOverTheFrame);
+    panel.DrawWithPanel();
+    panel.Settle();
+    EXPECT_EQ(DifferingPixels(labels.Picture(look.scale), panel.Picture(look.scale)), 0)
+        << look.name;
+}
 
 // Counts the areas the panel is asked to paint.
 class CPaintWatch : public QObject
