@@ -14,8 +14,10 @@ CValuePanel::CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures)
     // Everything under the panel is painted by the panel: nothing beneath is painted for it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     QObject::connect(&boxPictures, &CGroupBoxCache::Drawn, this, [this](const QGroupBox* drawn) {
-        if (drawn == &this->box)
+        if (drawn == &this->box) {
+            background.current = false;
             update();
+        }
     });
 }
 
@@ -97,26 +99,26 @@ QPointF CValuePanel::TextPosition(const SValue& value) const
 }
 
 // The window's background and the part of the box that lies under the panel, from one opaque
-// picture of both, made again when either changes.
+// picture of both, made again when the box is drawn anew or the panel's look or size changes.
 void CValuePanel::PaintBackground(QPainter& painter)
 {
     const QWidget* window = parentWidget();
-    const QBrush brush = window->palette().brush(window->backgroundRole());
-    const QPixmap* picture = boxPictures.Picture(box);
-    const qint64 boxKey = picture ? picture->cacheKey() : 0;
+    const QBrush& brush = window->palette().brush(window->backgroundRole());
     // The scale of what is painted on (a screen's, or a picture's that the window is rendered to).
     const qreal ratio = painter.deviceTransform().m11();
-    if (background.pixmap.isNull() || background.boxKey != boxKey || background.brush != brush ||
+    if (!background.current || background.brush != brush ||
         background.pixmap.devicePixelRatio() != ratio ||
         background.pixmap.deviceIndependentSize().toSize() != size()) {
         QPixmap pixmap(size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         QPainter drawing(&pixmap);
         drawing.fillRect(rect(), brush);
+        const QPixmap* picture = boxPictures.Picture(box);
         if (picture)
             drawing.drawPixmap(box.pos() - pos(), *picture);
         drawing.end();
-        background = {pixmap, boxKey, brush};
+        // Without the box's picture (not drawn yet) it is asked for again at the next paint.
+        background = {pixmap, brush, picture != nullptr};
     }
     painter.drawPixmap(0, 0, background.pixmap);
 }
@@ -159,6 +161,7 @@ void CValuePanel::showEvent(QShowEvent* event)
 void CValuePanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    background.current = false;
     // A new font or style lays every text out again.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ApplicationFontChange) {

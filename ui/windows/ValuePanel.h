@@ -65,8 +65,8 @@ private:
     struct SBackground
     {
         QPixmap pixmap;
-        qint64 boxKey = 0; // the box's picture it holds, 0 for none
-        QBrush brush;      // the window's background it holds
+        QBrush brush;         // the window's background it holds
+        bool current = false; // it holds the box's picture as the box last drew itself
     };
     SBackground background;
 };
