@@ -30,6 +30,9 @@ bool MayBePlain(char16_t character)
     }
 }
 
+// The pairs kept at most: far more than the readings' texts hold, and a bound on what a router's
+// answers of ever new characters could make the panel keep.
+constexpr qsizetype kMostPairs = 4096;
 // What the readings' numbers are written with.
 constexpr std::u16string_view kFigures = u"0123456789.,:% ";
 
@@ -103,7 +106,7 @@ CValueGlyphs::SGlyph CValueGlyphs::GlyphOf(char16_t character)
 
 bool CValueGlyphs::Learn(const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || distances.size() + text.size() > kMostPairs)
         return false;
     for (const QChar character : text) {
         if (!GlyphOf(character.unicode()).plain)

@@ -127,6 +127,27 @@ TEST(ValueGlyphsTest, OnlyATextWithAPairNotSeenBeforeIsShaped)
     EXPECT_EQ(glyphs.Shaped(), learnt);
 }
 
+// A router's answers of ever new characters do not make the pairs kept grow without end: past
+// the bound a new pair's text keeps a layout of its own, and the pairs known still serve.
+TEST(ValueGlyphsTest, ThePairsKeptAreBounded)
+{
+    QWidget device;
+    CValueGlyphs glyphs(device.font(), device);
+    int laidOut = 0;
+    // Cyrillic letters, which the usual fonts hold: 10,000 pairs.
+    constexpr char16_t kFirst = 0x0410;
+    for (char16_t first = kFirst; first < kFirst + 100; ++first) {
+        for (char16_t second = kFirst; second < kFirst + 100; ++second) {
+            const QChar pair[] = {QChar(first), QChar(second)};
+            if (glyphs.Lay(QString(pair, 2)))
+                ++laidOut;
+        }
+    }
+    EXPECT_GT(laidOut, 1000);
+    EXPECT_LE(laidOut, 4096);
+    EXPECT_TRUE(glyphs.Lay(QStringLiteral("12:34:56")).has_value());
+}
+
 TEST(ValueGlyphsTest, TheGlyphsAreTheirFontsAndResolutions)
 {
     QWidget device;
