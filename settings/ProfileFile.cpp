@@ -58,6 +58,12 @@ CProfileFile::~CProfileFile() = default;
 
 bool CProfileFile::FileExists(const std::string& path)
 {
+    // Side files are usually not there: that answer needs no exception.
+    struct stat info
+    {
+    };
+    if (stat(path.c_str(), &info) != 0 && errno == ENOENT)
+        return false;
     CLockedFile probe;
     try {
         probe.Open(path, CLockedFile::EAccess::Read, CLockedFile::EShare::None);
@@ -144,8 +150,7 @@ void CProfileFile::Open()
         throw;
     }
     if (forReading) {
-        ScanSection(headerSectionId, false);
-        ScanSection(headerSectionId, true);
+        EnterSection(headerSectionId);
     } else {
         WriteText(BracketLine(headerSectionId) + kLineEnd);
     }
@@ -164,7 +169,7 @@ void CProfileFile::OpenForReading(bool iniSeen)
     stream->LimitSize(kMaxFileSize);
 }
 
-void CProfileFile::ScanSection(unsigned sectionId, bool collect)
+bool CProfileFile::ScanSection(unsigned sectionId, bool collect)
 {
     const std::string name = CStringTable::Get(sectionId);
     if (!stream)
@@ -172,16 +177,16 @@ void CProfileFile::ScanSection(unsigned sectionId, bool collect)
     std::string line;
     for (;;) {
         if (stream->ReadLine(line) == CLockedFile::EReadResult::End)
-            throw CFileException(CFileException::EndOfFile, IniPath());
+            return false;
         const std::string trimmed = Trim(line);
         if (trimmed.empty())
             continue;
         if (IsBracketLine(trimmed)) {
             if (Trim(trimmed.substr(1, trimmed.size() - 2)) == name)
-                return;
+                return true;
             // A section ends only at its own bracket line, never at another one.
             if (collect)
-                throw CFileException(CFileException::EndOfFile, IniPath());
+                return false;
             continue;
         }
         if (!collect)
@@ -198,8 +203,13 @@ void CProfileFile::ScanSection(unsigned sectionId, bool collect)
 
 void CProfileFile::EnterSection(unsigned sectionId)
 {
-    ScanSection(sectionId, false);
-    ScanSection(sectionId, true);
+    if (!TryEnterSection(sectionId))
+        throw CFileException(CFileException::EndOfFile, IniPath());
+}
+
+bool CProfileFile::TryEnterSection(unsigned sectionId)
+{
+    return ScanSection(sectionId, false) && ScanSection(sectionId, true);
 }
 
 std::string CProfileFile::TakeValue(const std::string& key)

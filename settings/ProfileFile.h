@@ -26,8 +26,11 @@ public:
     // Reading: each collected key line can be taken once.
     std::string GetString(unsigned keyId);
     int GetInt(unsigned keyId);
-    // Reads forward to the section and collects its key lines.
+    // Reads forward to the section and collects its key lines; raises EndOfFile when the file
+    // ends before the section does.
     void EnterSection(unsigned sectionId);
+    // As EnterSection, for a section the file may lack: false where that raises.
+    bool TryEnterSection(unsigned sectionId);
     void CloseRead();
 
     // Writing: nothing happens without an open stream.
@@ -63,7 +66,8 @@ private:
     // ".old" is gone when this returns; already gone is no failure.
     void RemoveOld();
     void PutNewFileInPlace();
-    void ScanSection(unsigned sectionId, bool collect);
+    // False when the file ends first, or, collecting, when another section's line comes first.
+    bool ScanSection(unsigned sectionId, bool collect);
     std::string TakeValue(const std::string& key);
     void WriteText(const std::string& text);
     bool HasOpenStream() const { return stream && stream->IsOpen(); }

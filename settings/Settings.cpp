@@ -149,13 +149,13 @@ CSettings::CSettings(std::string directory, std::string historyDirectory)
     : directory(std::move(directory)), historyDirectory(std::move(historyDirectory)), NeedsSetup(1),
       Dirty(0), ChangeMask(0)
 {
-    sharingWait.sleep = [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); };
 }
 
-void CSettings::SetSharingWait(SSharingWait wait)
+void CSettings::SetSharingWait(SSharingWait wait, CClock clock)
 {
     const std::lock_guard<std::mutex> guard(lock);
-    sharingWait = std::move(wait);
+    sharingWait = wait;
+    sharingClock = std::move(clock);
 }
 
 std::string CSettings::LastError() const
@@ -263,7 +263,7 @@ bool CSettings::RetryWhileShared(const std::function<std::optional<bool>()>& att
             return *result;
         if (waited >= sharingWait.total)
             return false;
-        sharingWait.sleep(sharingWait.step);
+        std::this_thread::sleep_for(sharingClock.Pause(sharingWait.step));
         waited += sharingWait.step;
     }
 }
@@ -279,15 +279,12 @@ bool CSettings::ReadValues(CProfileFile& file)
     for (const SField& field : kFields) {
         if (field.section != section) {
             section = field.section;
+            // The extras of a file without their section take their defaults.
             sectionFound = true;
-            try {
+            if (field.extra)
+                sectionFound = file.TryEnterSection(section);
+            else
                 file.EnterSection(section);
-            } catch (const CFileException&) {
-                // The extras of a file without their section take their defaults.
-                if (!field.extra)
-                    throw;
-                sectionFound = false;
-            }
         }
         if (field.extra) {
             if (sectionFound)

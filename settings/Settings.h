@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "settings/ConnectionValues.h"
 #include "settings/SettingsValues.h"
 
@@ -78,8 +79,7 @@ public:
     struct SSharingWait
     {
         std::chrono::milliseconds total{2000};
-        std::chrono::milliseconds step{10};
-        std::function<void(std::chrono::milliseconds)> sleep; // the pause between two attempts
+        std::chrono::milliseconds step{10}; // the pause between two attempts
     };
 
     bool Load();
@@ -87,8 +87,8 @@ public:
     // What the last failed Load or Save ran into, with the path concerned; empty after a
     // success.
     std::string LastError() const;
-    // Test seam: the bound and the steps of the retries, and the pause itself.
-    void SetSharingWait(SSharingWait wait);
+    // Test seam: the bound and the steps of the retries, and the clock whose pauses they wait.
+    void SetSharingWait(SSharingWait wait, CClock clock = CClock());
     // Takes every value; the change bits it set.
     unsigned Update(const SSettingsValues& values);
     void Update(int alwaysOnTop, int autoLoad, int hourLimit, int maintainHistory,
@@ -164,6 +164,7 @@ private:
 
     SSettingsValues stored; // the password scrambled
     SSharingWait sharingWait;
+    CClock sharingClock;
     std::string lastError;
     int NeedsSetup;
     int Dirty;

@@ -133,12 +133,13 @@ protected:
     // `onPause` (with the pause's number, from 1) instead of a real wait.
     void CountPauses(CSettings& record, int total, std::function<void(int)> onPause = nullptr)
     {
-        record.SetSharingWait({std::chrono::milliseconds(total), std::chrono::milliseconds(1),
-                               [this, onPause](std::chrono::milliseconds) {
-                                   ++pauses;
-                                   if (onPause)
-                                       onPause(pauses);
-                               }});
+        record.SetSharingWait({std::chrono::milliseconds(total), std::chrono::milliseconds(1)},
+                              CClock([this, onPause](std::chrono::milliseconds) {
+                                  ++pauses;
+                                  if (onPause)
+                                      onPause(pauses);
+                                  return std::chrono::milliseconds(0);
+                              }));
     }
 
     CTempDir dir;
@@ -698,9 +699,8 @@ TEST(SettingsSharingTest, TwoProgramsLoadingAndSavingAtOnceAlwaysSeeTheSettings)
     std::atomic<int> saves{0};
     constexpr int kRounds = 300;
     // The product's bound in shorter steps, so that the test takes less time.
-    const CSettings::SSharingWait kShortSteps{
-        std::chrono::milliseconds(2000), std::chrono::milliseconds(1),
-        [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); }};
+    const CSettings::SSharingWait kShortSteps{std::chrono::milliseconds(2000),
+                                              std::chrono::milliseconds(1)};
     // Two loaders as two monitors starting in one folder, and one saving as a third ends.
     const auto load = [&] {
         for (int round = 0; round < kRounds; ++round) {

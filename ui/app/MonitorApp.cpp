@@ -38,9 +38,10 @@ void CMonitorApp::LimitPaintingThreads()
 {
     // Qt splits large fills across the global thread pool, one thread per core, and keeps them
     // for half a minute after; our few small windows gain nothing from that, and a program that
-    // sits in the tray all day should not hold a thread per core for it. Nothing else of ours
-    // uses the pool.
+    // sits in the tray all day should not hold a thread per core for it, nor the one thread
+    // longer than a moment after the splash's logo is drawn. Nothing else of ours uses the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(kPaintingThreadExpiryMs);
 }
 
 int CMonitorApp::Main(int argc, char** argv)

@@ -32,6 +32,9 @@ public:
     bool IsEndingSession() const { return endingSession; }
 
 private:
+    // How long an idle painting thread stays.
+    static constexpr int kPaintingThreadExpiryMs = 1000;
+
     bool SetUserLocale();
     bool AskRetry();
     static void LimitPaintingThreads();

@@ -2,15 +2,20 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <map>
 
 class QGroupBox;
+class QPainter;
 
-// Paints group boxes from a picture of their frame and title, drawn again only when their look
-// changes. A value label that gets a new text repaints the group box beneath it, and the styles
-// lay out the title and look up the frame's image (with its file time, in local time) on every
-// paint: on each reading that cost more than the labels themselves.
+// Keeps, for each group box, a picture of the part of it that the value panels cover, drawn
+// again only when the box's look changes. A panel is opaque, so it paints what lies beneath its
+// values itself; the styles lay out the title and look up the frame's image (with its file
+// time, in local time) on every paint, which on each reading cost more than the values. Only the
+// covered part is kept, and only one pixel of it where every pixel is the same (the inside of a
+// frame, as most styles draw it, empty or evenly tinted): the box paints itself when it is
+// exposed.
 class CGroupBoxCache : public QObject
 {
     Q_OBJECT
@@ -18,15 +23,20 @@ class CGroupBoxCache : public QObject
 public:
     explicit CGroupBoxCache(QObject* parent = nullptr);
 
-    // `box` is painted from its picture from now on; a checkable box, whose look follows the
-    // mouse, is left to paint itself.
+    // `box`'s covered part is kept from now on; a checkable box, whose look follows the mouse,
+    // is left out.
     void Attach(QGroupBox* box);
+    // `area` of `box` (in the box's coordinates) lies under a panel from now on.
+    void Cover(const QGroupBox& box, const QRect& area);
 
-    // How many times a box's picture was drawn (for tests).
+    // Paints the covered part of `box` as it looks now (the box without its background or
+    // children) with the box's top left at `boxOrigin`; false, painting nothing, until its
+    // picture is drawn.
+    bool PaintCovered(const QGroupBox& box, QPainter& painter, const QPoint& boxOrigin) const;
+
+    // How many times a box's picture was drawn, and the bytes of the pictures kept (for tests).
     int Drawings() const { return drawings; }
-    // The picture of `box` as it looks now (frame and title on a transparent ground), or null
-    // until it is drawn.
-    const QPixmap* Picture(const QGroupBox& box) const;
+    qsizetype KeptBytes() const;
 
 signals:
     // A new picture of `box` was drawn.
@@ -38,7 +48,12 @@ protected:
 private:
     struct SPicture
     {
-        QPixmap pixmap;
+        QRect covered;
+        QPixmap pixmap;    // the covered part, or its one pixel when `even`
+        bool even = false; // every pixel of the covered part is the same
+        bool drawn = false;
+        QSize size;
+        qreal ratio = 0;
         QString title;
         bool queued = false; // a drawing is on its way
     };
@@ -48,6 +63,5 @@ private:
     void Draw(QGroupBox& box, SPicture& picture);
 
     std::map<const QObject*, SPicture> pictures;
-    const QObject* drawing = nullptr; // the box whose own painting is being recorded
     int drawings = 0;
 };

@@ -8,16 +8,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-CValuePanel::CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures)
+CValuePanel::CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures)
     : QWidget(box.parentWidget()), box(box), boxPictures(boxPictures)
 {
     // Everything under the panel is painted by the panel: nothing beneath is painted for it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     QObject::connect(&boxPictures, &CGroupBoxCache::Drawn, this, [this](const QGroupBox* drawn) {
-        if (drawn == &this->box) {
-            background.current = false;
+        if (drawn == &this->box)
             update();
-        }
     });
 }
 
@@ -28,6 +26,7 @@ void CValuePanel::Take(CClickableLabel& label)
     values.emplace_back().label = &label;
     for (SValue& value : values)
         value.area = value.label->geometry().translated(-covered.topLeft());
+    boxPictures.Cover(box, covered.translated(-box.pos()));
     label.hide();
     raise();
     update();
@@ -98,29 +97,12 @@ QPointF CValuePanel::TextPosition(const SValue& value) const
     return {x, y};
 }
 
-// The window's background and the part of the box that lies under the panel, from one opaque
-// picture of both, made again when the box is drawn anew or the panel's look or size changes.
-void CValuePanel::PaintBackground(QPainter& painter)
+// The window's background and the part of the box that lies under `area`.
+void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
 {
     const QWidget* window = parentWidget();
-    const QBrush& brush = window->palette().brush(window->backgroundRole());
-    // The scale of what is painted on (a screen's, or a picture's that the window is rendered to).
-    const qreal ratio = painter.deviceTransform().m11();
-    if (!background.current || background.brush != brush ||
-        background.pixmap.devicePixelRatio() != ratio ||
-        background.pixmap.deviceIndependentSize().toSize() != size()) {
-        QPixmap pixmap(size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        QPainter drawing(&pixmap);
-        drawing.fillRect(rect(), brush);
-        const QPixmap* picture = boxPictures.Picture(box);
-        if (picture)
-            drawing.drawPixmap(box.pos() - pos(), *picture);
-        drawing.end();
-        // Without the box's picture (not drawn yet) it is asked for again at the next paint.
-        background = {pixmap, brush, picture != nullptr};
-    }
-    painter.drawPixmap(0, 0, background.pixmap);
+    painter.fillRect(area, window->palette().brush(window->backgroundRole()));
+    boxPictures.PaintCovered(box, painter, box.pos() - pos());
 }
 
 void CValuePanel::paintEvent(QPaintEvent* event)
@@ -128,7 +110,7 @@ void CValuePanel::paintEvent(QPaintEvent* event)
     // The painter keeps within the event's region by itself (its system clip); each value is
     // cut at its label's rectangle, as the label would cut it.
     QPainter painter(this);
-    PaintBackground(painter);
+    PaintBackground(painter, event->rect());
     for (SValue& value : values) {
         if (!event->region().intersects(value.area))
             continue;
@@ -161,7 +143,6 @@ void CValuePanel::showEvent(QShowEvent* event)
 void CValuePanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    background.current = false;
     // A new font or style lays every text out again.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ApplicationFontChange) {

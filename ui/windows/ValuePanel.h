@@ -2,8 +2,6 @@
 
 #include "ui/windows/ValueGlyphs.h"
 
-#include <QBrush>
-#include <QPixmap>
 #include <QStaticText>
 #include <QWidget>
 #include <memory>
@@ -23,7 +21,7 @@ class QGroupBox;
 class CValuePanel : public QWidget
 {
 public:
-    CValuePanel(QGroupBox& box, const CGroupBoxCache& boxPictures);
+    CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures);
 
     // `label` is drawn by the panel from now on; the panel grows to cover it.
     void Take(CClickableLabel& label);
@@ -54,19 +52,12 @@ private:
     void Bring(SValue& value);
     CValueGlyphs& GlyphsOf(const QFont& font);
     QPointF TextPosition(const SValue& value) const;
-    void PaintBackground(QPainter& painter);
+    void PaintBackground(QPainter& painter, const QRect& area) const;
     SValue* ValueAt(const QPoint& point);
     const SValue* ValueOf(const CClickableLabel& label) const;
 
     QGroupBox& box;
-    const CGroupBoxCache& boxPictures;
+    CGroupBoxCache& boxPictures;
     std::vector<SValue> values;
     std::vector<std::unique_ptr<CValueGlyphs>> fonts; // one per font of the values
-    struct SBackground
-    {
-        QPixmap pixmap;
-        QBrush brush;         // the window's background it holds
-        bool current = false; // it holds the box's picture as the box last drew itself
-    };
-    SBackground background;
 };

@@ -1,33 +1,46 @@
-// Group boxes painted from a picture of themselves: drawn once, the same pixels as the box's own
-// painting, drawn again when their look changes.
+// The part of a group box that a panel covers is kept as a picture: the same pixels as the
+// box's own painting, drawn once, drawn again when the box's look changes, and one pixel kept
+// where all of them are the same.
 #include "ui/windows/GroupBoxCache.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
-#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionComplex>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-// Counts the group boxes the style really paints.
+// Counts the group boxes the style really paints; with `shaded`, paints their inside with a
+// gradient too, as styles with shaded group boxes do.
 class CCountingStyle : public QProxyStyle
 {
 public:
+    explicit CCountingStyle(bool shaded = false) : shaded(shaded) {}
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override
     {
-        if (control == CC_GroupBox)
+        if (control == CC_GroupBox) {
             ++painted;
+            if (shaded) {
+                QLinearGradient shade(0, 0, 0, option->rect.height());
+                shade.setColorAt(0, QColor(0, 96, 160, 60));
+                shade.setColorAt(1, QColor(0, 96, 160, 10));
+                painter->fillRect(option->rect.adjusted(4, 20, -4, -4), shade);
+            }
+        }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
+    const bool shaded;
     mutable int painted = 0;
 };
 
-// A window with a titled box and a value label above it, as in the main window.
+// A window with a titled box and the part of it that a panel of values covers.
 struct SBoxWindow
 {
     explicit SBoxWindow(QStyle* style)
@@ -36,59 +49,94 @@ struct SBoxWindow
         box = new QGroupBox(QStringLiteral("Connection"), &window);
         box->setGeometry(10, 5, 220, 100);
         box->setStyle(style);
-        label = new QLabel(QStringLiteral("-------"), &window);
-        label->setGeometry(120, 40, 100, 16);
     }
-    QImage Picture() { return window.grab().toImage(); }
+    // The box's own pixels over `area` (in the box), as the box paints them.
+    QImage Own(const QRect& area) const
+    {
+        QPixmap pixmap(area.size());
+        pixmap.fill(Qt::transparent);
+        box->render(&pixmap, QPoint(), QRegion(area), QWidget::RenderFlags());
+        return pixmap.toImage();
+    }
+    // `area` of the box as the cache paints it.
+    QImage Kept(const CGroupBoxCache& cache, const QRect& area) const
+    {
+        QPixmap pixmap(area.size());
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        EXPECT_TRUE(cache.PaintCovered(*box, painter, -area.topLeft()));
+        painter.end();
+        return pixmap.toImage();
+    }
+    void Settle()
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
 
     QWidget window;
     QGroupBox* box;
-    QLabel* label;
 };
 
-void SettleIn(SBoxWindow& shown)
+const QRect kInside(100, 30, 100, 50);
+const QRect kOverTheFrame(100, 30, 120, 70); // reaches the right and bottom edges
+
+TEST(GroupBoxCacheTest, TheCoveredPartIsKeptWithTheBoxsOwnPixelsAsOnePixelWhereAllAreTheSame)
 {
-    shown.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
-    QApplication::processEvents();
-    QApplication::processEvents();
+    struct SCase
+    {
+        const char* what;
+        bool shaded;
+        QRect covered;
+        bool whole; // the whole part is kept, not one pixel
+    };
+    const SCase cases[] = {
+        {"even inside", false, kInside, false},
+        {"frame under the panel", false, kOverTheFrame, true},
+        {"shaded inside", true, kInside, true},
+    };
+    for (const SCase& test : cases) {
+        CCountingStyle style(test.shaded);
+        SBoxWindow shown(&style);
+        CGroupBoxCache cache;
+        cache.Attach(shown.box);
+        cache.Cover(*shown.box, test.covered);
+        shown.Settle();
+        EXPECT_EQ(cache.Drawings(), 1) << test.what;
+        const qsizetype wholeBytes = qsizetype(4) * test.covered.width() * test.covered.height();
+        EXPECT_EQ(cache.KeptBytes() == wholeBytes, test.whole) << test.what;
+        EXPECT_LE(cache.KeptBytes(), wholeBytes) << test.what;
+        EXPECT_EQ(shown.Kept(cache, test.covered), shown.Own(test.covered)) << test.what;
+    }
 }
 
-TEST(GroupBoxCacheTest, ABoxIsDrawnOnceThenPaintedFromItsPictureWithTheSamePixels)
+TEST(GroupBoxCacheTest, TheBoxPaintsItselfAndIsNotDrawnAgainWhileItsLookStays)
 {
-    CCountingStyle cachedStyle;
-    SBoxWindow cached(&cachedStyle);
+    CCountingStyle style;
+    SBoxWindow shown(&style);
     CGroupBoxCache cache;
-    cache.Attach(cached.box);
-    SettleIn(cached);
-    EXPECT_EQ(cache.Drawings(), 1);
-    const int paintedOnce = cachedStyle.painted;
-
-    CCountingStyle ownStyle;
-    SBoxWindow own(&ownStyle);
-    SettleIn(own);
-
-    for (const QString& text : {QStringLiteral("1.50 MB"), QStringLiteral("2.00 MB")}) {
-        cached.label->setText(text);
-        own.label->setText(text);
-        cached.box->repaint();
-        EXPECT_EQ(cached.Picture(), own.Picture()) << text.toStdString();
+    cache.Attach(shown.box);
+    cache.Cover(*shown.box, kOverTheFrame);
+    shown.Settle();
+    const int painted = style.painted;
+    for (int i = 0; i < 3; ++i) {
+        shown.box->repaint();
+        QApplication::processEvents();
     }
-    EXPECT_EQ(cachedStyle.painted, paintedOnce);
+    EXPECT_EQ(style.painted, painted + 3);
     EXPECT_EQ(cache.Drawings(), 1);
-    EXPECT_GT(ownStyle.painted, 2);
 }
 
 TEST(GroupBoxCacheTest, ANewLookIsDrawnAgain)
 {
-    CCountingStyle cachedStyle;
-    SBoxWindow cached(&cachedStyle);
+    CCountingStyle style;
+    SBoxWindow shown(&style);
     CGroupBoxCache cache;
-    cache.Attach(cached.box);
-    SettleIn(cached);
-    CCountingStyle ownStyle;
-    SBoxWindow own(&ownStyle);
-    SettleIn(own);
+    cache.Attach(shown.box);
+    cache.Cover(*shown.box, kOverTheFrame);
+    shown.Settle();
 
     struct SChange
     {
@@ -96,10 +144,12 @@ TEST(GroupBoxCacheTest, ANewLookIsDrawnAgain)
         std::function<void(QGroupBox&)> apply;
     };
     const SChange changes[] = {
-        {"title colour",
+        {"frame colour",
          [](QGroupBox& box) {
              QPalette palette = box.palette();
-             palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+             palette.setColor(QPalette::Window, QColor(128, 0, 0));
+             palette.setColor(QPalette::Dark, QColor(128, 0, 0));
+             palette.setColor(QPalette::Light, QColor(0, 128, 0));
              box.setPalette(palette);
          }},
         {"font",
@@ -114,29 +164,30 @@ TEST(GroupBoxCacheTest, ANewLookIsDrawnAgain)
     };
     int drawings = cache.Drawings();
     for (const SChange& change : changes) {
-        change.apply(*cached.box);
-        change.apply(*own.box);
+        change.apply(*shown.box);
         QApplication::processEvents();
-        cached.box->repaint();
+        shown.box->repaint();
         QApplication::processEvents();
         EXPECT_EQ(cache.Drawings(), drawings + 1) << change.what;
         drawings = cache.Drawings();
-        EXPECT_EQ(cached.Picture(), own.Picture()) << change.what;
+        const QRect covered = kOverTheFrame & shown.box->rect();
+        EXPECT_EQ(shown.Kept(cache, covered), shown.Own(covered)) << change.what;
     }
 }
 
-TEST(GroupBoxCacheTest, ACheckableBoxPaintsItself)
+TEST(GroupBoxCacheTest, ACheckableBoxIsLeftOut)
 {
     CCountingStyle style;
     SBoxWindow shown(&style);
     shown.box->setCheckable(true);
     CGroupBoxCache cache;
     cache.Attach(shown.box);
-    SettleIn(shown);
-    const int before = style.painted;
-    shown.box->repaint();
-    EXPECT_GT(style.painted, before);
+    cache.Cover(*shown.box, kOverTheFrame);
+    shown.Settle();
     EXPECT_EQ(cache.Drawings(), 0);
+    QPixmap pixmap(10, 10);
+    QPainter painter(&pixmap);
+    EXPECT_FALSE(cache.PaintCovered(*shown.box, painter, QPoint()));
 }
 
 } // namespace

@@ -168,8 +168,10 @@ TEST_P(ValuePanelLookTest, APanelOverTheBoxsFrameLooksAsTheLabelsItStandsFor)
     CValuesWindow panel(palette, kOverTheFrame);
     panel.DrawWithPanel();
     panel.Settle();
-    EXPECT_EQ(DifferingPixels(labels.Picture(look.scale), panel.Picture(look.scale)), 0)
-        << look.name;
+    // At the window's own scale, the one its box keeps its picture at (the run at twice the
+    // scale shows 2x).
+    const qreal scale = panel.window.devicePixelRatioF();
+    EXPECT_EQ(DifferingPixels(labels.Picture(scale), panel.Picture(scale)), 0) << look.name;
 }
 
 // Counts the areas the panel is asked to paint.
@@ -192,8 +194,9 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     shown.Settle();
     for (CClickableLabel* label : shown.labels)
         EXPECT_FALSE(label->isVisible());
-    CPaintWatch watch;
+    CPaintWatch watch, boxWatch;
     shown.panel->installEventFilter(&watch);
+    shown.box->installEventFilter(&boxWatch);
 
     CClickableLabel& changed = *shown.labels[2];
     changed.setText(QStringLiteral("2.75 MB"));
@@ -201,6 +204,7 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     QApplication::processEvents();
 
     ASSERT_EQ(watch.painted.size(), 1u);
+    EXPECT_TRUE(boxWatch.painted.empty());
     const QRect area = changed.geometry().translated(-shown.panel->pos());
     EXPECT_EQ(watch.painted[0].boundingRect(), area);
     EXPECT_EQ(shown.panel->DrawnText(changed), QStringLiteral("2.75 MB"));
