@@ -14,8 +14,10 @@ CValuePanel::CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures)
     // Everything under the panel is painted by the panel: nothing beneath is painted for it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     QObject::connect(&boxPictures, &CGroupBoxCache::Drawn, this, [this](const QGroupBox* drawn) {
-        if (drawn == &this->box)
+        if (drawn == &this->box) {
+            background.current = false;
             update();
+        }
     });
 }
 
@@ -97,12 +99,51 @@ QPointF CValuePanel::TextPosition(const SValue& value) const
     return {x, y};
 }
 
-// The window's background and the part of the box that lies under `area`.
-void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
+// The window's background and the part of the box that lies under `area`: one colour where the
+// two make one (the inside of most boxes), else a picture of both, made again when the box is
+// drawn anew or the panel's look, size or scale changes.
+void CValuePanel::PaintBackground(QPainter& painter, const QRect& area)
 {
     const QWidget* window = parentWidget();
-    painter.fillRect(area, window->palette().brush(window->backgroundRole()));
-    boxPictures.PaintCovered(box, painter, box.pos() - pos());
+    const QBrush& brush = window->palette().brush(window->backgroundRole());
+    // The scale of what is painted on (a screen's, or a picture's that the window is rendered to).
+    const qreal ratio = painter.deviceTransform().m11();
+    if (!background.current || background.brush != brush || background.ratio != ratio ||
+        background.size != size())
+        MakeBackground(brush, ratio);
+    if (background.picture.isNull())
+        painter.fillRect(area, background.colour);
+    else
+        painter.drawImage(QPoint(), background.picture);
+}
+
+void CValuePanel::MakeBackground(const QBrush& brush, qreal ratio)
+{
+    QImage picture(size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    QPainter drawing(&picture);
+    drawing.fillRect(rect(), brush);
+    // Until the box's picture is drawn the background is asked for again at each paint.
+    background.current = boxPictures.PaintCovered(box, drawing, box.pos() - pos());
+    drawing.end();
+    background.brush = brush;
+    background.ratio = ratio;
+    background.size = size();
+    background.colour = picture.pixelColor(0, 0);
+    background.picture = IsEven(picture) ? QImage() : picture;
+}
+
+bool CValuePanel::IsEven(const QImage& picture)
+{
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
 }
 
 void CValuePanel::paintEvent(QPaintEvent* event)
@@ -143,6 +184,7 @@ void CValuePanel::showEvent(QShowEvent* event)
 void CValuePanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    background.current = false;
     // A new font or style lays every text out again.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ApplicationFontChange) {

@@ -2,6 +2,9 @@
 
 #include "ui/windows/ValueGlyphs.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QImage>
 #include <QStaticText>
 #include <QWidget>
 #include <memory>
@@ -52,7 +55,9 @@ private:
     void Bring(SValue& value);
     CValueGlyphs& GlyphsOf(const QFont& font);
     QPointF TextPosition(const SValue& value) const;
-    void PaintBackground(QPainter& painter, const QRect& area) const;
+    void PaintBackground(QPainter& painter, const QRect& area);
+    void MakeBackground(const QBrush& brush, qreal ratio);
+    static bool IsEven(const QImage& picture);
     SValue* ValueAt(const QPoint& point);
     const SValue* ValueOf(const CClickableLabel& label) const;
 
@@ -60,4 +65,15 @@ private:
     CGroupBoxCache& boxPictures;
     std::vector<SValue> values;
     std::vector<std::unique_ptr<CValueGlyphs>> fonts; // one per font of the values
+    // What lies beneath the values: the window's background with the box's covered part on it.
+    struct SBackground
+    {
+        bool current = false; // made with the box's picture as the box last drew itself
+        QBrush brush;         // the window's background it was made with
+        qreal ratio = 0;
+        QSize size;
+        QColor colour;  // the whole of it, where it is one colour
+        QImage picture; // else all of it
+    };
+    SBackground background;
 };
