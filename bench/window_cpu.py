@@ -2,7 +2,7 @@
 """CPU per poll of the desktop program's window thread against its session thread.
 
     bench/window_cpu.py BUILD [--polls N] [--rounds N] [--labels N] [--no-tray] [--frozen]
-                              [--in-tray] [--strace]
+                              [--in-tray] [--strace] [--against OTHER_BUILD]
 
 Runs the built monitor on a virtual X display (Xvfb, openbox and, unless --no-tray, the trayer
 notification area, so that the tray icon is really set) against the router simulator at the
@@ -14,6 +14,10 @@ each thread and, with --strace, the /etc/localtime look-ups per poll by thread. 
 router's figures stand still, so every reading is the same: what a poll costs the window when
 nothing on it changes. With --in-tray the program starts as at log-on (/AutoLoad), hidden in the
 tray, as it spends most of its day.
+
+With --against, each round runs OTHER_BUILD's program beside BUILD's, at the same time on a
+desktop of its own, and the end prints BUILD's window thread against OTHER_BUILD's (the median
+of each): how a change moves the window's cost, side by side on the same machine load.
 
 Each round then runs the Qt yardstick (bench_qt_baseline) on the same display for as many
 seconds: a bare Qt Widgets dialog with a tray icon whose --labels labels (5 unless told: about
@@ -28,6 +32,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import procstat
@@ -175,6 +180,44 @@ def per_thread(before, after, polls, pid):
     return roles
 
 
+def side_by_side(builds, arguments):
+    """One round of each build at the same time; the rounds in the order of `builds`."""
+    rounds = [None] * len(builds)
+    failures = []
+
+    def run(index):
+        try:
+            rounds[index] = one_round(builds[index], *arguments)
+        except Exception as error:  # reported below, once both have ended
+            failures.append(error)
+
+    runners = [threading.Thread(target=run, args=(i,)) for i in range(len(builds))]
+    for runner in runners:
+        runner.start()
+    for runner in runners:
+        runner.join()
+    if failures:
+        raise failures[0]
+    return rounds
+
+
+def print_round(name, round_number, polls, roles, lookups, yardstick, pid):
+    print(f"{name}round {round_number + 1}: {polls} polls", flush=True)
+    for role, (run_us, tick_ms, switches) in sorted(roles.items()):
+        print(f"  {role}: {run_us:.0f} us per poll (stat: {tick_ms:.2f} ms), "
+              f"{switches:.1f} context switches per poll", flush=True)
+    if lookups is not None:
+        named = {("window thread" if tid == pid else f"thread {tid}"): n
+                 for tid, n in lookups.items()}
+        print(f"  /etc/localtime look-ups over 10 polls: {named or 'none'}", flush=True)
+    print(f"  Qt yardstick: {yardstick:.0f} us per second", flush=True)
+
+
+def median_of(results, role, index=0):
+    figures = sorted(r.get(role, (0.0, 0.0, 0.0))[index] for r in results)
+    return figures[len(figures) // 2]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=pathlib.Path)
@@ -185,32 +228,28 @@ def main():
     parser.add_argument("--strace", action="store_true")
     parser.add_argument("--frozen", action="store_true")
     parser.add_argument("--in-tray", action="store_true")
+    parser.add_argument("--against", type=pathlib.Path)
     args = parser.parse_args()
-    build = args.build.resolve()
+    builds = [args.build.resolve()]
+    if args.against:
+        builds.append(args.against.resolve())
+    names = ["", f"{builds[1]}: "] if args.against else [""]
+    arguments = (args.polls, not args.no_tray, args.strace, args.frozen, args.labels, args.in_tray)
 
-    results, yardsticks = [], []
+    results = [[] for _ in builds]
+    yardsticks = []
     for round_number in range(args.rounds):
-        before, after, polls, lookups, yardstick, pid = one_round(
-            build, args.polls, not args.no_tray, args.strace, args.frozen, args.labels, args.in_tray)
-        # The main thread's id is the process's (not the lowest: thread ids wrap around).
-        roles = per_thread(before, after, polls, pid)
-        results.append(roles)
-        print(f"round {round_number + 1}: {polls} polls", flush=True)
-        for role, (run_us, tick_ms, switches) in sorted(roles.items()):
-            print(f"  {role}: {run_us:.0f} us per poll (stat: {tick_ms:.2f} ms), "
-                  f"{switches:.1f} context switches per poll", flush=True)
-        if lookups is not None:
-            named = {("window thread" if tid == pid else f"thread {tid}"): n
-                     for tid, n in lookups.items()}
-            print(f"  /etc/localtime look-ups over 10 polls: {named or 'none'}", flush=True)
-        yardsticks.append(yardstick)
-        print(f"  Qt yardstick: {yardstick:.0f} us per second", flush=True)
+        for index, (before, after, polls, lookups, yardstick, pid) in enumerate(
+                side_by_side(builds, arguments)):
+            # The main thread's id is the process's (not the lowest: thread ids wrap around).
+            roles = per_thread(before, after, polls, pid)
+            results[index].append(roles)
+            print_round(names[index], round_number, polls, roles, lookups, yardstick, pid)
+            if index == 0:
+                yardsticks.append(yardstick)
 
-    def median(role, index):
-        figures = sorted(r.get(role, (0.0, 0.0, 0.0))[index] for r in results)
-        return figures[len(figures) // 2]
-
-    window, session = median("window thread", 0), median("session thread", 0)
+    window = median_of(results[0], "window thread")
+    session = median_of(results[0], "session thread")
     print(f"median of {args.rounds}: window thread {window:.0f} us per poll, session thread "
           f"{session:.0f} us per poll, window / session {window / session:.2f} "
           f"(target below 1: {'met' if window < session else 'NOT met'})")
@@ -218,6 +257,10 @@ def main():
     print(f"Qt yardstick (labels changed a second: {args.labels}): {yardstick:.0f} us per second, "
           f"{yardstick / session:.2f} times the session thread; window thread / yardstick "
           f"{window / yardstick:.2f}")
+    if args.against:
+        other = median_of(results[1], "window thread")
+        print(f"window thread side by side, median of {args.rounds}: {window:.0f} us per poll "
+              f"against {other:.0f} us of {builds[1]}: {window / other:.2f}x")
     return 0
 
 

@@ -94,6 +94,23 @@ constexpr std::string SDisplayTexts::*kSpeedTexts[] = {
     &SDisplayTexts::minimumDownText, &SDisplayTexts::minimumUpText,
 };
 
+// What the tray's tip shows: the data, and the current speeds on its state line.
+constexpr std::string SDisplayTexts::*kTrayTipTexts[] = {
+    &SDisplayTexts::dataDownText,
+    &SDisplayTexts::dataUpText,
+    &SDisplayTexts::currentDownText,
+    &SDisplayTexts::currentUpText,
+};
+
+bool IsTrayTipText(std::string SDisplayTexts::*text)
+{
+    for (std::string SDisplayTexts::*tipText : kTrayTipTexts) {
+        if (text == tipText)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit)
@@ -101,20 +118,25 @@ SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit)
     return CDisplayFormatter().Format(info, speedUnit);
 }
 
-const SDisplayTexts& CDisplayFormatter::Format(const CRouterInfo& info, int speedUnit)
+CDisplayFormatter::CDisplayFormatter() : texts(PlaceholderDisplayTexts()) {}
+
+const SDisplayTexts& CDisplayFormatter::Format(const CRouterInfo& info, int speedUnit,
+                                               EFields fields)
 {
     static_assert(std::size(kDisplayFormats) == kFields);
     fieldsFormatted = 0;
     for (std::size_t i = 0; i < std::size(kDisplayFormats); ++i) {
         const SDisplayFormat& field = kDisplayFormats[i];
+        if (fields == EFields::TrayTip && !IsTrayTipText(field.text))
+            continue;
         std::string value = field.value(info, speedUnit);
-        if (formatted && value == shownValues[i])
+        if (formatted[i] && value == shownValues[i])
             continue;
         texts.*field.text = field.format(info, speedUnit);
         shownValues[i] = std::move(value);
+        formatted[i] = true;
         ++fieldsFormatted;
     }
-    formatted = true;
     return texts;
 }
 

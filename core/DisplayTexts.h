@@ -37,9 +37,18 @@ SDisplayTexts FormatDisplayTexts(const CRouterInfo& info, int speedUnit);
 class CDisplayFormatter
 {
 public:
-    const SDisplayTexts& Format(const CRouterInfo& info, int speedUnit);
+    enum class EFields
+    {
+        All,
+        TrayTip, // the data received and sent, and the current speeds of the tip's state line
+    };
+    CDisplayFormatter();
+    // The texts with `fields` made from `info`; the others stay as the last Format of them made
+    // them (the placeholder before any).
+    const SDisplayTexts& Format(const CRouterInfo& info, int speedUnit,
+                                EFields fields = EFields::All);
     // The next Format formats every field.
-    void Forget() { formatted = false; }
+    void Forget() { formatted.fill(false); }
     // How many fields the last Format formatted.
     int FieldsFormatted() const { return fieldsFormatted; }
 
@@ -47,7 +56,7 @@ private:
     static constexpr int kFields = 19;
     SDisplayTexts texts;
     std::array<std::string, kFields> shownValues; // what each field's text was made from
-    bool formatted = false;
+    std::array<bool, kFields> formatted{};        // each field's text is made from its value
     int fieldsFormatted = 0;
 };
 

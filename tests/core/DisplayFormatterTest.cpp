@@ -77,4 +77,31 @@ TEST(DisplayFormatterTest, AfterForgetEveryFieldIsFormattedAgain)
     EXPECT_EQ(formatter.FieldsFormatted(), 19);
 }
 
+// A hidden window makes only the tip's texts; the rest keep the placeholder (or their last
+// texts) until every field is asked for, which then formats the rest alone.
+TEST(DisplayFormatterTest, TheTrayTipsFieldsAloneLeaveTheOthersForLater)
+{
+    CRouterInfo info;
+    info.UpdateOnline(100, 100, "640", "256", "1048576", "524288", "10.0.0.1", "5", "7", 3600);
+    CDisplayFormatter formatter;
+    const SDisplayTexts tip = formatter.Format(info, 0, CDisplayFormatter::EFields::TrayTip);
+    EXPECT_EQ(formatter.FieldsFormatted(), 4);
+    const SDisplayTexts all = FormatDisplayTexts(info, 0);
+    EXPECT_EQ(tip.dataDownText, all.dataDownText);
+    EXPECT_EQ(tip.dataUpText, all.dataUpText);
+    EXPECT_EQ(tip.currentDownText, all.currentDownText);
+    EXPECT_EQ(tip.currentUpText, all.currentUpText);
+    EXPECT_EQ(tip.uptimeText, reading_format::kPlaceholder);
+    EXPECT_EQ(tip.addressText, reading_format::kPlaceholder);
+
+    EXPECT_EQ(AllTexts(formatter.Format(info, 0)), AllTexts(all));
+    EXPECT_EQ(formatter.FieldsFormatted(), 15);
+
+    info.UpdateOnline(110, 110, "640", "256", "1058816", "534528", "10.0.0.1", "5", "7", 3610);
+    const SDisplayTexts later = formatter.Format(info, 0, CDisplayFormatter::EFields::TrayTip);
+    EXPECT_EQ(later.dataDownText, FormatDisplayTexts(info, 0).dataDownText);
+    EXPECT_EQ(later.uptimeText, all.uptimeText); // made from the reading before
+    EXPECT_EQ(AllTexts(formatter.Format(info, 0)), AllTexts(FormatDisplayTexts(info, 0)));
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QStringList>
 #include <QWindowStateChangeEvent>
@@ -87,6 +88,9 @@ int CMainDialog::exec()
     }
     if (!ended) {
         appearance.ShowOnStart();
+        // Hidden in the tray as at log-on: nothing is shown until the window comes up.
+        if (!isVisible())
+            readingsDisplay.SetHidden(true);
         QEventLoop loop;
         modalLoop = &loop;
         loop.exec(QEventLoop::DialogExec);
@@ -171,6 +175,7 @@ void CMainDialog::OnCommand(int command)
         Close();
         break;
     case ID_EDIT_COPY_ALL:
+        FormatUnshown();
         if (!readingsCopy.CopyAll())
             ShowError(IDS_ERR_COPY_ALL);
         break;
@@ -312,6 +317,7 @@ int CMainDialog::SpeedUnit() const
 
 void CMainDialog::ResetDisplay()
 {
+    unshown.reset();
     readingsDisplay.Show(PlaceholderDisplayTexts());
     RefreshTray(IDS_ERR_INIT_INFO);
 }
@@ -330,9 +336,24 @@ void CMainDialog::ShowReadings(std::unique_ptr<CRouterInfo> readings)
         return;
     }
     runner.OnReadings(*readings);
-    readingsDisplay.Show(displayFormatter.Format(*readings, SpeedUnit()));
-    readings.reset();
+    if (readingsDisplay.IsHidden()) {
+        readingsDisplay.Show(
+            displayFormatter.Format(*readings, SpeedUnit(), CDisplayFormatter::EFields::TrayTip));
+        unshown = std::move(readings);
+    } else {
+        unshown.reset();
+        readingsDisplay.Show(displayFormatter.Format(*readings, SpeedUnit()));
+        readings.reset();
+    }
     RefreshTray(IDS_ERR_UPDATE_INFO);
+}
+
+void CMainDialog::FormatUnshown()
+{
+    if (!unshown)
+        return;
+    readingsDisplay.Show(displayFormatter.Format(*unshown, SpeedUnit()));
+    unshown.reset();
 }
 
 void CMainDialog::RefreshTray(unsigned errorId)
@@ -438,6 +459,15 @@ void CMainDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     appearance.OnShown();
+    FormatUnshown();
+    readingsDisplay.SetHidden(false);
+}
+
+// Into the tray or minimised (a spontaneous hide): the values wait until the window is shown.
+void CMainDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    readingsDisplay.SetHidden(true);
 }
 
 void CMainDialog::changeEvent(QEvent* event)

@@ -114,6 +114,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override; // Escape
     void accept() override; // Enter: the window has no default action
@@ -141,6 +142,9 @@ private:
     // The display.
     void ResetDisplay();
     void ShowReadings(std::unique_ptr<CRouterInfo> readings);
+    // The readings that came while the window was hidden, in every text (the labels too once
+    // it is shown).
+    void FormatUnshown();
     void RefreshTray(unsigned errorId);
     int SpeedUnit() const;
 
@@ -163,6 +167,9 @@ private:
     CDialogControls controls;
     CReadingsDisplay readingsDisplay;
     CDisplayFormatter displayFormatter; // the texts of the readings shown, kept between them
+    // The last readings while the window is hidden: only the tray's texts are made from them
+    // until it is shown or copied.
+    std::unique_ptr<CRouterInfo> unshown;
     CQtTimerHost timerHost;
     CSessionLink session;
     CMainMenus mainMenus;

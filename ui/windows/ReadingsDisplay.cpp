@@ -83,6 +83,14 @@ void CReadingsDisplay::Show(const SDisplayTexts& shown)
 {
     std::lock_guard<std::mutex> guard(lock);
     texts = shown;
+    statusOnLabel.reset();
+    RefreshLabels();
+}
+
+void CReadingsDisplay::SetHidden(bool hidden)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    this->hidden = hidden;
     RefreshLabels();
 }
 
@@ -90,16 +98,15 @@ void CReadingsDisplay::ClearSpeeds()
 {
     std::lock_guard<std::mutex> guard(lock);
     ClearSpeedTexts(texts);
+    statusOnLabel.reset();
     RefreshLabels();
 }
 
 void CReadingsDisplay::ShowOnStatusLabel(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (labelsSet && onLabels.statusText == text)
-        return;
-    SetValue(IDC_STATUS_VALUE, text);
-    onLabels.statusText = text;
+    statusOnLabel = text;
+    RefreshLabels();
 }
 
 void CReadingsDisplay::Forget()
@@ -120,10 +127,20 @@ QLabel* CReadingsDisplay::ValueLabel(int id) const
 }
 
 // Called with the lock held.
+const std::string& CReadingsDisplay::LabelText(const SFieldCopy& field) const
+{
+    if (field.valueLabelId == IDC_STATUS_VALUE && statusOnLabel)
+        return *statusOnLabel;
+    return texts.*field.text;
+}
+
+// Called with the lock held.
 void CReadingsDisplay::RefreshLabels()
 {
+    if (hidden)
+        return;
     for (const SFieldCopy& field : FieldCopyTable()) {
-        const std::string& text = texts.*field.text;
+        const std::string& text = LabelText(field);
         std::string& shown = onLabels.*field.text;
         if (labelsSet && shown == text)
             continue;

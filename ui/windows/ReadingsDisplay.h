@@ -6,11 +6,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 
 class CClickableLabel;
 class CDialogControls;
 class CValuePanel;
 class QLabel;
+struct SFieldCopy;
 
 // The nineteen value labels of the main window and the texts they show. The texts are guarded
 // by a lock, taken on the UI thread only; the tray tip and the clipboard copies read them too.
@@ -24,8 +27,12 @@ public:
     // each click on one handed to `onValueClicked` with its id.
     void Prepare(const std::function<void(int valueLabelId)>& onValueClicked);
 
-    // Shows `shown` in every label; a label that already shows its text is left alone.
+    // Shows `shown` in every label; a label that already shows its text is left alone. While
+    // the window is hidden the texts are kept (the tray and the copies read them) and no label
+    // is set; its showing sets the labels whose texts changed meanwhile.
     void Show(const SDisplayTexts& shown);
+    void SetHidden(bool hidden);
+    bool IsHidden() const { return hidden; }
     // The eight speeds go back to the placeholder until the next readings.
     void ClearSpeeds();
     // Shows `text` on the status label in place of the status text, which stays what the copies
@@ -48,6 +55,7 @@ private:
     void MakePanels();
     void SetValue(int id, const std::string& text);
     void RefreshLabels();
+    const std::string& LabelText(const SFieldCopy& field) const;
 
     const CDialogControls& controls;
     CGroupBoxCache groupBoxes;
@@ -57,5 +65,7 @@ private:
     // it and what lies beneath, so only changed texts are set again.
     SDisplayTexts onLabels;
     bool labelsSet = false;
+    std::optional<std::string> statusOnLabel; // shown on the status label in place of its text
+    bool hidden = false;
     mutable std::mutex lock;
 };

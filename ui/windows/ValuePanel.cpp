@@ -14,8 +14,10 @@ CValuePanel::CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures)
     // Everything under the panel is painted by the panel: nothing beneath is painted for it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     QObject::connect(&boxPictures, &CGroupBoxCache::Drawn, this, [this](const QGroupBox* drawn) {
-        if (drawn == &this->box)
+        if (drawn == &this->box) {
+            background.current = false;
             update();
+        }
     });
 }
 
@@ -23,7 +25,7 @@ void CValuePanel::Take(CClickableLabel& label)
 {
     const QRect covered = values.empty() ? label.geometry() : geometry().united(label.geometry());
     setGeometry(covered);
-    values.push_back({&label, QRect(), QStaticText(), false});
+    values.emplace_back().label = &label;
     for (SValue& value : values)
         value.area = value.label->geometry().translated(-covered.topLeft());
     boxPictures.Cover(box, covered.translated(-box.pos()));
@@ -47,24 +49,42 @@ void CValuePanel::TextChanged(const CClickableLabel& label)
 QString CValuePanel::DrawnText(const CClickableLabel& label) const
 {
     const SValue* value = ValueOf(label);
-    return value && value->current ? value->text.text() : QString();
+    return value && value->current ? value->drawn : QString();
 }
 
-void CValuePanel::Bring(SValue& value) const
+void CValuePanel::Bring(SValue& value)
 {
     if (value.current)
         return;
-    value.text.setTextFormat(Qt::PlainText);
-    value.text.setText(value.label->text());
-    value.text.prepare(QTransform(), value.label->font());
+    value.drawn = value.label->text();
+    const QFont font = value.label->font();
+    if (std::optional<CValueGlyphs::SLaidOut> laidOut = GlyphsOf(font).Lay(value.drawn)) {
+        value.glyphs = std::move(laidOut->glyphs);
+        value.size = laidOut->size;
+    } else {
+        value.glyphs.reset();
+        value.text.setTextFormat(Qt::PlainText);
+        value.text.setText(value.drawn);
+        value.text.prepare(QTransform(), font);
+        value.size = value.text.size();
+    }
     value.current = true;
+}
+
+CValueGlyphs& CValuePanel::GlyphsOf(const QFont& font)
+{
+    for (const std::unique_ptr<CValueGlyphs>& glyphs : fonts) {
+        if (glyphs->IsFor(font, *this))
+            return *glyphs;
+    }
+    return *fonts.emplace_back(std::make_unique<CValueGlyphs>(font, *this));
 }
 
 // Where a label of the same place, font and alignment draws its single line.
 QPointF CValuePanel::TextPosition(const SValue& value) const
 {
     const Qt::Alignment alignment = value.label->alignment();
-    const QSizeF size = value.text.size();
+    const QSizeF size = value.size;
     const QRectF area(value.area);
     qreal x = area.left();
     if (alignment & Qt::AlignRight)
@@ -79,29 +99,71 @@ QPointF CValuePanel::TextPosition(const SValue& value) const
     return {x, y};
 }
 
-// The window's background and the part of the box that lies under `area`.
-void CValuePanel::PaintBackground(QPainter& painter, const QRect& area) const
+// The window's background and the part of the box that lies under `area`: one colour where the
+// two make one (the inside of most boxes), else a picture of both, made again when the box is
+// drawn anew or the panel's look, size or scale changes.
+void CValuePanel::PaintBackground(QPainter& painter, const QRect& area)
 {
     const QWidget* window = parentWidget();
-    painter.fillRect(area, window->palette().brush(window->backgroundRole()));
-    boxPictures.PaintCovered(box, painter, box.pos() - pos());
+    const QBrush& brush = window->palette().brush(window->backgroundRole());
+    // The scale of what is painted on (a screen's, or a picture's that the window is rendered to).
+    const qreal ratio = painter.deviceTransform().m11();
+    if (!background.current || background.brush != brush || background.ratio != ratio ||
+        background.size != size())
+        MakeBackground(brush, ratio);
+    if (background.picture.isNull())
+        painter.fillRect(area, background.colour);
+    else
+        painter.drawImage(QPoint(), background.picture);
+}
+
+void CValuePanel::MakeBackground(const QBrush& brush, qreal ratio)
+{
+    QImage picture(size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    QPainter drawing(&picture);
+    drawing.fillRect(rect(), brush);
+    // Until the box's picture is drawn the background is asked for again at each paint.
+    background.current = boxPictures.PaintCovered(box, drawing, box.pos() - pos());
+    drawing.end();
+    background.brush = brush;
+    background.ratio = ratio;
+    background.size = size();
+    background.colour = picture.pixelColor(0, 0);
+    background.picture = IsEven(picture) ? QImage() : picture;
+}
+
+bool CValuePanel::IsEven(const QImage& picture)
+{
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
 }
 
 void CValuePanel::paintEvent(QPaintEvent* event)
 {
+    // The painter keeps within the event's region by itself (its system clip); each value is
+    // cut at its label's rectangle, as the label would cut it.
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     PaintBackground(painter, event->rect());
     for (SValue& value : values) {
         if (!event->region().intersects(value.area))
             continue;
         Bring(value);
-        painter.save();
-        painter.setClipRect(value.area, Qt::IntersectClip);
-        painter.setFont(value.label->font());
+        painter.setClipRect(value.area);
         painter.setPen(value.label->palette().color(value.label->foregroundRole()));
-        painter.drawStaticText(TextPosition(value), value.text);
-        painter.restore();
+        if (value.glyphs) {
+            painter.drawGlyphRun(TextPosition(value), *value.glyphs);
+        } else {
+            painter.setFont(value.label->font());
+            painter.drawStaticText(TextPosition(value), value.text);
+        }
     }
 }
 
@@ -122,11 +184,13 @@ void CValuePanel::showEvent(QShowEvent* event)
 void CValuePanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    background.current = false;
     // A new font or style lays every text out again.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ApplicationFontChange) {
         for (SValue& value : values)
             value.current = false;
+        fonts.clear();
     }
     update();
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "ui/windows/ValueGlyphs.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QImage>
 #include <QStaticText>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class CClickableLabel;
@@ -12,7 +18,9 @@ class QGroupBox;
 // hidden, as the holders of their texts and the targets of their clicks; each value keeps its
 // laid-out text, and a new text repaints only that value's rectangle. A label's own painting
 // would shape its text and open a painter for it, and repaint the box and window beneath it,
-// on every change.
+// on every change. The texts are put together from their characters' glyphs (CValueGlyphs),
+// so a new reading shapes nothing; QStaticText lays out a text whose characters do not
+// simply follow one another.
 class CValuePanel : public QWidget
 {
 public:
@@ -35,19 +43,37 @@ protected:
 private:
     struct SValue
     {
-        CClickableLabel* label;
-        QRect area; // in the panel
-        QStaticText text;
-        bool current = false; // `text` holds the label's text
+        CClickableLabel* label = nullptr;
+        QRect area;           // in the panel
+        bool current = false; // what is drawn is the label's text
+        QString drawn;
+        std::optional<QGlyphRun> glyphs; // the text from its characters' glyphs, or else
+        QStaticText text;                // its own layout
+        QSizeF size;
     };
 
-    void Bring(SValue& value) const;
+    void Bring(SValue& value);
+    CValueGlyphs& GlyphsOf(const QFont& font);
     QPointF TextPosition(const SValue& value) const;
-    void PaintBackground(QPainter& painter, const QRect& area) const;
+    void PaintBackground(QPainter& painter, const QRect& area);
+    void MakeBackground(const QBrush& brush, qreal ratio);
+    static bool IsEven(const QImage& picture);
     SValue* ValueAt(const QPoint& point);
     const SValue* ValueOf(const CClickableLabel& label) const;
 
     QGroupBox& box;
     CGroupBoxCache& boxPictures;
     std::vector<SValue> values;
+    std::vector<std::unique_ptr<CValueGlyphs>> fonts; // one per font of the values
+    // What lies beneath the values: the window's background with the box's covered part on it.
+    struct SBackground
+    {
+        bool current = false; // made with the box's picture as the box last drew itself
+        QBrush brush;         // the window's background it was made with
+        qreal ratio = 0;
+        QSize size;
+        QColor colour;  // the whole of it, where it is one colour
+        QImage picture; // else all of it
+    };
+    SBackground background;
 };

@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -48,14 +50,14 @@ QPalette DarkPalette()
 class CValuesWindow
 {
 public:
-    explicit CValuesWindow(const QPalette& palette)
+    explicit CValuesWindow(const QPalette& palette, std::span<const SLabelCase> rows = kLabels)
     {
         window.setPalette(palette);
         window.resize(240, 100);
         box = new QGroupBox(QStringLiteral("Activity"), &window);
         box->setGeometry(10, 5, 220, 90);
         int id = 1;
-        for (const SLabelCase& row : kLabels) {
+        for (const SLabelCase& row : rows) {
             auto* label = new CClickableLabel(id++, &window);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(row.alignment);
@@ -150,6 +152,28 @@ INSTANTIATE_TEST_SUITE_P(Looks, ValuePanelLookTest,
                                          SLookCase{"dark_2x", true, 2.0}),
                          [](const auto& look) { return std::string(look.param.name); });
 
+// Values laid over the box's frame and title: the panel's picture of the box beneath them is
+// the box as it paints itself.
+const SLabelCase kOverTheFrame[] = {
+    {{60, 2, 100, 16}, Qt::AlignHCenter | Qt::AlignTop, "1 day 02:03"},
+    {{30, 82, 150, 16}, Qt::AlignLeft | Qt::AlignTop, "45.2 KB/s"},
+};
+
+TEST_P(ValuePanelLookTest, APanelOverTheBoxsFrameLooksAsTheLabelsItStandsFor)
+{
+    const SLookCase& look = GetParam();
+    const QPalette palette = look.dark ? DarkPalette() : QApplication::palette();
+    CValuesWindow labels(palette, kOverTheFrame);
+    labels.Settle();
+    CValuesWindow panel(palette, kOverTheFrame);
+    panel.DrawWithPanel();
+    panel.Settle();
+    // At the window's own scale, the one its box keeps its picture at (the run at twice the
+    // scale shows 2x).
+    const qreal scale = panel.window.devicePixelRatioF();
+    EXPECT_EQ(DifferingPixels(labels.Picture(scale), panel.Picture(scale)), 0) << look.name;
+}
+
 // Counts the areas the panel is asked to paint.
 class CPaintWatch : public QObject
 {
@@ -185,6 +209,37 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     EXPECT_EQ(watch.painted[0].boundingRect(), area);
     EXPECT_EQ(shown.panel->DrawnText(changed), QStringLiteral("2.75 MB"));
     EXPECT_EQ(shown.panel->DrawnText(*shown.labels[0]), QStringLiteral("203.0.113.45"));
+}
+
+// What the window shows after two values far apart changed at once, painted in one go with
+// nothing else: the same as labels that showed those texts from the start.
+TEST(ValuePanelTest, TwoNewTextsAtOnceLeaveTheWindowAsTheirLabelsWouldShowIt)
+{
+    auto onScreen = [](CValuesWindow& values) {
+        return values.window.screen()
+            ->grabWindow(values.window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    CValuesWindow shown(QApplication::palette());
+    shown.DrawWithPanel();
+    shown.Settle();
+    CPaintWatch watch;
+    shown.panel->installEventFilter(&watch);
+    const QString first = QStringLiteral("198.51.100.7"), last = QStringLiteral("7.91 KB/s");
+    shown.labels[0]->setText(first);
+    shown.labels[3]->setText(last);
+    shown.panel->TextChanged(*shown.labels[0]);
+    shown.panel->TextChanged(*shown.labels[3]);
+    QApplication::processEvents();
+    ASSERT_EQ(watch.painted.size(), 1u);
+    EXPECT_EQ(watch.painted[0].rectCount(), 2);
+
+    CValuesWindow labels(QApplication::palette());
+    labels.labels[0]->setText(first);
+    labels.labels[3]->setText(last);
+    labels.Settle();
+    EXPECT_EQ(DifferingPixels(onScreen(labels), onScreen(shown)), 0);
 }
 
 TEST(ValuePanelTest, AHiddenPanelDrawsNothingAndIsBroughtUpToDateWhenShown)
