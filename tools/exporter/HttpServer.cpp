@@ -186,16 +186,16 @@ bool CHttpServer::Reconfigure(const SWebConfig& config, std::string& error)
 
 bool CHttpServer::Authorised(MHD_Connection* connection)
 {
-    std::shared_ptr<CBasicAuth> auth;
+    std::shared_ptr<CBasicAuth> users;
     {
         std::lock_guard<std::mutex> guard(authLock);
-        auth = this->auth;
+        users = auth;
     }
-    if (auth == nullptr)
+    if (users == nullptr)
         return true;
     char* password = nullptr;
     char* user = MHD_basic_auth_get_username_password(connection, &password);
-    const bool passed = user != nullptr && password != nullptr && auth->Check(user, password);
+    const bool passed = user != nullptr && password != nullptr && users->Check(user, password);
     if (password != nullptr) {
         std::memset(password, 0, std::strlen(password));
         MHD_free(password);
