@@ -32,11 +32,13 @@ CPU_RATIO_TARGET = 1.5
 MEMORY_TARGET_KIB = 1024
 
 
-def start_simulator(build, folder, index):
+def start_simulator(build, folder, index, sessions=None):
+    """A simulator of its own on loopback; `sessions` connections at once where given."""
     log = folder / f"router{index}.log"
+    served = ["--max-sessions", str(sessions)] if sessions else []
     sim = subprocess.Popen(
         [str(build / "tools/routersim/corvalink-routersim"), "--model", MODEL, "--password",
-         PASSWORD, "--port", "0", "--quit-on-eof", "--log", str(log)],
+         PASSWORD, "--port", "0", "--quit-on-eof", *served, "--log", str(log)],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     line = sim.stdout.readline()
     match = re.match(r"PORT (\d+)", line)

@@ -32,20 +32,6 @@ SCRAPE_TARGET_MS, MEMORY_TARGET_MIB = 100.0, 256.0
 LATE_SLACK_SECONDS = 1.0
 
 
-def start_simulator(build, folder, index, sessions):
-    log = folder / f"router{index}.log"
-    sim = subprocess.Popen(
-        [str(build / "tools/routersim/corvalink-routersim"), "--model", exporter_load.MODEL,
-         "--password", exporter_load.PASSWORD, "--port", "0", "--quit-on-eof",
-         "--max-sessions", str(sessions), "--log", str(log)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    line = sim.stdout.readline()
-    match = re.match(r"PORT (\d+)", line)
-    if not match:
-        raise RuntimeError(f"simulator {index} did not start: {line!r}")
-    return sim, int(match.group(1)), log
-
-
 def scrape(port):
     started = time.monotonic()
     with urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=30) as answer:
@@ -75,7 +61,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="corvalink-exporter-many-") as name:
         folder = pathlib.Path(name)
         count = math.ceil(options.routers / options.per_simulator)
-        sims = [start_simulator(build, folder, i, options.per_simulator) for i in range(count)]
+        sims = [exporter_load.start_simulator(build, folder, i, options.per_simulator)
+                for i in range(count)]
         ports = [sims[i % count][1] for i in range(options.routers)]
         logs = [log for _, _, log in sims]
         config = folder / "exporter.ini"
