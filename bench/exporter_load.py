@@ -47,6 +47,17 @@ def start_simulator(build, folder, index, sessions=None):
     return sim, int(match.group(1)), log
 
 
+def write_config(folder, ports, interval):
+    """The exporter's configuration: a router on each of `ports` (one may repeat), polled every
+    `interval` seconds; its path."""
+    config = folder / "exporter.ini"
+    config.write_text("".join(
+        f"[router r{i}]\nmodel = {MODEL}\naddress = 127.0.0.1:{port}\n"
+        f"password = {PASSWORD}\ninterval = {interval}\n\n"
+        for i, port in enumerate(ports)))
+    return config
+
+
 def polls_seen(logs):
     return sum(log.read_text(errors="replace").count(POLL_COMMAND) for log in logs)
 
@@ -60,11 +71,7 @@ def run(build, routers, seconds, interval, warmup):
     with tempfile.TemporaryDirectory(prefix="corvalink-exporter-bench-") as name:
         folder = pathlib.Path(name)
         sims = [start_simulator(build, folder, i) for i in range(routers)]
-        config = folder / "exporter.ini"
-        config.write_text("".join(
-            f"[router r{i}]\nmodel = {MODEL}\naddress = 127.0.0.1:{port}\n"
-            f"password = {PASSWORD}\ninterval = {interval}\n\n"
-            for i, (_, port, _) in enumerate(sims)))
+        config = write_config(folder, [port for _, port, _ in sims], interval)
         errors = open(folder / "exporter.err", "w+")
         exporter = subprocess.Popen(
             [str(build / "tools/exporter/corvalink-exporter"), "--config", str(config),

@@ -65,11 +65,7 @@ def main():
                 for i in range(count)]
         ports = [sims[i % count][1] for i in range(options.routers)]
         logs = [log for _, _, log in sims]
-        config = folder / "exporter.ini"
-        config.write_text("".join(
-            f"[router r{i}]\nmodel = {exporter_load.MODEL}\naddress = 127.0.0.1:{port}\n"
-            f"password = {exporter_load.PASSWORD}\ninterval = {options.interval}\n\n"
-            for i, port in enumerate(ports)))
+        config = exporter_load.write_config(folder, ports, options.interval)
         errors = open(folder / "exporter.err", "w+")
         program = subprocess.Popen(
             [str(build / "tools/exporter/corvalink-exporter"), "--config", str(config),

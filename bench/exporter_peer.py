@@ -93,11 +93,7 @@ def run(build, routers, seconds, interval, per_simulator):
         sims = [exporter_load.start_simulator(build, folder, i) for i in range(count)]
         ports = [sims[i % count][1] for i in range(routers)]
         logs = [log for _, _, log in sims]
-        config = folder / "exporter.ini"
-        config.write_text("".join(
-            f"[router r{i}]\nmodel = {exporter_load.MODEL}\naddress = 127.0.0.1:{port}\n"
-            f"password = {exporter_load.PASSWORD}\ninterval = {interval}\n\n"
-            for i, port in enumerate(ports)))
+        config = exporter_load.write_config(folder, ports, interval)
         try:
             ours = measure([str(build / "tools/exporter/corvalink-exporter"), "--config",
                             str(config), "--listen", "127.0.0.1:0"],

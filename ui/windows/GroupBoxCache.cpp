@@ -1,5 +1,7 @@
 #include "ui/windows/GroupBoxCache.h"
 
+#include "ui/windows/EvenImage.h"
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QImage>
@@ -64,15 +66,7 @@ namespace {
 QImage EvenPixel(const QImage& picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (line[x] != first)
-                return QImage();
-        }
-    }
-    return image.copy(0, 0, 1, 1);
+    return IsEvenImage(image) ? image.copy(0, 0, 1, 1) : QImage();
 }
 
 } // namespace

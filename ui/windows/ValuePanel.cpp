@@ -1,6 +1,7 @@
 #include "ui/windows/ValuePanel.h"
 
 #include "resources/DialogBuilder.h"
+#include "ui/windows/EvenImage.h"
 #include "ui/windows/GroupBoxCache.h"
 
 #include <QGroupBox>
@@ -130,20 +131,7 @@ void CValuePanel::MakeBackground(const QBrush& brush, qreal ratio)
     background.ratio = ratio;
     background.size = size();
     background.colour = picture.pixelColor(0, 0);
-    background.picture = IsEven(picture) ? QImage() : picture;
-}
-
-bool CValuePanel::IsEven(const QImage& picture)
-{
-    const QRgb first = picture.pixel(0, 0);
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (line[x] != first)
-                return false;
-        }
-    }
-    return true;
+    background.picture = IsEvenImage(picture) ? QImage() : picture;
 }
 
 void CValuePanel::paintEvent(QPaintEvent* event)

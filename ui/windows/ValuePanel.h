@@ -57,7 +57,6 @@ private:
     QPointF TextPosition(const SValue& value) const;
     void PaintBackground(QPainter& painter, const QRect& area);
     void MakeBackground(const QBrush& brush, qreal ratio);
-    static bool IsEven(const QImage& picture);
     SValue* ValueAt(const QPoint& point);
     const SValue* ValueOf(const CClickableLabel& label) const;
 
