@@ -3,8 +3,10 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
+#include <array>
+#include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
 
 namespace reading_format {
 
@@ -19,17 +21,37 @@ constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr std::int32_t kBitsPerKilobit = 1024;
 constexpr std::uint8_t kUnknownPercent = 255;
 
-// printf into a string; the decimal separator follows the locale set at start-up.
-template <typename... Args> std::string Print(const char* format, Args... args)
+// Room for any double in fixed notation with a few decimals (DBL_MAX has 309 figures).
+constexpr std::size_t kFixedRoom = 330;
+
+// A number with `decimals` decimals as printf's "%.*f" writes it (std::to_chars rounds the same
+// way, without printf's slow path for large figures), with the locale's decimal separator.
+std::string Fixed(double value, int decimals)
 {
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+    std::array<char, kFixedRoom> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return std::string();
+    std::string figures(text.data(), end);
+    if (const std::size_t point = figures.find('.'); point != std::string::npos)
+        figures.replace(point, 1, std::localeconv()->decimal_point);
+    return figures;
 }
 
+std::string Integer(std::int64_t value)
+{
+    std::array<char, 24> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), end);
+}
+
+// As printf's "%02d".
 std::string TwoDigits(std::int32_t value)
 {
-    return Print("%02d", value);
+    if (value >= 0 && value < 10)
+        return std::string(1, '0') + static_cast<char>('0' + value);
+    return Integer(value);
 }
 
 // A number and the unit word after one space; the placeholder when the word cannot be loaded.
@@ -57,7 +79,7 @@ struct SSpan
                CStringTable::Load(strings::IDS_UNIT_MINUTES, minuteWord) &&
                CStringTable::Load(strings::IDS_UNIT_SECONDS, secondWord);
     }
-    std::string Days() const { return std::to_string(days) + " " + dayWord; }
+    std::string Days() const { return Integer(days) + " " + dayWord; }
     std::string Hours() const { return TwoDigits(hours) + " " + hourWord; }
     std::string Minutes() const { return TwoDigits(minutes) + " " + minuteWord; }
     std::string Seconds() const { return TwoDigits(seconds) + " " + secondWord; }
@@ -101,33 +123,31 @@ std::string FormatSpeed(double bytesPerSecond, int unit)
         return kPlaceholder;
     if (unit == kUnitKilobits) {
         // Truncated toward zero; printed from the double so that no figure can overflow an int.
-        return WithUnit(Print("%.0f", std::trunc(bytesPerSecond / kBytesPerKilobitSecond)),
+        return WithUnit(Fixed(std::trunc(bytesPerSecond / kBytesPerKilobitSecond), 0),
                         strings::IDS_UNIT_KBPS);
     }
-    return WithUnit(Print("%.1f", bytesPerSecond / kBytesPerKilobyte),
-                    strings::IDS_UNIT_KBYTES_PER_SEC);
+    return WithUnit(Fixed(bytesPerSecond / kBytesPerKilobyte, 1), strings::IDS_UNIT_KBYTES_PER_SEC);
 }
 
 std::string FormatRate(std::int32_t bitsPerSecond)
 {
     if (bitsPerSecond == -1)
         return kPlaceholder;
-    return WithUnit(Print("%d", bitsPerSecond / kBitsPerKilobit), strings::IDS_UNIT_KBPS);
+    return WithUnit(Integer(bitsPerSecond / kBitsPerKilobit), strings::IDS_UNIT_KBPS);
 }
 
 std::string FormatMegabytes(std::int64_t bytes)
 {
     if (bytes == -1)
         return kPlaceholder;
-    return WithUnit(Print("%.2f", static_cast<double>(bytes) / kBytesPerMegabyte),
-                    strings::IDS_UNIT_MB);
+    return WithUnit(Fixed(static_cast<double>(bytes) / kBytesPerMegabyte, 2), strings::IDS_UNIT_MB);
 }
 
 std::string FormatPercent(std::uint8_t percent)
 {
     if (percent == kUnknownPercent)
         return kPlaceholder;
-    return Print("%hd%%", static_cast<short>(percent));
+    return Integer(percent) + "%";
 }
 
 } // namespace reading_format

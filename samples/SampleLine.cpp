@@ -4,7 +4,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -142,10 +141,25 @@ bool ReadDigits(std::string_view text, std::size_t pos, std::size_t count, int& 
     return true;
 }
 
+// As printf's "%0*d": at least `width` characters, zeros after the sign.
+void AppendPadded(std::string& text, std::int64_t value, int width)
+{
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    std::string_view figures(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+    if (value < 0) {
+        text += '-';
+        figures.remove_prefix(1);
+        --width;
+    }
+    if (static_cast<int>(figures.size()) < width)
+        text.append(static_cast<std::size_t>(width) - figures.size(), '0');
+    text += figures;
+}
+
 void AppendTwoDigits(std::string& text, int value)
 {
-    text += static_cast<char>('0' + value / 10);
-    text += static_cast<char>('0' + value % 10);
+    AppendPadded(text, value, 2);
 }
 
 } // namespace
@@ -155,12 +169,18 @@ std::string CSampleLine::FormatTime(std::int64_t time, std::int32_t utcOffset)
     const std::int64_t local = time + utcOffset;
     const SCivilDate date = SCivilDate::AtOffset(time, utcOffset);
     const int secondOfDay = static_cast<int>(local - date.ToDays() * kSecondsPerDay);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month,
-                  date.day, secondOfDay / kSecondsPerHour,
-                  secondOfDay % kSecondsPerHour / kSecondsPerMinute,
-                  secondOfDay % kSecondsPerMinute);
-    std::string result = text;
+    std::string result;
+    AppendPadded(result, date.year, 4);
+    result += '-';
+    AppendTwoDigits(result, date.month);
+    result += '-';
+    AppendTwoDigits(result, date.day);
+    result += 'T';
+    AppendTwoDigits(result, secondOfDay / kSecondsPerHour);
+    result += ':';
+    AppendTwoDigits(result, secondOfDay % kSecondsPerHour / kSecondsPerMinute);
+    result += ':';
+    AppendTwoDigits(result, secondOfDay % kSecondsPerMinute);
     const int offsetMinutes = (utcOffset < 0 ? -utcOffset : utcOffset) / kSecondsPerMinute;
     result += utcOffset < 0 ? '-' : '+';
     AppendTwoDigits(result, offsetMinutes / 60);

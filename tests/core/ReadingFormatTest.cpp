@@ -9,8 +9,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +87,44 @@ TEST(ReadingFormatTest, SpeedsRatesAmountsAndPercentages)
     EXPECT_EQ(FormatPercent(7), "7%");
     EXPECT_EQ(FormatPercent(0), "0%");
     EXPECT_EQ(FormatPercent(255), "-------");
+}
+
+// The figures are printf's "%.Nf" to the last digit: exact halves (rounded to even), large
+// amounts and a sweep of byte counts and speeds.
+TEST(ReadingFormatTest, FiguresAreThoseThatPrintfWrites)
+{
+    auto printed = [](const char* format, double value) {
+        char text[400];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    std::vector<std::int64_t> bytes = {
+        0,         131072,    393216, 5242,    5243, 1048575, 1048576LL << 20, (1LL << 53) + 1,
+        1LL << 62, INT64_MAX, -5,     -1048576};
+    std::vector<double> speeds = {0.05 * 1024, 0.25 * 1024, 0.75 * 1024,
+                                  2.5 * 128,   3.5 * 128,   1e300,
+                                  -2.5 * 128,  1.0 / 3.0,   std::ldexp(1.0, 80)};
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        bytes.push_back(static_cast<std::int64_t>(state >> (i % 40 + 1)));
+        speeds.push_back(static_cast<double>(state >> 20) / 4096.0);
+    }
+    for (std::int64_t amount : bytes) {
+        if (amount == -1)
+            continue;
+        EXPECT_EQ(FormatMegabytes(amount),
+                  printed("%.2f MB", static_cast<double>(amount) / 1048576.0))
+            << amount;
+    }
+    for (double speed : speeds) {
+        EXPECT_EQ(FormatSpeed(speed, kKilobytes), printed("%.1f KB/s", speed / 1024.0)) << speed;
+        EXPECT_EQ(FormatSpeed(speed, kUnitKilobits),
+                  printed("%.0f Kbps", std::trunc(speed / 128.0)))
+            << speed;
+    }
+    EXPECT_EQ(FormatDuration(-5, true), "-5 sec(s)") << "as printf's %02d";
+    EXPECT_EQ(FormatDuration(3 * kDay + 7, true), "3 day(s), 00 hr(s), 00 min(s), 07 sec(s)");
 }
 
 TEST(ReadingFormatTest, EveryFieldOfARecord)

@@ -124,6 +124,7 @@ TEST(SampleLineTest, TimesCarryTheOffsetOfTheirMoment)
         {1798084800, -12600, "2026-12-24T00:30:00-03:30"}, // Newfoundland
         {1798084800, 20700, "2026-12-24T09:45:00+05:45"},  // Nepal
         {951782400, 0, "2000-02-29T00:00:00+00:00"},
+        {-62135596800, 0, "0001-01-01T00:00:00+00:00"}, // the year padded to four digits
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(CSampleLine::FormatTime(c.time, c.offset), c.text);

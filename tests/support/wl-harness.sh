@@ -228,8 +228,15 @@ wl_screenshot() { # file
 
 # Ends the monitor with SIGTERM (a user's log-out); wl_end_status is its exit status, or
 # "running" when it did not end within $1 seconds.
+# Qt 6.4's Wayland client can abort ("wl_proxy_unref: Assertion `proxy->refcount > 0' failed")
+# when a window is drawn or taken down in the instant its frame callback arrives, a race between
+# two threads of its own (mended in Qt 6.5). The windows' last drawings are let finish before the
+# end, so that a test fails for the monitor's faults only (docs/desktop.md, "Wayland").
+wl_frames_settle=0.5
+
 wl_end_monitor() { # seconds
     wl_end_status=0
+    sleep "$wl_frames_settle"
     kill -TERM "$wm_monitor_pid"
     if ! wm_wait_until "! kill -0 $wm_monitor_pid 2>/dev/null" "$1"; then
         wl_end_status=running

@@ -74,9 +74,25 @@ const CValuePanel* CReadingsDisplay::PanelOf(int id) const
 void CReadingsDisplay::SetValue(int id, const std::string& text)
 {
     auto* label = controls.Get<CClickableLabel>(id);
+    if (const auto found = panels.find(id); found != panels.end()) {
+        found->second->SetText(*label, LocalText(text));
+        return;
+    }
     label->setText(LocalText(text));
-    if (const auto found = panels.find(id); found != panels.end())
-        found->second->TextChanged(*label);
+    onHolders[id] = text;
+}
+
+// Called with the lock held.
+void CReadingsDisplay::BringLabel(const SFieldCopy& field) const
+{
+    if (!labelsSet)
+        return;
+    const std::string& shown = onLabels.*field.text;
+    const auto held = onHolders.find(field.valueLabelId);
+    if (held != onHolders.end() && held->second == shown)
+        return;
+    controls.Get<QLabel>(field.valueLabelId)->setText(LocalText(shown));
+    onHolders[field.valueLabelId] = shown;
 }
 
 void CReadingsDisplay::Show(const SDisplayTexts& shown)
@@ -123,6 +139,11 @@ SDisplayTexts CReadingsDisplay::Texts() const
 
 QLabel* CReadingsDisplay::ValueLabel(int id) const
 {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const SFieldCopy& field : FieldCopyTable()) {
+        if (field.valueLabelId == id)
+            BringLabel(field);
+    }
     return controls.Get<QLabel>(id);
 }
 

@@ -42,6 +42,8 @@ public:
     void Forget();
 
     SDisplayTexts Texts() const;
+    // The value label `id`, holding the text shown for it. The window draws the values with its
+    // panels and reads no label, so a label is given its text only when it is asked for.
     QLabel* ValueLabel(int id) const;
     const CGroupBoxCache& GroupBoxes() const { return groupBoxes; }
     // The panel that draws the value label `id`.
@@ -54,6 +56,7 @@ public:
 private:
     void MakePanels();
     void SetValue(int id, const std::string& text);
+    void BringLabel(const SFieldCopy& field) const;
     void RefreshLabels();
     const std::string& LabelText(const SFieldCopy& field) const;
 
@@ -61,10 +64,13 @@ private:
     CGroupBoxCache groupBoxes;
     std::map<int, CValuePanel*> panels; // by value label; owned by the window
     SDisplayTexts texts;
-    // What the labels show, once the first refresh has set them all: setting a label repaints
-    // it and what lies beneath, so only changed texts are set again.
+    // What the window shows, once the first refresh has shown them all: a new text repaints its
+    // value, so only changed texts are shown again.
     SDisplayTexts onLabels;
     bool labelsSet = false;
+    // What each value label was last given, by id; a label is given the shown text again only
+    // when it changed.
+    mutable std::map<int, std::string> onHolders;
     std::optional<std::string> statusOnLabel; // shown on the status label in place of its text
     bool hidden = false;
     mutable std::mutex lock;

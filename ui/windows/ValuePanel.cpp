@@ -26,7 +26,9 @@ void CValuePanel::Take(CClickableLabel& label)
 {
     const QRect covered = values.empty() ? label.geometry() : geometry().united(label.geometry());
     setGeometry(covered);
-    values.emplace_back().label = &label;
+    SValue& taken = values.emplace_back();
+    taken.label = &label;
+    taken.drawn = label.text();
     for (SValue& value : values)
         value.area = value.label->geometry().translated(-covered.topLeft());
     boxPictures.Cover(box, covered.translated(-box.pos()));
@@ -35,11 +37,12 @@ void CValuePanel::Take(CClickableLabel& label)
     update();
 }
 
-void CValuePanel::TextChanged(const CClickableLabel& label)
+void CValuePanel::SetText(const CClickableLabel& label, const QString& text)
 {
     for (SValue& value : values) {
         if (value.label != &label)
             continue;
+        value.drawn = text;
         value.current = false;
         // A hidden panel draws nothing; it brings every value up to date when it is shown.
         if (isVisible())
@@ -57,7 +60,6 @@ void CValuePanel::Bring(SValue& value)
 {
     if (value.current)
         return;
-    value.drawn = value.label->text();
     const QFont font = value.label->font();
     if (std::optional<CValueGlyphs::SLaidOut> laidOut = GlyphsOf(font).Lay(value.drawn)) {
         value.glyphs = std::move(laidOut->glyphs);

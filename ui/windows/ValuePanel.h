@@ -15,8 +15,8 @@ class CGroupBoxCache;
 class QGroupBox;
 
 // Draws the value labels of one group box in one opaque widget laid over them. The labels stay,
-// hidden, as the holders of their texts and the targets of their clicks; each value keeps its
-// laid-out text, and a new text repaints only that value's rectangle. A label's own painting
+// hidden, for their places, looks and clicks; each value keeps its text laid out, and a new text
+// repaints only that value's rectangle. A label's own painting
 // would shape its text and open a painter for it, and repaint the box and window beneath it,
 // on every change. The texts are put together from their characters' glyphs (CValueGlyphs),
 // so a new reading shapes nothing; QStaticText lays out a text whose characters do not
@@ -26,10 +26,11 @@ class CValuePanel : public QWidget
 public:
     CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures);
 
-    // `label` is drawn by the panel from now on; the panel grows to cover it.
+    // `label` is drawn by the panel from now on, with its text until SetText gives another; the
+    // panel grows to cover it.
     void Take(CClickableLabel& label);
-    // `label`'s text has changed: its rectangle is drawn again.
-    void TextChanged(const CClickableLabel& label);
+    // `text` is drawn for `label` from now on: its rectangle is drawn again.
+    void SetText(const CClickableLabel& label, const QString& text);
 
     // The text drawn for `label`, as it is laid out now (for tests).
     QString DrawnText(const CClickableLabel& label) const;
@@ -44,9 +45,9 @@ private:
     struct SValue
     {
         CClickableLabel* label = nullptr;
-        QRect area;           // in the panel
-        bool current = false; // what is drawn is the label's text
+        QRect area; // in the panel
         QString drawn;
+        bool current = false;            // `drawn` is laid out
         std::optional<QGlyphRun> glyphs; // the text from its characters' glyphs, or else
         QStaticText text;                // its own layout
         QSizeF size;

@@ -356,6 +356,30 @@ TEST_F(MainDialogTest, OnlyTheLabelsWhoseTextChangedAreSetAgain)
     });
 }
 
+// The panels draw the readings; a label is given its text only when someone asks for it.
+TEST_F(MainDialogTest, AReadingIsDrawnWithoutSettingTheLabelsUntilTheyAreAskedFor)
+{
+    WriteSettings({});
+    MakeWindow();
+    Run([&](CMainDialog& w) {
+        StartIdle(w);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* address = w.findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_ADDRESS_VALUE));
+        ASSERT_NE(address, nullptr);
+        const QString before = address->text();
+        Deliver(w, [&] { w.Session().OnReadings(Readings()); });
+        const CValuePanel* panel = w.ValuePanel(IDC_ADDRESS_VALUE);
+        ASSERT_TRUE(WaitFor([&] {
+            return panel->DrawnText(*static_cast<CClickableLabel*>(address)) ==
+                   QStringLiteral("10.0.0.1");
+        }));
+        EXPECT_EQ(address->text(), before);
+        EXPECT_EQ(w.ValueLabel(IDC_ADDRESS_VALUE)->text(), QStringLiteral("10.0.0.1"));
+        w.OnCommand(ID_FILE_EXIT);
+    });
+}
+
 TEST_F(MainDialogTest, SessionClearedShowsThePlaceholderEverywhere)
 {
     WriteSettings({});

@@ -187,7 +187,7 @@ public:
     std::vector<QRegion> painted;
 };
 
-TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
+TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsGiven)
 {
     CValuesWindow shown(QApplication::palette());
     shown.DrawWithPanel();
@@ -199,8 +199,7 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsTheLabelHoldsIt)
     shown.box->installEventFilter(&boxWatch);
 
     CClickableLabel& changed = *shown.labels[2];
-    changed.setText(QStringLiteral("2.75 MB"));
-    shown.panel->TextChanged(changed);
+    shown.panel->SetText(changed, QStringLiteral("2.75 MB"));
     QApplication::processEvents();
 
     ASSERT_EQ(watch.painted.size(), 1u);
@@ -227,10 +226,8 @@ TEST(ValuePanelTest, TwoNewTextsAtOnceLeaveTheWindowAsTheirLabelsWouldShowIt)
     CPaintWatch watch;
     shown.panel->installEventFilter(&watch);
     const QString first = QStringLiteral("198.51.100.7"), last = QStringLiteral("7.91 KB/s");
-    shown.labels[0]->setText(first);
-    shown.labels[3]->setText(last);
-    shown.panel->TextChanged(*shown.labels[0]);
-    shown.panel->TextChanged(*shown.labels[3]);
+    shown.panel->SetText(*shown.labels[0], first);
+    shown.panel->SetText(*shown.labels[3], last);
     QApplication::processEvents();
     ASSERT_EQ(watch.painted.size(), 1u);
     EXPECT_EQ(watch.painted[0].rectCount(), 2);
@@ -249,8 +246,7 @@ TEST(ValuePanelTest, AHiddenPanelDrawsNothingAndIsBroughtUpToDateWhenShown)
     window.Settle();
     window.window.hide();
     CClickableLabel& changed = *window.labels[0];
-    changed.setText(QStringLiteral("198.51.100.7"));
-    window.panel->TextChanged(changed);
+    window.panel->SetText(changed, QStringLiteral("198.51.100.7"));
     QApplication::processEvents();
     EXPECT_EQ(window.panel->DrawnText(changed), QString());
 
