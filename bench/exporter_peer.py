@@ -13,11 +13,11 @@ seconds. Once every router of both is up and a warm-up interval has passed, --ro
 of --seconds each are measured, each window for both exporters at once: its on-CPU time (all
 threads, /proc/PID/task/*/schedstat) over the polls its simulators saw, and its resident memory
 at the window's end. A load that comes and goes on the machine so falls on both alike. Each
-round is printed, then the medians; the verdict is the median round's. Keep --seconds a
-multiple of --interval: every router then makes the same number of polls in a window whatever
-its phase. --cpus pins the bench, the simulators and both exporters to one set of processors
-(taskset's list form, e.g. 8-14); by default they run where the bench was started (the set is
-printed).
+round is printed, then the medians; the verdict is the median of the rounds' ratios. Keep
+--seconds a multiple of --interval: every router then makes the same number of polls in a
+window whatever its phase. --cpus pins the bench, the simulators and both exporters to one
+set of processors (taskset's list form, e.g. 8-14); by default they run where the bench was
+started (the set is printed).
 
 Targets: at least 5 times less CPU per poll and 3 times less memory than the Python exporter at
 every count.
@@ -201,14 +201,16 @@ def summary(routers, rounds, facts):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", type=pathlib.Path)
-    parser.add_argument("--routers", default="50,500,2000")
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--seconds", type=float, default=30)
-    parser.add_argument("--interval", type=int, default=10)
-    parser.add_argument("--per-simulator", type=int, default=25)
-    parser.add_argument("--cpus", type=parse_cpus, help="e.g. 8-14")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", type=pathlib.Path, help="a release build folder")
+    parser.add_argument("--routers", default="50,500,2000", help="router counts, one run each")
+    parser.add_argument("--rounds", type=int, default=5, help="measured windows per count")
+    parser.add_argument("--seconds", type=float, default=30, help="length of each window")
+    parser.add_argument("--interval", type=int, default=10, help="seconds between polls")
+    parser.add_argument("--per-simulator", type=int, default=25,
+                        help="routers served by one simulator")
+    parser.add_argument("--cpus", type=parse_cpus, help="processors for every process, e.g. 8-14")
     options = parser.parse_args()
     if options.rounds < 1:
         parser.error("--rounds wants at least 1")
