@@ -58,6 +58,14 @@ def write_config(folder, ports, interval):
     return config
 
 
+def log_text(errors):
+    """What a child has written so far to `errors`, a file it shares with the bench. Read at
+    an offset of its own: a seek would move the offset that the child writes at (the two share
+    one open file), and its next lines would overwrite the first."""
+    size = os.fstat(errors.fileno()).st_size
+    return os.pread(errors.fileno(), size, 0).decode(errors="replace")
+
+
 def polls_seen(logs):
     return sum(log.read_text(errors="replace").count(POLL_COMMAND) for log in logs)
 
@@ -79,8 +87,7 @@ def run(build, routers, seconds, interval, warmup):
         try:
             port = None
             for _ in range(100):
-                errors.seek(0)
-                found = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", errors.read())
+                found = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", log_text(errors))
                 if found:
                     port = int(found.group(1))
                     break

@@ -54,13 +54,11 @@ def free_port():
 def wait_for_port(errors, pattern, seconds=30):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        errors.seek(0)
-        found = re.search(pattern, errors.read())
+        found = re.search(pattern, exporter_load.log_text(errors))
         if found:
             return int(found.group(1))
         time.sleep(0.1)
-    errors.seek(0)
-    raise RuntimeError("the exporter did not start: " + errors.read()[-2000:])
+    raise RuntimeError("the exporter did not start: " + exporter_load.log_text(errors)[-2000:])
 
 
 def up_count(port):
