@@ -97,14 +97,18 @@ class Exporter:
     """One exporter under test: its process, port, simulators and the counts at a window's
     start."""
 
-    def __init__(self, name, folder, build, routers, per_simulator):
-        self.name, self.folder, self.routers = name, folder, routers
-        count = math.ceil(routers / per_simulator)
-        self.sims = [exporter_load.start_simulator(build, folder, f"{name}{i}") for i in range(count)]
-        self.ports = [self.sims[i % count][1] for i in range(routers)]
-        self.logs = [log for _, _, log in self.sims]
+    def __init__(self, name, folder):
+        self.name, self.folder = name, folder
+        self.sims, self.ports, self.logs = [], [], []
         self.program = self.port = None
         self.started = (0, 0)
+
+    def start_simulators(self, build, routers, per_simulator):
+        count = math.ceil(routers / per_simulator)
+        for i in range(count):
+            self.sims.append(exporter_load.start_simulator(build, self.folder, f"{self.name}{i}"))
+        self.ports = [self.sims[i % count][1] for i in range(routers)]
+        self.logs = [log for _, _, log in self.sims]
 
     def start(self, command):
         self.errors = open(self.folder / f"{self.name}.err", "w+")
@@ -147,10 +151,10 @@ def run(build, routers, options):
     facts about ours at the end."""
     with tempfile.TemporaryDirectory(prefix="corvalink-exporter-peer-") as name:
         folder = pathlib.Path(name)
-        ours = theirs = None
+        ours, theirs = Exporter("ours", folder), Exporter("python", folder)
         try:
-            ours = Exporter("ours", folder, build, routers, options.per_simulator)
-            theirs = Exporter("python", folder, build, routers, options.per_simulator)
+            for exporter in (ours, theirs):
+                exporter.start_simulators(build, routers, options.per_simulator)
             config = exporter_load.write_config(folder, ours.ports, options.interval)
             ours.start([str(build / "tools/exporter/corvalink-exporter"), "--config",
                         str(config), "--listen", "127.0.0.1:0"])
@@ -169,8 +173,7 @@ def run(build, routers, options):
                      "scrape_ms": scrape_ms(ours.port), "up": (ours.up(), theirs.up())}
         finally:
             for exporter in (ours, theirs):
-                if exporter is not None:
-                    exporter.close()
+                exporter.close()
         return rounds, facts
 
 
