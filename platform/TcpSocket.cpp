@@ -67,6 +67,9 @@ bool CTcpSocket::Connect(const std::string& host, unsigned short port, int timeo
     // Command lines are small and each one waits for an answer: send them at once.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const int fromTheStart = 0;
+    readByLooking =
+        setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &fromTheStart, sizeof fromTheStart) == 0;
     return true;
 }
 
@@ -89,6 +92,9 @@ CTcpSocket::EWaitResult CTcpSocket::WaitReadable(int timeoutMs, int quitDescript
 {
     if (fd < 0)
         return EWaitResult::Failed;
+    // More is awaited, so no command is about to carry the acknowledgement: the bytes go now,
+    // and a router that holds back the rest of its answer until then sends it at once.
+    ConsumeRead();
     return WaitFor(fd, POLLIN, timeoutMs, quitDescriptor);
 }
 
@@ -123,12 +129,17 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     // read would only find that out again.
     if (size > 0 && CFiberLoop::KnownDrained(fd, POLLIN))
         return EReceiveResult::Nothing;
+    // At most one read's bytes stay queued, so a long answer never fills the receive window.
+    ConsumeRead();
+    const int flags = MSG_DONTWAIT | (readByLooking ? MSG_PEEK : 0);
     ssize_t n;
     do {
-        n = recv(fd, buffer, size, MSG_DONTWAIT);
+        n = recv(fd, buffer, size, flags);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         received = static_cast<std::size_t>(n);
+        if (readByLooking)
+            readUnconsumed = received;
         // A short read took all there was: for a fiber's loop, as good as a read that would
         // block (bytes that come later bring an edge of their own).
         if (received < size)
@@ -164,14 +175,30 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
         if (WaitFor(fd, POLLOUT, RemainingMs(deadline), quitDescriptor) != EWaitResult::Ready)
             break;
     }
+    ConsumeRead();
     return sent;
+}
+
+void CTcpSocket::ConsumeRead() const
+{
+    if (readUnconsumed == 0)
+        return;
+    // MSG_TRUNC drops the bytes without copying them again; they were read already.
+    ssize_t n;
+    do {
+        n = recv(fd, nullptr, readUnconsumed, MSG_DONTWAIT | MSG_TRUNC);
+    } while (n < 0 && errno == EINTR);
+    readUnconsumed = 0;
 }
 
 void CTcpSocket::Close()
 {
     if (fd >= 0) {
+        // Unread bytes at the close would make the kernel reset the connection, not end it.
+        ConsumeRead();
         CFiberLoop::Forget(fd);
         ::close(fd);
         fd = -1;
+        readByLooking = false;
     }
 }

@@ -52,5 +52,14 @@ private:
     bool ConnectOne(int candidate, const void* address, unsigned length,
                     std::chrono::steady_clock::time_point deadline, int quitDescriptor);
 
+    // Takes out of the socket what was read by looking (see Receive).
+    void ConsumeRead() const;
+
     int fd = -1;
+    // Where the kernel keeps a look's place (SO_PEEK_OFF), Receive only looks at the bytes and
+    // leaves them queued until the next send, wait, read or close: the command sent after an
+    // answer then carries the acknowledgement of it, where taking the answer out at once
+    // would make the kernel send one of its own for it.
+    bool readByLooking = false;
+    mutable std::size_t readUnconsumed = 0;
 };
