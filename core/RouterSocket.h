@@ -42,6 +42,8 @@ public:
     // Ends the connection; a later Connect opens a new one (a driver that makes one request per
     // connection does so for each exchange).
     virtual void Close();
+    // After a poll: nothing the poll read stays queued in the connection until the next one.
+    void FinishReading() { tcp.FinishReading(); }
     // The time of the waits' deadlines: the clock's monotonic time.
     Clock::time_point Now() const { return Clock::time_point(clock.Monotonic()); }
     // The descriptor to watch for the peer's close, or -1.

@@ -307,7 +307,11 @@ void CRouterThread::PollRouter()
     if (driver == nullptr || info == nullptr)
         return; // no connection yet
     events->OnPollStarted();
-    if (driver->ReadRouterInfo(*info))
+    const bool polled = driver->ReadRouterInfo(*info);
+    // The last answer's acknowledgement goes now, as the idle connection waits.
+    if (socket != nullptr)
+        socket->FinishReading();
+    if (polled)
         return; // the record has already reported through OnReadingsUpdated
     if (EndedByQuit())
         return; // the record keeps the last complete readings for the quit's history entry

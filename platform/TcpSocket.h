@@ -42,6 +42,9 @@ public:
     // (never raises SIGPIPE). A peer that stops reading makes it return short at the deadline.
     std::size_t SendAll(const char* data, std::size_t size, int timeoutMs, int quitDescriptor);
     void Close();
+    // Takes out of the connection the bytes that Receive handed over by looking at them; their
+    // acknowledgement goes now unless a send has carried it already (see readByLooking).
+    void FinishReading() { ConsumeRead(); }
     bool IsOpen() const { return fd >= 0; }
     // The descriptor, for a message loop that watches the connection for a close.
     int Descriptor() const { return fd; }
@@ -57,8 +60,8 @@ private:
 
     int fd = -1;
     // Where the kernel keeps a look's place (SO_PEEK_OFF), Receive only looks at the bytes and
-    // leaves them queued until the next send, wait, read or close: the command sent after an
-    // answer then carries the acknowledgement of it, where taking the answer out at once
+    // leaves them queued until the next send, wait, read, FinishReading or close: the command sent
+    // after an answer then carries the acknowledgement of it, where taking the answer out at once
     // would make the kernel send one of its own for it.
     bool readByLooking = false;
     mutable std::size_t readUnconsumed = 0;
