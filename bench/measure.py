@@ -287,17 +287,15 @@ def samples_taken(folder):
                for path in folder.glob("Samples-*.csv"))
 
 
-def threads_per_poll(build, seconds):
-    """The desktop program polling the simulator every second: CPU per poll of each of its
-    threads (from /proc/PID/task/*/stat) and of the whole program, beside two floor clients on
-    the same simulator: one polling back to back, one at the program's own cadence (the kernel's
-    wake-ups between polls are part of any client's cost there). The program is measured from
-    after its splash and first readings, and its polls are counted from its samples log."""
+def threads_round(build, seconds):
+    """One round of the threads step: the program's per-thread CPU over `seconds` polls at 1 s
+    beside the floor client at the same cadence, then the floor back to back. Returns
+    (polls, [(label, ns)], paced us, back-to-back us), or a reason string when it failed."""
     program = build / "ui/program/corvalink"
     writer = build / "tools/demosettings/corvalink-demo-settings"
     floor = build / "bench" / "bench_floor"
     if not (program.exists() and writer.exists() and floor.exists()):
-        return fail("the desktop program, corvalink-demo-settings or bench_floor is not built")
+        return "the desktop program, corvalink-demo-settings or bench_floor is not built"
     router = Simulator(build, "--telnet-offers", "none")
     try:
         with monitor_folder(build, router, 1) as (folder, environment):
@@ -319,25 +317,44 @@ def threads_per_poll(build, seconds):
     finally:
         router.close()
     if back_to_back is None or os.waitstatus_to_exitcode(status) != 0:
-        return fail("a floor client failed")
+        return "a floor client failed"
     if polls <= 0:
-        return fail("the program recorded no poll while it was measured")
-    total = 0
+        return "the program recorded no poll while it was measured"
+    spent = []
     for tid, thread in sorted(after.items()):
-        spent = thread.run_ns - (before[tid].run_ns if tid in before else 0)
-        total += spent
-        label = f"{thread.name} (main)" if tid == ours.pid else thread.name
-        row(f"whole program, {polls} polls at 1 s: thread {tid - ours.pid} {label}",
-            f"{spent / 1e3 / polls:.0f} us per poll")
+        label = f"thread {tid - ours.pid} {thread.name}" + (" (main)" if tid == ours.pid else "")
+        spent.append((label, thread.run_ns - (before[tid].run_ns if tid in before else 0)))
     paced_us = 1e6 * (paced_usage.ru_utime + paced_usage.ru_stime) / seconds
     back_us = 1e6 * (back_to_back[0] + back_to_back[1]) / 1000
+    return polls, spent, paced_us, back_us
+
+
+def threads_per_poll(build, seconds, rounds=3):
+    """The desktop program polling the simulator every second: CPU per poll of each of its
+    threads (from /proc/PID/task/*/stat) and of the whole program, beside two floor clients on
+    the same simulator: one polling back to back, one at the program's own cadence (the kernel's
+    wake-ups between polls are part of any client's cost there). The program is measured from
+    after its splash and first readings, and its polls are counted from its samples log. Each
+    round is printed; the round of the median ratio is the step's figure."""
+    results = []
+    for number in range(1, rounds + 1):
+        result = threads_round(build, seconds)
+        if isinstance(result, str):
+            return fail(result)
+        polls, spent, paced_us, back_us = result
+        ours_us = sum(ns for _, ns in spent) / 1e3 / polls
+        results.append((ours_us / paced_us, ours_us, paced_us, back_us, polls, spent))
+        print(f"  round {number}: {ours_us:.0f} us against {paced_us:.0f} us at the same cadence: "
+              f"{ours_us / paced_us:.2f}x", flush=True)
+    ratio, ours_us, paced_us, back_us, polls, spent = sorted(results)[len(results) // 2]
+    for label, ns in spent:
+        row(f"whole program, {polls} polls at 1 s: {label}", f"{ns / 1e3 / polls:.0f} us per poll")
     row("floor client polling back to back", f"{back_us:.0f} us per poll")
     row("floor client polling once a second", f"{paced_us:.0f} us per poll")
-    ours_us = total / 1e3 / polls
-    ratio = ours_us / paced_us
-    row("whole program / floor at the same cadence",
-        f"{ours_us:.0f} us against {paced_us:.0f} us: {ratio:.1f}x "
-        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'}); against back to back {ours_us / back_us:.1f}x")
+    row(f"whole program / floor at the same cadence (median of {rounds})",
+        f"{ours_us:.0f} us against {paced_us:.0f} us: {ratio:.2f}x "
+        f"(target 3x: {'met' if ratio <= 3 else 'NOT met'}); against back to back "
+        f"{ours_us / back_us:.1f}x; rounds {', '.join(f'{r[0]:.2f}x' for r in results)}")
 
 
 def idle_wakeups(build, seconds):
@@ -486,6 +503,7 @@ def main():
     parser.add_argument("--kill-rounds", type=int, default=8)
     parser.add_argument("--settle", type=int, default=10)
     parser.add_argument("--thread-seconds", type=int, default=60)
+    parser.add_argument("--thread-rounds", type=int, default=3)
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--fuzz", type=pathlib.Path)
     parser.add_argument("--fuzz-seconds", type=int, default=600)
@@ -499,7 +517,7 @@ def main():
         "cpu": lambda: cpu_per_poll(build, args.polls, args.cpu_rounds),
         "upnp": lambda: upnp_cpu_per_poll(build, max(args.polls // 4, 100), args.cpu_rounds),
         "memory": lambda: memory_against_qt(build, args.settle),
-        "threads": lambda: threads_per_poll(build, args.thread_seconds),
+        "threads": lambda: threads_per_poll(build, args.thread_seconds, args.thread_rounds),
         "idle": lambda: idle_wakeups(build, args.idle_seconds),
         "soak": lambda: soak(build, args.soak_polls),
         "valgrind": lambda: valgrind(build, args.valgrind_polls),

@@ -17,6 +17,8 @@ constexpr int kSpeedDecimals = 1;
 constexpr int kMaxPercent = 254; // 255 is the readings' own unknown value
 constexpr char kSeparator = ',';
 constexpr char kQuote = '"';
+// Room for a line of large counters, so that it is not grown figure by figure.
+constexpr std::size_t kTypicalLineLength = 160;
 
 void AppendInteger(std::string& line, std::int64_t value)
 {
@@ -235,7 +237,9 @@ std::string CSampleLine::Quote(std::string_view field)
 
 std::string CSampleLine::Format(const SSample& sample)
 {
-    std::string line = Quote(FormatTime(sample.time, sample.utcOffset));
+    std::string line;
+    line.reserve(kTypicalLineLength);
+    line += Quote(FormatTime(sample.time, sample.utcOffset));
     const auto next = [&line] { line += kSeparator; };
     next();
     AppendFlag(line, sample.lineUp);

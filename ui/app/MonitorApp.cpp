@@ -56,10 +56,31 @@ int CMonitorApp::Main(int argc, char** argv)
         std::fputs(CDisplayCheck::Message().c_str(), stderr);
         return CDisplayCheck::kNoDisplay;
     }
+    const bool drawingChosenHere = DrawOverTheConnection();
     CMonitorApp app(argc, argv);
+    ForgetDrawingChoice(drawingChosenHere);
     if (!app.ClaimProgramFolder())
         return 0; // the monitor that runs in this folder took over
     return app.InitInstance();
+}
+
+// The window changes a few small rectangles at each poll. Put through shared memory, each
+// paint must first wait for the X server to have read the last one (a round trip, and a reply
+// for Qt's event thread); sent over the connection they cost the program and the X server
+// less. A user's own choice of the variable stands.
+bool CMonitorApp::DrawOverTheConnection()
+{
+    if (qEnvironmentVariableIsSet(kNoSharedMemoryVariable))
+        return false;
+    qputenv(kNoSharedMemoryVariable, "1");
+    return true;
+}
+
+// The programs the monitor starts (a browser for a link) draw as they would without it.
+void CMonitorApp::ForgetDrawingChoice(bool chosenHere)
+{
+    if (chosenHere)
+        qunsetenv(kNoSharedMemoryVariable);
 }
 
 // The notifier goes before the pipe it watches.

@@ -35,6 +35,12 @@ private:
     // How long an idle painting thread stays.
     static constexpr int kPaintingThreadExpiryMs = 1000;
 
+    // Qt's X11 connection reads it when the application is made; set, the windows' pixels go
+    // over the connection instead of through shared memory.
+    static constexpr const char* kNoSharedMemoryVariable = "QT_XCB_NO_MITSHM";
+
+    static bool DrawOverTheConnection();
+    static void ForgetDrawingChoice(bool chosenHere);
     bool SetUserLocale();
     bool AskRetry();
     static void LimitPaintingThreads();
