@@ -20,13 +20,27 @@ constexpr char kQuote = '"';
 // Room for a line of large counters, so that it is not grown figure by figure.
 constexpr std::size_t kTypicalLineLength = 160;
 
+// As printf's "%0*d": at least `width` characters, zeros after the sign.
+void AppendPadded(std::string& text, std::int64_t value, int width)
+{
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    std::string_view figures(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+    if (value < 0) {
+        text += '-';
+        figures.remove_prefix(1);
+        --width;
+    }
+    if (static_cast<int>(figures.size()) < width)
+        text.append(static_cast<std::size_t>(width) - figures.size(), '0');
+    text += figures;
+}
+
+// A count or a figure; nothing for the readings' unknown (negative) values.
 void AppendInteger(std::string& line, std::int64_t value)
 {
-    if (value < 0)
-        return;
-    std::array<char, 24> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    line.append(text.data(), result.ptr);
+    if (value >= 0)
+        AppendPadded(line, value, 0);
 }
 
 void AppendSpeed(std::string& line, double value)
@@ -141,22 +155,6 @@ bool ReadDigits(std::string_view text, std::size_t pos, std::size_t count, int& 
         value = value * 10 + (text[i] - '0');
     }
     return true;
-}
-
-// As printf's "%0*d": at least `width` characters, zeros after the sign.
-void AppendPadded(std::string& text, std::int64_t value, int width)
-{
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    std::string_view figures(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
-    if (value < 0) {
-        text += '-';
-        figures.remove_prefix(1);
-        --width;
-    }
-    if (static_cast<int>(figures.size()) < width)
-        text.append(static_cast<std::size_t>(width) - figures.size(), '0');
-    text += figures;
 }
 
 void AppendTwoDigits(std::string& text, int value)

@@ -140,10 +140,8 @@ SDisplayTexts CReadingsDisplay::Texts() const
 QLabel* CReadingsDisplay::ValueLabel(int id) const
 {
     std::lock_guard<std::mutex> guard(lock);
-    for (const SFieldCopy& field : FieldCopyTable()) {
-        if (field.valueLabelId == id)
-            BringLabel(field);
-    }
+    if (const SFieldCopy* field = FindFieldCopy(id))
+        BringLabel(*field);
     return controls.Get<QLabel>(id);
 }
 

@@ -258,6 +258,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Puts `mark` on every value label, to tell afterwards which ones the window set again.
+    void MarkLabels(const QString& mark) const
+    {
+        for (int id : kValueLabels)
+            window->ValueLabel(id)->setText(mark);
+    }
+
     std::vector<QString> LabelTexts() const
     {
         std::vector<QString> texts;

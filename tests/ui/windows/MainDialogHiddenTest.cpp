@@ -28,8 +28,7 @@ TEST_F(MainDialogTest, AWindowHiddenInTheTraySetsNoLabelAndShowsEveryTextWhenItC
         w.showMinimized();
         ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
         const QString mark = QStringLiteral("mark");
-        for (int id : kValueLabels)
-            w.ValueLabel(id)->setText(mark);
+        MarkLabels(mark);
         const CRouterInfo later = LaterReadings();
         Deliver(w, [&] { w.Session().OnReadings(later); });
         EXPECT_EQ(LabelTexts(), std::vector<QString>(std::size(kValueLabels), mark));

@@ -322,12 +322,8 @@ TEST_F(MainDialogTest, OnlyTheLabelsWhoseTextChangedAreSetAgain)
         Deliver(w, [&] { w.Session().OnReadings(first); });
         ASSERT_EQ(LabelTexts(), Expected(first, 0));
         const QString mark = QStringLiteral("mark");
-        auto markAll = [&] {
-            for (int id : kValueLabels)
-                w.ValueLabel(id)->setText(mark);
-        };
 
-        markAll();
+        MarkLabels(mark);
         Deliver(w, [&] { w.Session().OnReadings(first); });
         EXPECT_EQ(LabelTexts(), std::vector<QString>(std::size(kValueLabels), mark));
 
@@ -348,7 +344,7 @@ TEST_F(MainDialogTest, OnlyTheLabelsWhoseTextChangedAreSetAgain)
         EXPECT_EQ(w.GetDisplayTexts().dataDownText, later.FormatBytesDown());
 
         // The placeholders of a cleared session replace every text that differs from them.
-        markAll();
+        MarkLabels(mark);
         Deliver(w, [&] { w.Session().OnSessionCleared(); });
         EXPECT_EQ(LabelTexts(), Placeholders());
         EXPECT_TRUE(boxes.shown.empty());
