@@ -92,9 +92,13 @@ CTcpSocket::EWaitResult CTcpSocket::WaitReadable(int timeoutMs, int quitDescript
 {
     if (fd < 0)
         return EWaitResult::Failed;
-    // More is awaited, so no command is about to carry the acknowledgement: the bytes go now,
-    // and a router that holds back the rest of its answer until then sends it at once.
-    ConsumeRead();
+    // More is awaited, so no command is about to carry the acknowledgement of what came since
+    // the last one: the bytes go now, and a router that holds back the rest of its answer until
+    // then sends it at once. Bytes that a command has acknowledged already may stay where the
+    // wait will not look at the socket before its next edge (a fiber's, see KnownDrained); a
+    // wait that looks would find them and end at once.
+    if (lookedSinceSend || !CFiberLoop::KnownDrained(fd, POLLIN))
+        ConsumeRead();
     return WaitFor(fd, POLLIN, timeoutMs, quitDescriptor);
 }
 
@@ -129,8 +133,9 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     // read would only find that out again.
     if (size > 0 && CFiberLoop::KnownDrained(fd, POLLIN))
         return EReceiveResult::Nothing;
-    // At most one read's bytes stay queued, so a long answer never fills the receive window.
-    ConsumeRead();
+    // A long answer never fills the receive window.
+    if (readUnconsumed >= kMostUnconsumedBytes)
+        ConsumeRead();
     const int flags = MSG_DONTWAIT | (readByLooking ? MSG_PEEK : 0);
     ssize_t n;
     do {
@@ -138,8 +143,10 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         received = static_cast<std::size_t>(n);
-        if (readByLooking)
-            readUnconsumed = received;
+        if (readByLooking) {
+            readUnconsumed += received;
+            lookedSinceSend = true;
+        }
         // A short read took all there was: for a fiber's loop, as good as a read that would
         // block (bytes that come later bring an edge of their own).
         if (received < size)
@@ -165,6 +172,8 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
         const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
+            // Its segment acknowledges every byte that came before it, read or not.
+            lookedSinceSend = false;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -175,7 +184,6 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
         if (WaitFor(fd, POLLOUT, RemainingMs(deadline), quitDescriptor) != EWaitResult::Ready)
             break;
     }
-    ConsumeRead();
     return sent;
 }
 
@@ -189,6 +197,7 @@ void CTcpSocket::ConsumeRead() const
         n = recv(fd, nullptr, readUnconsumed, MSG_DONTWAIT | MSG_TRUNC);
     } while (n < 0 && errno == EINTR);
     readUnconsumed = 0;
+    lookedSinceSend = false;
 }
 
 void CTcpSocket::Close()

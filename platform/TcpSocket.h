@@ -58,11 +58,17 @@ private:
     // Takes out of the socket what was read by looking (see Receive).
     void ConsumeRead() const;
 
+    // Past this many bytes looked at, Receive takes them out before it looks further.
+    static constexpr std::size_t kMostUnconsumedBytes = 16 * 1024;
+
     int fd = -1;
     // Where the kernel keeps a look's place (SO_PEEK_OFF), Receive only looks at the bytes and
-    // leaves them queued until the next send, wait, read, FinishReading or close: the command sent
-    // after an answer then carries the acknowledgement of it, where taking the answer out at once
-    // would make the kernel send one of its own for it.
+    // leaves them queued: the command sent after an answer then carries the acknowledgement of
+    // it, where taking the answer out at once would make the kernel send one of its own for it.
+    // They are taken out by a wait for more (see WaitReadable), FinishReading or the close, or
+    // when they pass kMostUnconsumedBytes: the answers of a poll go in one system call.
     bool readByLooking = false;
     mutable std::size_t readUnconsumed = 0;
+    // Bytes were looked at since the last send, which would have acknowledged them.
+    mutable bool lookedSinceSend = false;
 };
