@@ -336,6 +336,32 @@ void WakeSignalWaiter(CFiberLoop::SState& loop, SSignal& signal)
     Resume(loop, *fiber);
 }
 
+bool TimerOfWaitUnderWay(const STimer& timer)
+{
+    const SFiber& fiber = *timer.fiber;
+    return !fiber.done && fiber.parked && fiber.wait == timer.wait;
+}
+
+// One timer of `fiber` has left the queue; the record of a fiber that has returned goes with its
+// last.
+void DropTimer(SFiber& fiber)
+{
+    if (--fiber.timers == 0 && fiber.done)
+        delete &fiber;
+}
+
+// Takes out the earliest timers while their waits have ended (most waits end before their time
+// is up): the loop then sleeps until a wait under way times out, rather than waking for each
+// wait that is over.
+void DropEndedTimers(CFiberLoop::SState& loop)
+{
+    while (!loop.timers.empty() && !TimerOfWaitUnderWay(loop.timers.top())) {
+        SFiber& fiber = *loop.timers.top().fiber;
+        loop.timers.pop();
+        DropTimer(fiber);
+    }
+}
+
 void OnEvent(CFiberLoop::SState& loop, const epoll_event& event)
 {
     const int descriptor = event.data.fd;
@@ -674,6 +700,7 @@ void CFiberLoop::Run()
         }
         if (stopping && fibers.load() == 0)
             break;
+        DropEndedTimers(loop);
         int timeout = -1;
         if (!loop.timers.empty()) {
             const auto left =
@@ -691,14 +718,9 @@ void CFiberLoop::Run()
         while (!loop.timers.empty() && loop.timers.top().due <= now) {
             const STimer timer = loop.timers.top();
             loop.timers.pop();
-            SFiber* fiber = timer.fiber;
-            --fiber->timers;
-            if (fiber->done) {
-                if (fiber->timers == 0)
-                    delete fiber;
-            } else if (fiber->parked && fiber->wait == timer.wait) {
-                Resume(loop, *fiber);
-            }
+            if (TimerOfWaitUnderWay(timer))
+                Resume(loop, *timer.fiber);
+            DropTimer(*timer.fiber);
         }
     }
     // Timers of fibers that have returned keep their records until here.

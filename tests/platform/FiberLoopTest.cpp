@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -138,6 +139,55 @@ TEST(FiberLoopTest, AWaitThatTimesOutLetsTheOthersRunMeanwhile)
         EXPECT_EQ(WaitFor(quiet.ends[0], POLLIN, 5000), 1);
         EXPECT_EQ(WaitFor(quiet.ends[0], POLLOUT, 0), 1);
     });
+}
+
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// Most waits end with an edge long before their time: their timers wake the loop no more, so an
+// idle loop sleeps until a wait under way can time out.
+TEST(FiberLoopTest, WaitsThatEndedBeforeTheirTimeWakeTheLoopNoMore)
+{
+    constexpr int kWaits = 20;
+    CFiberLoop loop;
+    ASSERT_TRUE(loop.Start());
+    SPair woken, quiet;
+    std::atomic<int> ended{0};
+    std::atomic<pid_t> loopThread{0};
+    std::promise<void> done;
+    ASSERT_TRUE(loop.Spawn([&] {
+        loopThread = gettid();
+        for (int i = 0; i < kWaits; ++i) {
+            EXPECT_EQ(WaitFor(woken.ends[0], POLLIN, 300), 1);
+            EXPECT_EQ(ReadOne(woken.ends[0]), 'x');
+            ++ended;
+        }
+        EXPECT_EQ(WaitFor(quiet.ends[0], POLLIN, 10000), 1);
+        done.set_value();
+    }));
+    for (int i = 0; i < kWaits; ++i) {
+        const int before = ended.load();
+        ASSERT_EQ(write(woken.ends[1], "x", 1), 1);
+        for (int spin = 0; spin < 10000 && ended.load() == before; ++spin)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(ended.load(), before + 1);
+    }
+    // The timers of the ended waits were due from 300 ms after each began.
+    std::this_thread::sleep_for(50ms);
+    const long before = VoluntarySwitches(loopThread.load());
+    std::this_thread::sleep_for(450ms);
+    const long after = VoluntarySwitches(loopThread.load());
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(write(quiet.ends[1], "x", 1), 1);
+    ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
 }
 
 // A session of a message thread on the loop: it waits for a router that never answers until
