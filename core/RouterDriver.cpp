@@ -72,13 +72,15 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
     if (socket == nullptr)
         return false;
     const std::size_t kept = reply.size(); // what came before this wait
-    const auto deadline =
-        socket->Now() + attempts * clock.Pause(std::chrono::milliseconds(delayMs));
+    const auto start = socket->Now();
+    const auto deadline = start + attempts * clock.Pause(std::chrono::milliseconds(delayMs));
     std::size_t scanned = 0;  // telnet commands are handled before this
     std::size_t searched = 0; // the expected text does not begin before this
     // A wait with time to run looks at what is kept first and then waits: right after a command
-    // nothing has come yet, and the wait ends at once when something has.
-    for (bool receive = socket->Now() >= deadline;; receive = true) {
+    // nothing has come yet, and the wait ends at once when something has. The clock is read
+    // again only where it can tell something: not after that first look, which reads nothing,
+    // nor in a wait with no time at all (a drain), which ends after its one read.
+    for (bool receive = start >= deadline;; receive = true) {
         bool closed = false;
         if (receive && !ReceiveAvailable(reply, closed))
             return false;
@@ -91,7 +93,7 @@ bool CRouterDriver::ReadUntil(std::string& reply, const std::string& expected, u
             searched = scanned >= expected.size() ? scanned - expected.size() + 1 : 0;
         }
         // A closed connection sends nothing more: the wait ends now, as it would at its end.
-        const auto now = socket->Now();
+        const auto now = receive && start < deadline ? socket->Now() : start;
         if (closed || now >= deadline) {
             // Silence: a router that answers, even wrongly, is no router that stopped answering.
             lastWaitTimedOut = !closed && !expected.empty() && reply.size() == kept;

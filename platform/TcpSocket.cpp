@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -109,8 +110,8 @@ CTcpSocket::EWaitResult CTcpSocket::WaitFor(int descriptor, short events, int ti
     // -1 watches none; below it is a signal of a fiber loop.
     const nfds_t count = quitDescriptor != -1 ? 2 : 1;
     const Clock::time_point deadline = DeadlineIn(timeoutMs);
-    for (;;) {
-        const int ready = CFiberLoop::Poll(watched, count, RemainingMs(deadline));
+    for (int left = timeoutMs;; left = RemainingMs(deadline)) {
+        const int ready = CFiberLoop::Poll(watched, count, left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -166,7 +167,8 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
 {
     if (fd < 0)
         return 0;
-    const Clock::time_point deadline = DeadlineIn(timeoutMs);
+    // From the first time the peer's window is full: a send that goes at once reads no clock.
+    std::optional<Clock::time_point> deadline;
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -181,7 +183,9 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             break;
         // The peer's window is full: wait for room, but not past the deadline.
-        if (WaitFor(fd, POLLOUT, RemainingMs(deadline), quitDescriptor) != EWaitResult::Ready)
+        if (!deadline)
+            deadline = DeadlineIn(timeoutMs);
+        if (WaitFor(fd, POLLOUT, RemainingMs(*deadline), quitDescriptor) != EWaitResult::Ready)
             break;
     }
     return sent;
