@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRouterInfo;
@@ -62,7 +63,7 @@ public:
 
     // Parsing helpers.
     static bool ExtractField(const std::string& text, std::string& value,
-                             const std::string& startLabel, const std::string& endLabel);
+                             std::string_view startLabel, std::string_view endLabel);
     static int ParseNumber(const std::string& text);
     static int ParseClockDuration(const std::string& text);
     static int ParseWordDuration(const std::string& text);
