@@ -4,7 +4,6 @@
 #include "core/RouterDriver.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -16,21 +15,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
 using decimal_text::IsDigit;
-
-// Where `label` first begins in `text` at or after `from`, as std::string::find tells it. The
-// labels are searched in every answer of every poll: memmem skips ahead where std::string's
-// search stops at every byte like the label's first and compares from there.
-std::size_t Find(const std::string& text, std::string_view label, std::size_t from)
-{
-    if (from > text.size())
-        return std::string::npos;
-    if (label.empty())
-        return from;
-    const void* found = memmem(text.data() + from, text.size() - from, label.data(), label.size());
-    return found == nullptr
-               ? std::string::npos
-               : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-}
 
 // A duration that does not fit the int it is returned in is as unusable as a malformed one.
 int ToSeconds(std::int64_t total)
@@ -78,10 +62,10 @@ private:
 bool CRouterDriver::ExtractField(const std::string& text, std::string& value,
                                  std::string_view startLabel, std::string_view endLabel)
 {
-    const std::size_t start = Find(text, startLabel, 0);
+    const std::size_t start = text.find(startLabel);
     const std::size_t from = start == std::string::npos ? 0 : start + startLabel.size();
     const std::size_t end =
-        start == std::string::npos ? std::string::npos : Find(text, endLabel, from);
+        start == std::string::npos ? std::string::npos : text.find(endLabel, from);
     const std::size_t first = end == std::string::npos || end == from
                                   ? std::string::npos
                                   : text.find_first_not_of(kWhiteSpace, from);
