@@ -4,6 +4,7 @@
 
 #include "platform/FiberLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -52,6 +53,49 @@ TEST(PollSchedulerTest, AfterAStallTheBeatGoesOnWithoutABurst)
     // a make-up would add eleven more at once.
     EXPECT_GE(runs.size(), 3u);
     EXPECT_LE(runs.size(), 12u);
+}
+
+// Routers that start within one step of the grid are ticked together, each still once a period:
+// the first tick is one period after the start at most and less than a step sooner.
+TEST(PollSchedulerTest, RepeatedJobsStartedWithinAStepTickTogetherOncePerPeriod)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kStep = 100ms, kPeriod = 200ms;
+    CPollScheduler scheduler(nullptr, kStep);
+    std::mutex lock;
+    std::vector<Clock::time_point> runs[2];
+    // Just after a step begins, so that both starts fall in it.
+    while (Clock::now().time_since_epoch() % kStep > 5ms)
+        std::this_thread::sleep_for(1ms);
+    Clock::time_point started[2];
+    int ids[2];
+    for (int job = 0; job < 2; ++job) {
+        if (job == 1)
+            std::this_thread::sleep_for(40ms);
+        started[job] = Clock::now();
+        ids[job] = scheduler.Repeat(kPeriod, [&, job] {
+            std::lock_guard<std::mutex> guard(lock);
+            runs[job].push_back(Clock::now());
+        });
+    }
+    std::this_thread::sleep_for(1200ms);
+    for (const int id : ids)
+        scheduler.Cancel(id);
+    std::lock_guard<std::mutex> guard(lock);
+    for (int job = 0; job < 2; ++job) {
+        ASSERT_GE(runs[job].size(), 4u) << job;
+        EXPECT_LE(runs[job].size(), 6u) << job;
+        EXPECT_GT(runs[job].front() - started[job], kPeriod - kStep) << job;
+        EXPECT_LT(runs[job].front() - started[job], kPeriod + 50ms) << job;
+        // Once a period on average: no tick lost, none added.
+        const auto beat = (runs[job].back() - runs[job].front()) / (runs[job].size() - 1);
+        EXPECT_GT(beat, kPeriod - 30ms) << job;
+        EXPECT_LT(beat, kPeriod + 30ms) << job;
+    }
+    // Started 40 ms apart, they run one right after the other, not 40 ms apart.
+    const std::size_t both = std::min(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < both; ++i)
+        EXPECT_LT(std::chrono::abs(runs[1][i] - runs[0][i]), 20ms) << i;
 }
 
 TEST(PollSchedulerTest, AJobOnceRunsOnceAfterItsDelay)

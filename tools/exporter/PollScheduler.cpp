@@ -9,7 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
-CPollScheduler::CPollScheduler(CFiberLoop* ticksLoop)
+CPollScheduler::CPollScheduler(CFiberLoop* ticksLoop, std::chrono::milliseconds tickSlot)
+    : ticks(tickSlot)
 {
     waits.Start(nullptr);
     // Without a fiber the ticks have a thread as the waits do.
@@ -46,7 +47,10 @@ void CPollScheduler::Halt()
     waits.Halt();
 }
 
-CPollScheduler::CRunner::CRunner() : wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CPollScheduler::CRunner::CRunner(std::chrono::milliseconds slot)
+    : slot(slot), wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 CPollScheduler::CRunner::~CRunner()
 {
@@ -89,7 +93,8 @@ int CPollScheduler::CRunner::Add(int id, std::chrono::milliseconds delay,
         std::lock_guard<std::mutex> guard(lock);
         if (halted)
             return 0;
-        const Clock::time_point due = Clock::now() + delay;
+        // The same time for every job of a step, so that one wake of the runner takes them all.
+        const Clock::time_point due = OnGrid(Clock::now() + delay, period);
         const SDue* first = Earliest();
         // The runner sleeps until the earliest job; only a job before it needs to wake it.
         earlier = first == nullptr || due < first->due;
@@ -120,6 +125,17 @@ void CPollScheduler::CRunner::Halt()
         thread.join();
     std::unique_lock<std::mutex> guard(endLock);
     endChanged.wait(guard, [this] { return !running; });
+}
+
+CPollScheduler::Clock::time_point
+CPollScheduler::CRunner::OnGrid(Clock::time_point time, std::chrono::milliseconds period) const
+{
+    // Rounded down, by less than half a period: a router is never polled later than its
+    // period asks.
+    const Clock::duration step = std::min(slot, period / 2);
+    if (step <= Clock::duration::zero())
+        return time;
+    return time - time.time_since_epoch() % step;
 }
 
 const CPollScheduler::CRunner::SDue* CPollScheduler::CRunner::Earliest()
@@ -177,10 +193,11 @@ void CPollScheduler::CRunner::Main()
         if (entry.period.count() == 0) {
             jobs.erase(id);
         } else {
-            // Ticks keep their beat; one that is late is not made up for.
+            // Ticks keep their beat; one that is late is not made up for, and goes back to the
+            // grid.
             entry.due += entry.period;
             if (entry.due <= now)
-                entry.due = now + entry.period;
+                entry.due = OnGrid(now + entry.period, entry.period);
             queue.push({entry.due, id});
         }
         guard.unlock();

@@ -19,18 +19,30 @@ class CFiberLoop;
 // waits run on a thread of their own. The ticks run there too, or, given a fiber loop, on a
 // fiber of it beside the sessions they tick, so that a tick is no hand-over between threads;
 // a tick job must then never wait (a post does not).
+//
+// A repeated job's first run is put on a grid of kTickSlot steps (of half its period, if
+// shorter) of the steady clock, and its period keeps it there: the ticks of routers that started
+// within one step run together, their sessions send together and their answers come back
+// together, so the loop takes them in a few wake-ups rather than a few for each router. Every
+// job still runs once a period; only its phase is rounded down, by less than a step, so the
+// first run comes that much sooner, never later.
 class CPollScheduler
 {
 public:
     using Clock = std::chrono::steady_clock;
     using Job = std::function<void()>;
 
-    explicit CPollScheduler(CFiberLoop* ticksLoop = nullptr);
+    static constexpr std::chrono::milliseconds kTickSlot{1000};
+
+    // `tickSlot`, a test seam: another grid for the repeated jobs' phases.
+    explicit CPollScheduler(CFiberLoop* ticksLoop = nullptr,
+                            std::chrono::milliseconds tickSlot = kTickSlot);
     ~CPollScheduler();
     CPollScheduler(const CPollScheduler&) = delete;
     CPollScheduler& operator=(const CPollScheduler&) = delete;
 
-    // Runs `job` every `period`, the first time one period from now; returns its id.
+    // Runs `job` every `period`, the first time one period from now rounded down to the grid;
+    // returns its id.
     int Repeat(std::chrono::milliseconds period, Job job);
     // Runs `job` once after `delay`; returns its id.
     int Once(std::chrono::milliseconds delay, Job job);
@@ -47,7 +59,8 @@ private:
     class CRunner
     {
     public:
-        CRunner();
+        // `slot`: the grid of the repeated jobs' times; zero for none.
+        explicit CRunner(std::chrono::milliseconds slot);
         ~CRunner();
         // On a thread of its own, or a fiber of `loop`; false when neither could be made.
         bool Start(CFiberLoop* loop);
@@ -72,12 +85,15 @@ private:
         };
 
         void Main();
+        // `time`, or for a repeated job the last step of the grid at or before it.
+        Clock::time_point OnGrid(Clock::time_point time, std::chrono::milliseconds period) const;
         // The first entry of the queue that is still a job's, or nullptr.
         const SDue* Earliest();
         void Wake();
         // Waits until `due` (forever when there is none) or a wake.
         void Wait(const Clock::time_point* due);
 
+        const std::chrono::milliseconds slot;
         std::mutex lock;
         std::unordered_map<int, SJob> jobs;
         std::priority_queue<SDue, std::vector<SDue>, std::greater<>> queue;
@@ -91,6 +107,6 @@ private:
     };
 
     std::atomic<int> lastId{0};
-    CRunner waits;
+    CRunner waits{std::chrono::milliseconds::zero()};
     CRunner ticks;
 };
