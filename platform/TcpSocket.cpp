@@ -129,8 +129,9 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     // read would only find that out again.
     if (size > 0 && CFiberLoop::KnownDrained(fd, POLLIN))
         return EReceiveResult::Nothing;
-    // At most one read's bytes stay queued, so a long answer never fills the receive window.
-    ConsumeRead();
+    // A look starts where the last one ended (the kernel keeps the place), so the bytes looked
+    // at before stay queued while nothing new has come: the read before a command that finds
+    // nothing leaves the last answer for the command to acknowledge.
     const int flags = MSG_DONTWAIT | (readByLooking ? MSG_PEEK : 0);
     ssize_t n;
     do {
@@ -138,6 +139,9 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         received = static_cast<std::size_t>(n);
+        // At most one read's bytes stay queued, so a long answer never fills the receive
+        // window: the older ones go now.
+        ConsumeRead();
         if (readByLooking)
             readUnconsumed = received;
         // A short read took all there was: for a fiber's loop, as good as a read that would

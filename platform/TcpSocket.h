@@ -60,9 +60,9 @@ private:
 
     int fd = -1;
     // Where the kernel keeps a look's place (SO_PEEK_OFF), Receive only looks at the bytes and
-    // leaves them queued until the next send, wait, read, FinishReading or close: the command sent
-    // after an answer then carries the acknowledgement of it, where taking the answer out at once
-    // would make the kernel send one of its own for it.
+    // leaves them queued until the next send, wait, read that finds more, FinishReading or close:
+    // the command sent after an answer then carries the acknowledgement of it, where taking the
+    // answer out at once would make the kernel send one of its own for it.
     bool readByLooking = false;
     mutable std::size_t readUnconsumed = 0;
 };
