@@ -203,7 +203,10 @@ void CValuePanel::paintEvent(QPaintEvent* event)
         if (!event->region().intersects(value.area))
             continue;
         Bring(value);
-        painter.setClipRect(value.area);
+        // A new text's repaint keeps within its value already.
+        painter.setClipping(false);
+        if (!value.area.contains(event->rect()))
+            painter.setClipRect(value.area);
         painter.setPen(value.label->palette().color(value.label->foregroundRole()));
         if (value.glyphs) {
             painter.drawGlyphRun(TextPosition(value), *value.glyphs);
