@@ -15,10 +15,6 @@
 
 namespace {
 
-// Bytes read by looking that may stay queued while a command is sent and its answer awaited:
-// more than a poll's answers, far less than a receive window.
-constexpr std::size_t kMostKeptQueued = 4096;
-
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point DeadlineIn(int milliseconds)
@@ -96,12 +92,9 @@ CTcpSocket::EWaitResult CTcpSocket::WaitReadable(int timeoutMs, int quitDescript
 {
     if (fd < 0)
         return EWaitResult::Failed;
-    // More is awaited after bytes that no command has acknowledged yet: they go now, so that
-    // the kernel acknowledges them, and a router that holds back the rest of its answer until
-    // then sends it at once. After a send they may stay (the send acknowledged them), unless
-    // there are enough of them to narrow what the router may send.
-    if (lookedSinceSend || readUnconsumed > kMostKeptQueued)
-        ConsumeRead();
+    // More is awaited, so no command is about to carry the acknowledgement: the bytes go now,
+    // and a router that holds back the rest of its answer until then sends it at once.
+    ConsumeRead();
     return WaitFor(fd, POLLIN, timeoutMs, quitDescriptor);
 }
 
@@ -136,9 +129,9 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     // read would only find that out again.
     if (size > 0 && CFiberLoop::KnownDrained(fd, POLLIN))
         return EReceiveResult::Nothing;
-    // A look starts where the last one ended (the kernel keeps the place): the bytes looked at
-    // before stay queued, and the read before a command that finds nothing leaves the answers
-    // for the command to acknowledge.
+    // A look starts where the last one ended (the kernel keeps the place), so the bytes looked
+    // at before stay queued while nothing new has come: the read before a command that finds
+    // nothing leaves the last answer for the command to acknowledge.
     const int flags = MSG_DONTWAIT | (readByLooking ? MSG_PEEK : 0);
     ssize_t n;
     do {
@@ -146,14 +139,11 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         received = static_cast<std::size_t>(n);
-        if (readByLooking) {
-            // What was read never fills the receive window: past a few answers' worth the
-            // older bytes go now, and a wait takes out the rest.
-            if (readUnconsumed + received > kMostKeptQueued)
-                ConsumeRead();
-            readUnconsumed += received;
-            lookedSinceSend = true;
-        }
+        // At most one read's bytes stay queued, so a long answer never fills the receive
+        // window: the older ones go now.
+        ConsumeRead();
+        if (readByLooking)
+            readUnconsumed = received;
         // A short read took all there was: for a fiber's loop, as good as a read that would
         // block (bytes that come later bring an edge of their own).
         if (received < size)
@@ -189,9 +179,7 @@ std::size_t CTcpSocket::SendAll(const char* data, std::size_t size, int timeoutM
         if (WaitFor(fd, POLLOUT, RemainingMs(deadline), quitDescriptor) != EWaitResult::Ready)
             break;
     }
-    // The bytes sent carry the acknowledgement of everything that came before them.
-    if (sent > 0)
-        lookedSinceSend = false;
+    ConsumeRead();
     return sent;
 }
 
@@ -205,7 +193,6 @@ void CTcpSocket::ConsumeRead() const
         n = recv(fd, nullptr, readUnconsumed, MSG_DONTWAIT | MSG_TRUNC);
     } while (n < 0 && errno == EINTR);
     readUnconsumed = 0;
-    lookedSinceSend = false;
 }
 
 void CTcpSocket::Close()

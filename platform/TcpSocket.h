@@ -60,13 +60,9 @@ private:
 
     int fd = -1;
     // Where the kernel keeps a look's place (SO_PEEK_OFF), Receive only looks at the bytes and
-    // leaves them queued: the command sent after an answer then carries the acknowledgement of
-    // it, where taking the answer out would make the kernel send one of its own for it. They
-    // are taken out all at once by FinishReading (the end of a poll) or the close, by a wait
-    // for more before any command has acknowledged them, and once more than a few answers'
-    // worth are queued.
+    // leaves them queued until the next send, wait, read that finds more, FinishReading or close:
+    // the command sent after an answer then carries the acknowledgement of it, where taking the
+    // answer out at once would make the kernel send one of its own for it.
     bool readByLooking = false;
     mutable std::size_t readUnconsumed = 0;
-    // Bytes were looked at since the last send.
-    mutable bool lookedSinceSend = false;
 };
