@@ -297,6 +297,9 @@ def threads_round(build, seconds):
     if not (program.exists() and writer.exists() and floor.exists()):
         return "the desktop program, corvalink-demo-settings or bench_floor is not built"
     router = Simulator(build, "--telnet-offers", "none")
+    # The floor client's router is a simulator of its own: the two clients' polls, each once a
+    # second, would otherwise meet in one simulator at whatever phase they started in.
+    floor_router = Simulator(build, "--telnet-offers", "none")
     try:
         with monitor_folder(build, router, 1) as (folder, environment):
             ours = subprocess.Popen([str(folder / "corvalink")], env=environment,
@@ -306,7 +309,7 @@ def threads_round(build, seconds):
             procstat.wait_until(lambda: samples_taken(folder) >= 3, 30, "the program's first polls")
             before, began_polls = procstat.threads(ours.pid), samples_taken(folder)
             paced = subprocess.Popen([str(floor), "--password", PASSWORD, "--polls", str(seconds),
-                                      "--interval-ms", "1000", "--port", str(router.port)],
+                                      "--interval-ms", "1000", "--port", str(floor_router.port)],
                                      stdout=subprocess.DEVNULL)
             time.sleep(seconds)
             after, polls = procstat.threads(ours.pid), samples_taken(folder) - began_polls
@@ -316,6 +319,7 @@ def threads_round(build, seconds):
                                        "--port", str(router.port)])
     finally:
         router.close()
+        floor_router.close()
     if back_to_back is None or os.waitstatus_to_exitcode(status) != 0:
         return "a floor client failed"
     if polls <= 0:
@@ -331,9 +335,9 @@ def threads_round(build, seconds):
 
 def threads_per_poll(build, seconds, rounds=3):
     """The desktop program polling the simulator every second: CPU per poll of each of its
-    threads (from /proc/PID/task/*/stat) and of the whole program, beside two floor clients on
-    the same simulator: one polling back to back, one at the program's own cadence (the kernel's
-    wake-ups between polls are part of any client's cost there). The program is measured from
+    threads (from /proc/PID/task/*/stat) and of the whole program, beside two floor clients:
+    one at the program's own cadence, at the same time on a simulator of its own (the kernel's
+    wake-ups between polls are part of any client's cost there), then one polling back to back. The program is measured from
     after its splash and first readings, and its polls are counted from its samples log. Each
     round is printed; the round of the median ratio is the step's figure."""
     results = []

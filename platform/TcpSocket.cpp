@@ -134,7 +134,9 @@ CTcpSocket::EReceiveResult CTcpSocket::Receive(char* buffer, std::size_t size,
     // read would only find that out again.
     if (size > 0 && CFiberLoop::KnownDrained(fd, POLLIN))
         return EReceiveResult::Nothing;
-    // A long answer never fills the receive window.
+    // A look starts where the last one ended (the kernel keeps the place), so the bytes looked
+    // at before stay queued: the read before a command that finds nothing leaves the answers
+    // for the command to acknowledge. A long answer never fills the receive window.
     if (readUnconsumed >= kMostUnconsumedBytes)
         ConsumeRead();
     const int flags = MSG_DONTWAIT | (readByLooking ? MSG_PEEK : 0);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/tcp.h> // tcp_info with its segment counts
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -208,6 +209,61 @@ TEST(TcpChannelTest, ConnectFailsWhenNobodyListensOrTheNameIsUnknown)
     ASSERT_TRUE(socket.Create());
     EXPECT_FALSE(socket.Connect("127.0.0.1", freePort));
     EXPECT_FALSE(socket.Connect("no-such-host.invalid", 23));
+}
+
+// The kernel's count of the segments that a connection has sent, and of those with bytes.
+struct SSegmentsSent
+{
+    explicit SSegmentsSent(int descriptor)
+    {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        EXPECT_EQ(getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+        all = info.tcpi_segs_out;
+        withBytes = info.tcpi_data_segs_out;
+    }
+    unsigned all = 0;
+    unsigned withBytes = 0;
+};
+
+// An answer is acknowledged by the command that follows it, not by a segment of its own: the
+// read before each command, which finds nothing, leaves it queued for the send to carry.
+TEST(TcpChannelTest, EachCommandCarriesTheAcknowledgementOfTheAnswerBeforeIt)
+{
+    constexpr int kWarmUp = 16; // a new connection acknowledges every segment at once at first
+    constexpr int kMeasured = 40;
+    // Each command its own, so that the peer answers it only once it has come.
+    const auto line = [](int i) { return "show " + std::to_string(100 + i); };
+    Server::Script script = {Server::NoDelay(), Server::Send("> ")};
+    for (int i = 0; i < kWarmUp + kMeasured; ++i) {
+        script.push_back(Server::Expect(line(i) + "\r\n"));
+        // The echo and the answer come in two segments, as a router sends them.
+        script.push_back(Server::Send(line(i) + "\r\n"));
+        script.push_back(Server::Send("an answer of the console\r\n> "));
+    }
+    script.push_back(Server::Hang());
+    Server server(script);
+    CRouterSocket socket;
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    CRealTimeDriver driver;
+    driver.Attach(&socket);
+    std::string reply;
+    ASSERT_TRUE(driver.Await(reply, "> "));
+    int sent = 0;
+    const auto command = [&] { return driver.Line(line(sent++)) && driver.Await(reply, "> "); };
+    for (int i = 0; i < kWarmUp; ++i)
+        ASSERT_TRUE(command());
+    const SSegmentsSent before(socket.Descriptor());
+    for (int i = 0; i < kMeasured; ++i)
+        ASSERT_TRUE(command());
+    const SSegmentsSent after(socket.Descriptor());
+    EXPECT_EQ(after.withBytes - before.withBytes, unsigned{kMeasured});
+    // A slow machine may let the kernel's delayed acknowledgement go first now and then.
+    EXPECT_LE(after.all - after.withBytes - (before.all - before.withBytes),
+              unsigned{kMeasured / 4})
+        << "segments without bytes, for " << kMeasured << " commands";
+    socket.FinishReading();
 }
 
 // ---- real telnet servers ----

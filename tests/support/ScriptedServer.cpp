@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -113,6 +114,11 @@ void CScriptedServer::Serve(int client)
         case SStep::Flood:
             open = Flood(client, step.bytes);
             break;
+        case SStep::NoDelay: {
+            const int on = 1;
+            setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            break;
+        }
         }
     }
     if (open) {

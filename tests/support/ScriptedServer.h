@@ -18,14 +18,16 @@ public:
     {
         enum Kind
         {
-            Send,   // send `bytes`
-            Pause,  // sleep `milliseconds`
-            Expect, // read until `bytes` has arrived (or the client goes, or 5 s pass)
-            Close,  // orderly close
-            Reset,  // close with RST
-            Hang,   // keep the connection open, reading nothing, until the server stops
-            Flood,  // send `bytes` again and again, taking in and dropping what the client
-                    // sends, until the client goes or the server stops
+            Send,    // send `bytes`
+            Pause,   // sleep `milliseconds`
+            Expect,  // read until `bytes` has arrived (or the client goes, or 5 s pass)
+            Close,   // orderly close
+            Reset,   // close with RST
+            Hang,    // keep the connection open, reading nothing, until the server stops
+            Flood,   // send `bytes` again and again, taking in and dropping what the client
+                     // sends, until the client goes or the server stops
+            NoDelay, // from now on each Send goes at once in a segment of its own (TCP_NODELAY),
+                     // not held until the one before is acknowledged
         } kind;
         std::string bytes;
         int milliseconds = 0;
@@ -39,6 +41,7 @@ public:
     static SStep Reset() { return {SStep::Reset, {}, 0}; }
     static SStep Hang() { return {SStep::Hang, {}, 0}; }
     static SStep Flood(std::string bytes) { return {SStep::Flood, std::move(bytes), 0}; }
+    static SStep NoDelay() { return {SStep::NoDelay, {}, 0}; }
 
     // Listens on a free loopback port; every accepted connection runs `script`.
     explicit CScriptedServer(Script script);

@@ -8,6 +8,15 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <algorithm>
+
+namespace {
+
+// Pixels beyond a glyph's outline that its drawing may touch.
+constexpr int kInkMargin = 2;
+
+} // namespace
 
 CValuePanel::CValuePanel(QGroupBox& box, CGroupBoxCache& boxPictures)
     : QWidget(box.parentWidget()), box(box), boxPictures(boxPictures)
@@ -42,12 +51,60 @@ void CValuePanel::SetText(const CClickableLabel& label, const QString& text)
     for (SValue& value : values) {
         if (value.label != &label)
             continue;
+        const std::optional<SPlacedGlyphs> before = PlacedGlyphs(value);
         value.drawn = text;
         value.current = false;
         // A hidden panel draws nothing; it brings every value up to date when it is shown.
-        if (isVisible())
-            update(value.area);
+        if (!isVisible())
+            continue;
+        Bring(value);
+        update(ChangedArea(value, before));
     }
+}
+
+std::optional<CValuePanel::SPlacedGlyphs> CValuePanel::PlacedGlyphs(const SValue& value) const
+{
+    if (!value.current || !value.glyphs)
+        return std::nullopt;
+    return SPlacedGlyphs{*value.glyphs, TextPosition(value)};
+}
+
+// Where the value as it is drawn now differs from `before`: across the ink of each glyph that
+// is not at the same place in both (counted in from either end), as tall as the value. The
+// glyphs around are drawn again within it, clipped, so every pixel in it is as a full paint
+// makes it; outside it the two texts put the same glyphs at the same places.
+QRect CValuePanel::ChangedArea(const SValue& value,
+                               const std::optional<SPlacedGlyphs>& before) const
+{
+    const std::optional<SPlacedGlyphs> now = PlacedGlyphs(value);
+    if (!before || !now)
+        return value.area;
+    const QList<quint32> was = before->run.glyphIndexes(), is = now->run.glyphIndexes();
+    const QList<QPointF> wasAt = before->run.positions(), isAt = now->run.positions();
+    const auto same = [&](qsizetype i, qsizetype k) {
+        return was[i] == is[k] && before->origin + wasAt[i] == now->origin + isAt[k];
+    };
+    const qsizetype shorter = std::min(was.size(), is.size());
+    qsizetype head = 0;
+    while (head < shorter && same(head, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && same(was.size() - 1 - tail, is.size() - 1 - tail))
+        ++tail;
+    QRectF ink;
+    const auto addInk = [&ink](const SPlacedGlyphs& placed, const QList<quint32>& indexes,
+                               const QList<QPointF>& at, qsizetype from, qsizetype to) {
+        const QRawFont font = placed.run.rawFont();
+        for (qsizetype i = from; i < to; ++i)
+            ink |= font.boundingRect(indexes[i]).translated(placed.origin + at[i]);
+    };
+    addInk(*before, was, wasAt, head, was.size() - tail);
+    addInk(*now, is, isAt, head, is.size() - tail);
+    if (ink.isEmpty())
+        return {};
+    // Anti-aliasing and a glyph's place between two pixels reach a little past its outline.
+    const QRect across = ink.toAlignedRect().adjusted(-kInkMargin, 0, kInkMargin, 0);
+    return QRect(across.left(), value.area.top(), across.width(), value.area.height()) & value.area;
 }
 
 QString CValuePanel::DrawnText(const CClickableLabel& label) const
@@ -146,7 +203,10 @@ void CValuePanel::paintEvent(QPaintEvent* event)
         if (!event->region().intersects(value.area))
             continue;
         Bring(value);
-        painter.setClipRect(value.area);
+        // A new text's repaint keeps within its value already.
+        painter.setClipping(false);
+        if (!value.area.contains(event->rect()))
+            painter.setClipRect(value.area);
         painter.setPen(value.label->palette().color(value.label->foregroundRole()));
         if (value.glyphs) {
             painter.drawGlyphRun(TextPosition(value), *value.glyphs);

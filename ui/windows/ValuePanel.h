@@ -16,7 +16,7 @@ class QGroupBox;
 
 // Draws the value labels of one group box in one opaque widget laid over them. The labels stay,
 // hidden, for their places, looks and clicks; each value keeps its text laid out, and a new text
-// repaints only that value's rectangle. A label's own painting
+// repaints only the part of that value's rectangle where its glyphs changed. A label's own painting
 // would shape its text and open a painter for it, and repaint the box and window beneath it,
 // on every change. The texts are put together from their characters' glyphs (CValueGlyphs),
 // so a new reading shapes nothing; QStaticText lays out a text whose characters do not
@@ -53,7 +53,17 @@ private:
         QSizeF size;
     };
 
+    // A value's glyphs as they are drawn: the run and where it starts in the panel.
+    struct SPlacedGlyphs
+    {
+        QGlyphRun run;
+        QPointF origin;
+    };
+
     void Bring(SValue& value);
+    // Nothing where the value is not laid out as a run of glyphs.
+    std::optional<SPlacedGlyphs> PlacedGlyphs(const SValue& value) const;
+    QRect ChangedArea(const SValue& value, const std::optional<SPlacedGlyphs>& before) const;
     CValueGlyphs& GlyphsOf(const QFont& font);
     QPointF TextPosition(const SValue& value) const;
     void PaintBackground(QPainter& painter, const QRect& area);

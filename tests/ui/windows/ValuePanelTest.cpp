@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -204,22 +205,66 @@ TEST(ValuePanelTest, ANewTextRepaintsItsValueAloneAndIsDrawnAsGiven)
 
     ASSERT_EQ(watch.painted.size(), 1u);
     EXPECT_TRUE(boxWatch.painted.empty());
+    // The figures' part of the value: " MB" is drawn where it was.
     const QRect area = changed.geometry().translated(-shown.panel->pos());
-    EXPECT_EQ(watch.painted[0].boundingRect(), area);
+    const QRect painted = watch.painted[0].boundingRect();
+    EXPECT_TRUE(area.contains(painted));
+    EXPECT_LT(painted.width(), area.width());
+    EXPECT_EQ(painted.height(), area.height());
     EXPECT_EQ(shown.panel->DrawnText(changed), QStringLiteral("2.75 MB"));
     EXPECT_EQ(shown.panel->DrawnText(*shown.labels[0]), QStringLiteral("203.0.113.45"));
+}
+
+// What the window shows now, as it was painted bit by bit (not painted afresh for the picture).
+QImage OnScreen(CValuesWindow& values)
+{
+    return values.window.screen()
+        ->grabWindow(values.window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+struct STextsCase
+{
+    std::size_t label; // in kLabels
+    std::vector<const char*> texts;
+};
+
+// Each text in turn, where only some of its glyphs change, where the others move (a centred
+// value that grows or shrinks), and past the end of its place: after each, the window is as
+// the labels that showed it from the start.
+TEST(ValuePanelTest, EachNewTextLeavesTheWindowAsItsLabelWouldShowIt)
+{
+    const STextsCase cases[] = {
+        {0, {"203.0.113.46", "203.0.113.4", "10.0.0.1", "203.0.113.45"}},
+        {1, {"Connected, 8129 Kbps down and more", "Connected, 8129 Kbps down and less"}},
+        {2, {"1.57 MB", "9.99 MB", "10.00 MB", "1.5 MB", "1.50 MB"}},
+        {3, {"45.3 KB/s", "145.3 KB/s", "45.3 KB/s", "0.0 KB/s"}},
+    };
+    CValuesWindow shown(QApplication::palette());
+    shown.DrawWithPanel();
+    shown.Settle();
+    for (const STextsCase& change : cases) {
+        for (const char* text : change.texts) {
+            shown.panel->SetText(*shown.labels[change.label], QString::fromLatin1(text));
+            QApplication::processEvents();
+            CValuesWindow labels(QApplication::palette());
+            for (std::size_t i = 0; i < shown.labels.size(); ++i)
+                labels.labels[i]->setText(shown.panel->DrawnText(*shown.labels[i]));
+            labels.Settle();
+            const QImage painted = OnScreen(shown);
+            EXPECT_EQ(DifferingPixels(OnScreen(labels), painted), 0) << text;
+            // And to the last bit as the panel paints itself in full.
+            shown.panel->repaint();
+            EXPECT_EQ(OnScreen(shown), painted) << text;
+        }
+    }
 }
 
 // What the window shows after two values far apart changed at once, painted in one go with
 // nothing else: the same as labels that showed those texts from the start.
 TEST(ValuePanelTest, TwoNewTextsAtOnceLeaveTheWindowAsTheirLabelsWouldShowIt)
 {
-    auto onScreen = [](CValuesWindow& values) {
-        return values.window.screen()
-            ->grabWindow(values.window.winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
     CValuesWindow shown(QApplication::palette());
     shown.DrawWithPanel();
     shown.Settle();
@@ -236,7 +281,7 @@ TEST(ValuePanelTest, TwoNewTextsAtOnceLeaveTheWindowAsTheirLabelsWouldShowIt)
     labels.labels[0]->setText(first);
     labels.labels[3]->setText(last);
     labels.Settle();
-    EXPECT_EQ(DifferingPixels(onScreen(labels), onScreen(shown)), 0);
+    EXPECT_EQ(DifferingPixels(OnScreen(labels), OnScreen(shown)), 0);
 }
 
 TEST(ValuePanelTest, AHiddenPanelDrawsNothingAndIsBroughtUpToDateWhenShown)
