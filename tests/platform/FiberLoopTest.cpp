@@ -5,15 +5,14 @@
 
 #include "platform/MessageThread.h"
 #include "platform/TcpSocket.h"
+#include "tests/support/LoopbackListener.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -218,19 +217,13 @@ private:
 
 TEST(FiberLoopTest, AQuitRaisedFromAnotherThreadEndsASocketWaitAtOnce)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const CLoopbackListener listener;
+    ASSERT_NE(listener.port, 0);
 
     CFiberLoop loop;
     ASSERT_TRUE(loop.Start());
     CMessageThread::RunOn(&loop);
-    CWaitingThread thread(ntohs(address.sin_port));
+    CWaitingThread thread(listener.port);
     const bool begun = thread.Begin();
     CMessageThread::RunOn(nullptr);
     ASSERT_TRUE(begun);
@@ -248,7 +241,6 @@ TEST(FiberLoopTest, AQuitRaisedFromAnotherThreadEndsASocketWaitAtOnce)
     EXPECT_TRUE(thread.connected.load());
     EXPECT_EQ(thread.GetEndSignal()->Wait(), 0);
     loop.Stop();
-    close(listener);
 }
 
 TEST(FiberLoopTest, ManyFibersWaitAtOnceAndEachIsWokenByItsOwnDescriptor)

@@ -5,12 +5,11 @@
 #include "platform/TcpSocket.h"
 
 #include "platform/FiberLoop.h"
+#include "tests/support/LoopbackListener.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -22,29 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kWaitMs = 10000;
-
-// A listening socket on a loopback port of its own.
-class CListener
-{
-public:
-    CListener() : descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(descriptor, 4), 0);
-        EXPECT_EQ(getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port = ntohs(address.sin_port);
-    }
-    ~CListener() { close(descriptor); }
-    CListener(const CListener&) = delete;
-    CListener& operator=(const CListener&) = delete;
-
-    int descriptor;
-    unsigned short port = 0;
-};
 
 // The bytes that have come and are still queued, looked at or not.
 int Queued(const CTcpSocket& socket)
@@ -128,7 +104,7 @@ TEST_P(TcpSocketExchangeTest, EachAnswerIsReadOnceAndAllGoWhenThePollEnds)
     if (!KernelLooksWithAnOffset())
         GTEST_SKIP() << "this kernel takes no SO_PEEK_OFF on TCP: reads take the bytes at once";
     const std::string first = "first answer\r\n> ", second = "the second one\r\n> ";
-    CListener listener;
+    CLoopbackListener listener;
     std::thread router([&] {
         const int peer = accept4(listener.descriptor, nullptr, nullptr, SOCK_CLOEXEC);
         ASSERT_GE(peer, 0);
@@ -179,7 +155,7 @@ TEST(TcpSocketTest, AWaitForMoreOfAnAnswerTakesOutWhatCameFirst)
 {
     if (!KernelLooksWithAnOffset())
         GTEST_SKIP() << "this kernel takes no SO_PEEK_OFF on TCP: reads take the bytes at once";
-    CListener listener;
+    CLoopbackListener listener;
     std::promise<void> firstRead;
     std::thread router([&] {
         const int peer = accept4(listener.descriptor, nullptr, nullptr, SOCK_CLOEXEC);
@@ -222,7 +198,7 @@ TEST(TcpSocketTest, ALongAnswerReadInPiecesComesWholeAndInOrder)
     std::string sent(kTotal, '\0');
     for (std::size_t i = 0; i < kTotal; ++i)
         sent[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
-    CListener listener;
+    CLoopbackListener listener;
     std::thread router([&] {
         const int peer = accept4(listener.descriptor, nullptr, nullptr, SOCK_CLOEXEC);
         ASSERT_GE(peer, 0);
