@@ -203,7 +203,7 @@ void CValuePanel::paintEvent(QPaintEvent* event)
         if (!event->region().intersects(value.area))
             continue;
         Bring(value);
-        // A new text's repaint keeps within its value already.
+        // A repaint within this value is clipped to it by the event's region already.
         painter.setClipping(false);
         if (!value.area.contains(event->rect()))
             painter.setClipRect(value.area);

@@ -16,11 +16,11 @@ class QGroupBox;
 
 // Draws the value labels of one group box in one opaque widget laid over them. The labels stay,
 // hidden, for their places, looks and clicks; each value keeps its text laid out, and a new text
-// repaints only the part of that value's rectangle where its glyphs changed. A label's own painting
-// would shape its text and open a painter for it, and repaint the box and window beneath it,
-// on every change. The texts are put together from their characters' glyphs (CValueGlyphs),
-// so a new reading shapes nothing; QStaticText lays out a text whose characters do not
-// simply follow one another.
+// repaints only the part of that value's rectangle where its glyphs changed. A label's own
+// painting would shape its text and open a painter for it, and repaint the box and window
+// beneath it, on every change. The texts are put together from their characters' glyphs
+// (CValueGlyphs), so a new reading shapes nothing; QStaticText lays out a text whose characters do
+// not simply follow one another.
 class CValuePanel : public QWidget
 {
 public:
